@@ -1,0 +1,10 @@
+# TAVRIMO_SANITIZE=address gives AddressSanitizer with UndefinedBehaviorSanitizer; =thread gives ThreadSanitizer.
+if(TAVRIMO_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TAVRIMO_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT TAVRIMO_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "TAVRIMO_SANITIZE must be empty, 'address' or 'thread'")
+endif()

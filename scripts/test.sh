@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the full suite, then the core tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the concurrency tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+jobs=$(nproc)
+
+export QT_QPA_PLATFORM=offscreen
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking"
+
+build() {  # build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs" -- --no-print-directory >/dev/null
+}
+
+echo "== build and full test suite"
+build build
+(cd build && ctest --output-on-failure --timeout 600)
+
+echo "== core tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+build build-asan -DTAVRIMO_SANITIZE=address -DTAVRIMO_BUILD_GUI=OFF -DTAVRIMO_BUILD_BENCH=OFF
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   ctest --output-on-failure --timeout 600 -L core)
+
+echo "== concurrency tests under ThreadSanitizer"
+build build-tsan -DTAVRIMO_SANITIZE=thread -DTAVRIMO_BUILD_GUI=OFF -DTAVRIMO_BUILD_BENCH=OFF
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 600 -L concurrency)

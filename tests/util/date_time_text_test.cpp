@@ -1,0 +1,98 @@
+// Date-time to text and the OLE date conversions.
+#include "util/date_time_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "util/local_time.h"
+
+namespace tavrimo {
+namespace {
+
+// Runs the body with the user's time convention set to a known locale.
+class TwentyFourHourClock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("LC_ALL");
+    saved_ = old ? std::optional<Text>(old) : std::nullopt;
+    setenv("LC_ALL", "C", 1);
+  }
+  void TearDown() override {
+    if (saved_) setenv("LC_ALL", saved_->c_str(), 1);
+    else unsetenv("LC_ALL");
+  }
+  std::optional<Text> saved_;
+};
+
+const DateTime kSample = DateTimeFromCalendar({2024, 1, 31, 15, 4, 5});
+
+TEST_F(TwentyFourHourClock, StylesAndParts) {
+  ASSERT_TRUE(LocaleUses24Hour());
+  struct Case {
+    int style, part;
+    Text expected;
+  };
+  const Case cases[] = {
+      {0, 0, "2024年01月31日 15时04分05秒"}, {1, 0, "2024-01-31 15:04:05"}, {2, 4, "15/04"},
+      {3, 0, "20240131150405"},            {0, 2, "01月31日"},             {1, 5, "04:05"},
+      {1, 1, "2024-01-31"},                {3, 1, "20240131"},             {2, 3, "15/04/05"},
+      {7, 0, "2024年01月31日 15时04分05秒"}, {1, 9, "2024-01-31 15:04:05"}, {-1, -1, "2024年01月31日 15时04分05秒"},
+      {3, 2, "0131"},                      {0, 5, "04分05秒"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DateTimeToText(kSample, c.style, c.part), c.expected) << c.style << "/" << c.part;
+}
+
+TEST_F(TwentyFourHourClock, NoArgumentsIsNowInStyleZero) {
+  Text before = DateTimeToText(CurrentLocalDateTime(), 0, 0);
+  Text now = DateTimeToText();
+  Text after = DateTimeToText(CurrentLocalDateTime(), 0, 0);
+  EXPECT_TRUE(now == before || now == after) << now;
+  EXPECT_NE(now.find("年"), Text::npos);
+}
+
+TEST(FormatDateTimeParts, TwelveHourClockAndForce24) {
+  EXPECT_EQ(FormatDateTimeParts(kSample, "", "hh:mm:ss"), "03:04:05");
+  EXPECT_EQ(FormatDateTimeParts(kSample, "", "hh:mm:ss", true), "15:04:05");
+  EXPECT_EQ(FormatDateTimeParts(DateTimeFromCalendar({2024, 1, 31, 0, 30, 0}), "", "hh:mm"), "12:30");
+  EXPECT_EQ(FormatDateTimeParts(DateTimeFromCalendar({2024, 1, 31, 12, 30, 0}), "", "hh:mm"), "12:30");
+  EXPECT_EQ(FormatDateTimeParts(kSample, "yyyy", "HH"), "2024");  // pictures of 2 bytes or fewer are skipped
+  EXPECT_EQ(FormatDateTimeParts(kSample, "dd.MM.yyyy '", ""), "31.01.2024 '");
+}
+
+TEST(OleDate, ConversionsAndRange) {
+  EXPECT_EQ(DateTimeFromCalendar({1899, 12, 30, 0, 0, 0}), 0.0);
+  EXPECT_EQ(DateTimeFromCalendar({1900, 1, 1, 18, 0, 0}), 2.75);
+  EXPECT_EQ(DateTimeFromCalendar({1899, 12, 29, 6, 0, 0}), -1.25);
+  struct Case {
+    DateTime value;
+    std::optional<CalendarTime> expected;
+  };
+  const Case cases[] = {
+      {0.0, CalendarTime{1899, 12, 30, 0, 0, 0}},
+      {-1.25, CalendarTime{1899, 12, 29, 6, 0, 0}},
+      {45322.0 + 0.5, CalendarTime{2024, 1, 31, 12, 0, 0}},
+      {45322.0 + 0.99999999, CalendarTime{2024, 2, 1, 0, 0, 0}},  // rounds to the next midnight
+      {45322.0 + 1.4 / 86400, CalendarTime{2024, 1, 31, 0, 0, 1}},
+      {-657434.0, CalendarTime{100, 1, 1, 0, 0, 0}},
+      {2958465.0, CalendarTime{9999, 12, 31, 0, 0, 0}},
+      {-657435.0, std::nullopt},
+      {2958466.0, std::nullopt},
+      {1e300, std::nullopt},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CalendarFromDateTime(c.value), c.expected) << c.value;
+  EXPECT_EQ(DateTimeToText(1e300, 1, 0), "");
+}
+
+TEST(OleDate, RoundTripEveryMonthStart) {
+  for (int year : {1601, 1899, 1900, 2000, 2024, 9999}) {
+    for (int month = 1; month <= 12; ++month) {
+      CalendarTime t{year, month, 1, 23, 59, 59};
+      EXPECT_EQ(CalendarFromDateTime(DateTimeFromCalendar(t)), t) << year << "-" << month;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrimo
