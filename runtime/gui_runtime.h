@@ -43,7 +43,8 @@ class WindowSystem {
   virtual Text WindowTitle(WindowHandle window) = 0;
   virtual Text WindowClassName(WindowHandle window) = 0;
   virtual std::uint32_t CurrentProcessId() = 0;
-  // Shows a message box owned by owner (0: none) that closes by itself after timeoutMs. Returns the platform's button
+  // Shows a message box owned by owner (0: none) that closes by itself after timeoutMs (0x80000000 and above: never,
+  // the platform's reading of a negative time-out). Returns the platform's button
   // identifier counted from 1 (OK 1, Cancel 2, Yes 6, No 7), kMessageBoxTimedOut when it closed by itself, 0 when
   // the box could not be shown.
   virtual int MessageBoxTimeout(WindowHandle owner, const Text& text, const Text& title, unsigned flags,

@@ -1,0 +1,68 @@
+// Timed message box and the process's window lookup.
+#include "download/timed_message_box.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/kernel/pending_events.h"
+
+namespace tavrimo {
+namespace {
+
+constexpr std::size_t kClassNameBytes = 49;
+
+std::int64_t TickMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The longest prefix of text of at most limit bytes that does not split a UTF-8 sequence.
+Text CutAtCharacter(const Text& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+}  // namespace
+
+std::uint32_t WindowProcessId(WindowSystem& windows, WindowHandle window) { return windows.WindowProcessId(window); }
+Text WindowTitleText(WindowSystem& windows, WindowHandle window) { return windows.WindowTitle(window); }
+Text WindowClassText(WindowSystem& windows, WindowHandle window) {
+  return CutAtCharacter(windows.WindowClassName(window), kClassNameBytes);
+}
+
+WindowHandle FindProcessWindow(WindowSystem& windows, std::uint32_t processId, std::optional<Text> titleFilter,
+                               std::optional<Text> classFilter, std::optional<int> timeoutMs) {
+  const std::int64_t start = TickMilliseconds();
+  const std::int64_t limit = (timeoutMs && *timeoutMs != -1) ? *timeoutMs : kDefaultFindWindowLimitMs;
+  for (;;) {
+    // One pass over the windows in Z order; the pass after the last window starts again from the first.
+    for (WindowHandle window : windows.TopLevelWindows()) {
+      if (TickMilliseconds() - start >= limit) return 0;
+      if (windows.IsWindow(window) && windows.IsWindowVisible(window) &&
+          WindowProcessId(windows, window) == processId) {
+        bool accepted = !titleFilter || !classFilter ||
+                        WindowTitleText(windows, window).find(*titleFilter) != Text::npos ||
+                        WindowClassText(windows, window).find(*classFilter) != Text::npos;
+        if (accepted) return window;
+      }
+      ProcessPendingEvents();
+    }
+    if (TickMilliseconds() - start >= limit) return 0;
+    ProcessPendingEvents();
+    // An empty pass would otherwise spin a whole core for as long as the limit lasts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+int TimedMessageBox(WindowSystem& windows, const Text& text, std::optional<unsigned> flags, std::optional<Text> title,
+                    std::optional<WindowHandle> owner, std::optional<int> timeoutMs) {
+  WindowHandle boxOwner = owner ? *owner : FindProcessWindow(windows, windows.CurrentProcessId());
+  // A negative time-out becomes 0xFFFFFFFF and above: no time-out, as the platform reads it.
+  auto timeout = static_cast<std::uint32_t>(timeoutMs.value_or(kDefaultBoxTimeoutMs));
+  int result = windows.MessageBoxTimeout(boxOwner, text, title.value_or(kDefaultBoxTitle), flags.value_or(0), timeout);
+  return result - 1;
+}
+
+}  // namespace tavrimo

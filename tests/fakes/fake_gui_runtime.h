@@ -1,0 +1,198 @@
+// In-memory stand-ins for the GUI runtime, for headless tests of the listing, download and preview logic.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "runtime/gui_runtime.h"
+
+namespace tavrimo::testing {
+
+// A thread-safe list of rows that also records every status written to column 3, per row, in order.
+class FakeVideoList : public VideoListView {
+ public:
+  void DeleteAllRows() override {
+    std::lock_guard lock(mutex_);
+    rows_.clear();
+  }
+  int AppendRow() override {
+    std::lock_guard lock(mutex_);
+    rows_.emplace_back();
+    return static_cast<int>(rows_.size()) - 1;
+  }
+  int RowCount() override {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(rows_.size());
+  }
+  void SetCellText(int row, int column, const Text& text) override {
+    std::lock_guard lock(mutex_);
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column > 3) return;
+    Cell(rows_[static_cast<std::size_t>(row)], column) = text;
+    if (column == 3) statusHistory_[row].push_back(text);
+  }
+  Text CellText(int row, int column) override {
+    std::lock_guard lock(mutex_);
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column > 3) return Text();
+    return Cell(rows_[static_cast<std::size_t>(row)], column);
+  }
+  int SelectedRow() override { return selected_.load(); }
+  void RowDownloadEnded(int row) override {
+    std::lock_guard lock(mutex_);
+    ended_.push_back(row);
+  }
+
+  void Select(int row) { selected_.store(row); }
+  void AddRow(const VideoRow& row) {
+    std::lock_guard lock(mutex_);
+    rows_.push_back(row);
+  }
+  std::vector<VideoRow> Rows() {
+    std::lock_guard lock(mutex_);
+    return rows_;
+  }
+  std::vector<Text> StatusHistory(int row) {
+    std::lock_guard lock(mutex_);
+    return statusHistory_[row];
+  }
+  std::vector<int> EndedRows() {
+    std::lock_guard lock(mutex_);
+    return ended_;
+  }
+
+ private:
+  static Text& Cell(VideoRow& row, int column) {
+    switch (column) {
+      case 0: return row.number;
+      case 1: return row.title;
+      case 2: return row.downloadAddress;
+      default: return row.status;
+    }
+  }
+  std::mutex mutex_;
+  std::vector<VideoRow> rows_;
+  std::map<int, std::vector<Text>> statusHistory_;
+  std::vector<int> ended_;
+  std::atomic<int> selected_{-1};
+};
+
+// Windows described by the test; message boxes recorded and answered at once with a chosen result.
+class FakeWindowSystem : public WindowSystem {
+ public:
+  struct Window {
+    bool visible = true;
+    std::uint32_t processId = 0;
+    Text title;
+    Text className;
+  };
+  struct Box {
+    WindowHandle owner;
+    Text text;
+    Text title;
+    unsigned flags;
+    std::uint32_t timeoutMs;
+  };
+
+  static constexpr std::uint32_t kOwnProcess = 4242;
+
+  WindowHandle AddWindow(Window window) {
+    std::lock_guard lock(mutex_);
+    windows_.push_back(window);
+    return windows_.size();  // handles count from 1
+  }
+  std::vector<WindowHandle> TopLevelWindows() override {
+    std::lock_guard lock(mutex_);
+    std::vector<WindowHandle> handles;
+    for (std::size_t i = 0; i < windows_.size(); ++i) handles.push_back(i + 1);
+    return handles;
+  }
+  bool IsWindow(WindowHandle window) override {
+    std::lock_guard lock(mutex_);
+    return window >= 1 && window <= windows_.size();
+  }
+  bool IsWindowVisible(WindowHandle window) override { return Get(window).visible; }
+  std::uint32_t WindowProcessId(WindowHandle window) override { return Get(window).processId; }
+  Text WindowTitle(WindowHandle window) override { return Get(window).title; }
+  Text WindowClassName(WindowHandle window) override { return Get(window).className; }
+  std::uint32_t CurrentProcessId() override { return kOwnProcess; }
+  int MessageBoxTimeout(WindowHandle owner, const Text& text, const Text& title, unsigned flags,
+                        std::uint32_t timeoutMs) override {
+    std::lock_guard lock(mutex_);
+    boxes_.push_back({owner, text, title, flags, timeoutMs});
+    boxShown_.notify_all();
+    return boxResult_;
+  }
+
+  void SetBoxResult(int result) {
+    std::lock_guard lock(mutex_);
+    boxResult_ = result;
+  }
+  std::vector<Box> Boxes() {
+    std::lock_guard lock(mutex_);
+    return boxes_;
+  }
+  // Waits until at least count boxes were shown; false after the time limit.
+  bool WaitForBoxes(std::size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return boxShown_.wait_for(lock, limit, [&] { return boxes_.size() >= count; });
+  }
+
+ private:
+  Window Get(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    return (window >= 1 && window <= windows_.size()) ? windows_[window - 1] : Window{};
+  }
+  std::mutex mutex_;
+  std::condition_variable boxShown_;
+  std::vector<Window> windows_;
+  std::vector<Box> boxes_;
+  int boxResult_ = 1;
+};
+
+// The whole runtime: list, windows, edit box, browser, message boxes and player, recorded for the test to inspect.
+class FakeGuiRuntime : public GuiRuntime {
+ public:
+  FakeVideoList list;
+  FakeWindowSystem windows;
+  Text linkText;
+  std::vector<Text> openedAddresses;
+  std::vector<Text> messageBoxes;
+  Text runDirectory = "/tmp";
+  DateTime now = 45322.5;  // 2024-01-31 12:00
+  // Runs while the player window is "open"; sees the URL and caption set by the created handler.
+  std::function<void()> onPlayerWindowCreated;
+  Text playerUrl, playerCaption;
+  int playerWindowsLoaded = 0;
+  std::vector<std::thread> threads;
+
+  ~FakeGuiRuntime() override { JoinThreads(); }
+  void JoinThreads() {
+    for (auto& thread : threads)
+      if (thread.joinable()) thread.join();
+    threads.clear();
+  }
+
+  VideoListView& VideoList() override { return list; }
+  WindowSystem& Windows() override { return windows; }
+  Text HomepageLinkText() override { return linkText; }
+  void OpenInBrowser(const Text& address) override { openedAddresses.push_back(address); }
+  void ShowMessageBox(const Text& text) override { messageBoxes.push_back(text); }
+  void LoadPlayerWindowModal() override {
+    ++playerWindowsLoaded;
+    playerUrl.clear();
+    playerCaption.clear();
+    if (onPlayerWindowCreated) onPlayerWindowCreated();
+  }
+  void SetPlayerUrl(const Text& address) override { playerUrl = address; }
+  void SetPlayerCaption(const Text& caption) override { playerCaption = caption; }
+  // Threads are joined by the test (JoinThreads) rather than detached, so nothing outlives the fixture.
+  void StartDetachedThread(std::function<void()> routine) override { threads.emplace_back(std::move(routine)); }
+  Text RunDirectory() override { return runDirectory; }
+  DateTime NowLocal() override { return now; }
+};
+
+}  // namespace tavrimo::testing
