@@ -1,0 +1,89 @@
+// The fake video service answers the way the tool's roads expect, and its faults switch on per path.
+#include "fake_service/fake_video_service.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+namespace tavrimo::fake {
+namespace {
+
+class FakeServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeUser user;
+    user.videos = {{"va", "第一个视频", 3, 1000, ""}, {"vb", std::nullopt, 1, 10, ""}};
+    service.AddUser("42", user);
+    ASSERT_TRUE(service.Start());
+    client = std::make_unique<httplib::Client>("127.0.0.1", service.Port());
+  }
+  FakeVideoService service;
+  std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(FakeServiceTest, ShortLinkRedirectPageNamesTheHomepage) {
+  auto res = client->Get("/s/42/");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 302);
+  EXPECT_EQ(res->get_header_value("Location"), service.HomepageLink("42"));
+  EXPECT_NE(res->body.find("<a href=\"" + service.HomepageLink("42") + "\">"), std::string::npos);
+}
+
+TEST_F(FakeServiceTest, ListNeedsThePageSignature) {
+  std::string path = "/web/api/v2/aweme/post/?user_id=42&count=21&_signature=";
+  auto good = client->Get(path + FakeVideoService::Signature("42"));
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good->status, 200);
+  EXPECT_NE(good->body.find("\"share_desc\":\"第一个视频\""), std::string::npos);
+  EXPECT_NE(good->body.find(service.PlayAddress("va")), std::string::npos);
+  auto bad = client->Get(path + "wrong");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 403);
+  auto unknown = client->Get("/web/api/v2/aweme/post/?user_id=7&_signature=" + FakeVideoService::Signature("7"));
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+  auto page = client->Get("/share/user/42?share_type=link");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("_signature="), std::string::npos);
+}
+
+TEST_F(FakeServiceTest, PlayRedirectsToMediaWhoseBytesAreKnown) {
+  auto play = client->Get("/play/?video_id=va&line=0");
+  ASSERT_TRUE(play);
+  EXPECT_EQ(play->status, 302);
+  EXPECT_EQ(play->get_header_value("Location"), service.MediaAddress("va"));
+  auto media = client->Get("/media/va.mp4");
+  ASSERT_TRUE(media);
+  EXPECT_EQ(media->body, FakeVideoService::MediaBytes("va", 1000));
+  EXPECT_NE(FakeVideoService::MediaBytes("va", 64), FakeVideoService::MediaBytes("vb", 64));
+  EXPECT_EQ(service.MediaRequestsStarted(), 1);
+  EXPECT_EQ(service.MaxConcurrentMedia(), 1);
+}
+
+TEST_F(FakeServiceTest, FaultsApplyToTheirPathOnly) {
+  Fault notFound;
+  notFound.status = 404;
+  service.SetFault("/media/va", notFound);
+  Fault drop;
+  drop.kind = Fault::Kind::kDropMidBody;
+  service.SetFault("/media/vb", drop);
+  Fault location;
+  location.kind = Fault::Kind::kLocation;
+  location.body = "file:///etc/passwd";
+  service.SetFault("/play/", location);
+
+  auto missing = client->Get("/media/va.mp4");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  auto broken = client->Get("/media/vb.mp4");
+  EXPECT_FALSE(broken);  // the body ends before its announced length
+  auto play = client->Get("/play/?video_id=va");
+  ASSERT_TRUE(play);
+  EXPECT_EQ(play->get_header_value("Location"), "file:///etc/passwd");
+  service.ClearFaults();
+  auto fine = client->Get("/media/vb.mp4");
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(fine->body.size(), 10u);
+}
+
+}  // namespace
+}  // namespace tavrimo::fake

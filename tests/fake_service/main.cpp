@@ -1,0 +1,40 @@
+// The fake video service as a program, for the offline demo: serves the demo user until stopped.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "fake_service/fake_video_service.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+}  // namespace
+
+// Usage: fake_video_service [--port N] [--media FILE.mp4]
+int main(int argc, char** argv) {
+  int port = 0;
+  std::string media;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--port") == 0) port = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--media") == 0) media = argv[i + 1];
+  }
+  using namespace tavrimo::fake;
+  FakeVideoService service;
+  service.AddUser(kDemoUserId, DemoUser(40000, media));
+  if (!service.Start(port)) {
+    std::fprintf(stderr, "fake_video_service: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::printf("fake video service on %s\n", service.BaseUrl().c_str());
+  std::printf("short link:    %s\n", service.ShortLink(kDemoUserId).c_str());
+  std::printf("homepage link: %s\n", service.HomepageLink(kDemoUserId).c_str());
+  std::fflush(stdout);
+  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  service.Stop();
+  return 0;
+}
