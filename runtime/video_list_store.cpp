@@ -1,0 +1,81 @@
+// The thread-safe row store behind the video list view.
+#include "runtime/video_list_store.h"
+
+namespace tavrimo {
+
+void VideoListStore::SetChangeCallback(ChangeCallback callback) {
+  std::lock_guard lock(mutex_);
+  callback_ = std::move(callback);
+}
+
+void VideoListStore::SetSelectedRow(int row) {
+  std::lock_guard lock(mutex_);
+  selectedRow_ = HasRow(row) ? row : -1;
+}
+
+VideoRow VideoListStore::Row(int row) const {
+  std::lock_guard lock(mutex_);
+  return HasRow(row) ? rows_[static_cast<std::size_t>(row)] : VideoRow{};
+}
+
+void VideoListStore::DeleteAllRows() {
+  std::lock_guard lock(mutex_);
+  rows_.clear();
+  selectedRow_ = -1;
+  Notify(VideoListChange::Kind::kAllRowsDeleted, -1, -1);
+}
+
+int VideoListStore::AppendRow() {
+  std::lock_guard lock(mutex_);
+  rows_.emplace_back();
+  int row = static_cast<int>(rows_.size()) - 1;
+  Notify(VideoListChange::Kind::kRowAppended, row, -1);
+  return row;
+}
+
+int VideoListStore::RowCount() {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(rows_.size());
+}
+
+void VideoListStore::SetCellText(int row, int column, const Text& text) {
+  std::lock_guard lock(mutex_);
+  if (!HasRow(row)) return;
+  Text* cell = Cell(rows_[static_cast<std::size_t>(row)], column);
+  if (cell == nullptr) return;
+  *cell = text;
+  Notify(VideoListChange::Kind::kCellChanged, row, column);
+}
+
+Text VideoListStore::CellText(int row, int column) {
+  std::lock_guard lock(mutex_);
+  if (!HasRow(row)) return {};
+  const Text* cell = Cell(rows_[static_cast<std::size_t>(row)], column);
+  return cell ? *cell : Text{};
+}
+
+int VideoListStore::SelectedRow() {
+  std::lock_guard lock(mutex_);
+  return selectedRow_;
+}
+
+void VideoListStore::RowDownloadEnded(int row) {
+  std::lock_guard lock(mutex_);
+  if (HasRow(row)) Notify(VideoListChange::Kind::kRowEnded, row, -1);
+}
+
+Text* VideoListStore::Cell(VideoRow& row, int column) {
+  switch (column) {
+    case 0: return &row.number;
+    case 1: return &row.title;
+    case 2: return &row.downloadAddress;
+    case 3: return &row.status;
+    default: return nullptr;
+  }
+}
+
+void VideoListStore::Notify(VideoListChange::Kind kind, int row, int column) {
+  if (callback_) callback_(VideoListChange{kind, row, column});
+}
+
+}  // namespace tavrimo

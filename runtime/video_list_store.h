@@ -1,0 +1,66 @@
+// The rows of the video list (超级列表框1): a thread-safe store that the GUI's list model mirrors through change notes.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "runtime/gui_runtime.h"
+
+namespace tavrimo {
+
+// What changed in the store. Notes are delivered in the order the changes happened.
+struct VideoListChange {
+  enum class Kind {
+    kAllRowsDeleted,  // the store is empty now
+    kRowAppended,     // row `row` was appended (it is the last row)
+    kCellChanged,     // cell (row, column) holds a new text
+    kRowEnded,        // a download task finished with row `row`: bring it into view
+  };
+  Kind kind = Kind::kAllRowsDeleted;
+  int row = -1;
+  int column = -1;
+};
+
+// A mutex-protected vector of VideoRow. Every operation may be called from any thread. Reads of a row or column that
+// does not exist answer "" and writes to one are ignored.
+class VideoListStore final : public VideoListView {
+ public:
+  static constexpr int kColumnCount = 4;
+  // Called with the store's lock held, so notes arrive in change order; it must not call back into the store.
+  using ChangeCallback = std::function<void(const VideoListChange&)>;
+
+  VideoListStore() = default;
+  VideoListStore(const VideoListStore&) = delete;
+  VideoListStore& operator=(const VideoListStore&) = delete;
+
+  // Replaces the change callback (empty: none). When it returns, the previous callback is not running and will not
+  // be called again, so its target may be destroyed.
+  void SetChangeCallback(ChangeCallback callback);
+
+  // Records the row the user selected (-1: none); the GUI calls it when the selection changes.
+  void SetSelectedRow(int row);
+
+  // A copy of one row; an empty row when it does not exist.
+  VideoRow Row(int row) const;
+
+  void DeleteAllRows() override;
+  int AppendRow() override;
+  int RowCount() override;
+  void SetCellText(int row, int column, const Text& text) override;
+  Text CellText(int row, int column) override;
+  int SelectedRow() override;
+  void RowDownloadEnded(int row) override;
+
+ private:
+  static Text* Cell(VideoRow& row, int column);
+  bool HasRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+  void Notify(VideoListChange::Kind kind, int row, int column);
+
+  mutable std::mutex mutex_;
+  std::vector<VideoRow> rows_;
+  int selectedRow_ = -1;
+  ChangeCallback callback_;
+};
+
+}  // namespace tavrimo
