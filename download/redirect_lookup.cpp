@@ -1,0 +1,18 @@
+// Redirect lookup of a play address.
+#include "download/redirect_lookup.h"
+
+#include "net/request_object_fetch.h"
+#include "net/text_utils.h"
+
+namespace tavrimo {
+
+Text LookUpLocation(const Text& address) {
+  Text headers;
+  RequestObjectFetchOptions options;
+  options.responseHeaders = &headers;
+  options.noRedirect = true;
+  RequestObjectFetch(address, options);
+  return TextBetween(headers, "Location: ", "\r\n");
+}
+
+}  // namespace tavrimo

@@ -1,0 +1,22 @@
+// Homepage link resolution.
+#include "listing/link_resolution.h"
+
+#include "net/request_object_fetch.h"
+#include "net/text_utils.h"
+
+namespace tavrimo {
+
+void OnStartClicked(GuiRuntime& gui) {
+  gui.VideoList().DeleteAllRows();
+  const Text link = gui.HomepageLinkText();
+  if (TextBefore(link, ":") == "http") {
+    RequestObjectFetchOptions options;
+    options.noRedirect = true;
+    const Text page = TextFromBytes(RequestObjectFetch(link, options));
+    gui.OpenInBrowser(TextBetween(page, "<a href=\"", "\""));
+    return;
+  }
+  gui.OpenInBrowser(link);
+}
+
+}  // namespace tavrimo
