@@ -1,0 +1,214 @@
+// The download and preview roads against the fake service, a fake GUI runtime and the real pool and lock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "concurrency/critical_section.h"
+#include "concurrency/thread_pool.h"
+#include "download/download_all.h"
+#include "download/preview.h"
+#include "download/video_download_task.h"
+#include "fake_service/fake_video_service.h"
+#include "fakes/fake_gui_runtime.h"
+
+namespace tavrimo {
+namespace {
+
+namespace fs = std::filesystem;
+using fake::Fault;
+using fake::FakeUser;
+using fake::FakeVideo;
+using fake::FakeVideoService;
+
+const std::vector<Text> kSavedHistory = {"下载开始", "解析成功", "正在下载!", "下载成功!"};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runDir = fs::temp_directory_path() / ("tavrimo_dl_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(runDir);
+    fs::create_directories(runDir);
+    gui.runDirectory = runDir.string();
+    gui.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
+    ASSERT_TRUE(service.Start());
+  }
+  void TearDown() override {
+    gui.JoinThreads();
+    fs::remove_all(runDir);
+  }
+  // Adds one row per video, as the listing would.
+  void List(const std::vector<FakeVideo>& videos) {
+    FakeUser user;
+    user.videos = videos;
+    service.AddUser("u" + std::to_string(users++), user);
+    for (const FakeVideo& video : videos) {
+      gui.list.AddRow({std::to_string(gui.list.RowCount() + 1), video.title.value_or(""),
+                       service.PlayAddress(video.id), ""});
+    }
+  }
+  // Runs one download-all to its end (its closing box shown).
+  void DownloadAll() {
+    std::size_t boxes = gui.windows.Boxes().size();
+    OnDownloadAllChosen(context);
+    ASSERT_TRUE(gui.windows.WaitForBoxes(boxes + 1, std::chrono::seconds(60)));
+    gui.JoinThreads();
+  }
+  fs::path DayFolder() const { return runDir / "20240131"; }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    if (fs::exists(DayFolder()))
+      for (const auto& entry : fs::directory_iterator(DayFolder())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  Text LastBoxText() { return gui.windows.Boxes().back().text; }
+
+  fs::path runDir;
+  int users = 0;
+  FakeVideoService service;
+  testing::FakeGuiRuntime gui;
+  ThreadPool pool;
+  CriticalSection lock;
+  DownloadContext context{gui, pool, lock};
+};
+
+TEST_F(DownloadTest, EveryRowSavedWithTheServedBytesOneBodyAtATime) {
+  List({{"d1", "第一个 🌅", 3, 300000, ""}, {"d2", "second", 3, 200000, ""}, {"d3", "三", 3, 1, ""},
+        {"d4", "四", 3, 250000, ""}, {"d5", "五", 3, 0, ""}});
+  DownloadAll();
+  for (int row = 0; row < 5; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
+  EXPECT_EQ(ReadFile(DayFolder() / "第一个 🌅.mp4"), FakeVideoService::MediaBytes("d1", 300000));
+  EXPECT_EQ(ReadFile(DayFolder() / "second.mp4"), FakeVideoService::MediaBytes("d2", 200000));
+  EXPECT_EQ(ReadFile(DayFolder() / "五.mp4"), "");
+  EXPECT_EQ(Files().size(), 5u);  // no temporary file left behind
+  EXPECT_EQ(service.MaxConcurrentMedia(), 1);
+  auto box = gui.windows.Boxes().back();
+  EXPECT_EQ(box.text, "下载完成,一共下载了5个视频.");
+  EXPECT_EQ(box.title, "下载完成");
+  EXPECT_EQ(box.timeoutMs, 5000u);
+  auto ended = gui.list.EndedRows();
+  std::sort(ended.begin(), ended.end());
+  EXPECT_EQ(ended, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(pool.State(), kStopped);
+}
+
+TEST_F(DownloadTest, EveryRowSubmittedExactlyOnceWhateverTheCount) {
+  for (int rows : {0, 2, 5}) {
+    gui.list.DeleteAllRows();
+    int before = service.MediaRequestsStarted();
+    std::vector<FakeVideo> videos;
+    for (int i = 0; i < rows; ++i) videos.push_back({"n" + std::to_string(rows) + "_" + std::to_string(i), "t" + std::to_string(rows * 10 + i), 3, 1000, ""});
+    List(videos);
+    DownloadAll();
+    EXPECT_EQ(service.MediaRequestsStarted() - before, rows);
+    EXPECT_EQ(LastBoxText(), "下载完成,一共下载了" + std::to_string(rows) + "个视频.");
+    for (int row = 0; row < rows; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory);
+  }
+}
+
+TEST_F(DownloadTest, FailedRowsEndHonestlyAndWriteNothing) {
+  List({{"ok", "好的", 3, 5000, ""}, {"gone", "丢失", 3, 5000, ""}, {"cut", "中断", 3, 5000, ""},
+        {"plain", "没有跳转", 3, 5000, ""}});
+  fs::create_directories(DayFolder());
+  std::ofstream(DayFolder() / "中断.mp4") << "an earlier download";
+  Fault notFound;
+  notFound.status = 404;
+  service.SetFault("/media/gone", notFound);
+  Fault drop;
+  drop.kind = Fault::Kind::kDropMidBody;
+  service.SetFault("/media/cut", drop);
+  // The row's own address answers without a redirect.
+  gui.list.SetCellText(3, 2, service.BaseUrl() + "/static/page.css");
+  DownloadAll();
+
+  EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory);
+  const std::vector<Text> failed = {"下载开始", "解析成功", "正在下载!", "下载失败!"};
+  EXPECT_EQ(gui.list.StatusHistory(1), failed);
+  EXPECT_EQ(gui.list.StatusHistory(2), failed);
+  EXPECT_EQ(gui.list.StatusHistory(3), (std::vector<Text>{"下载开始", "解析失败"}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"中断.mp4", "好的.mp4"}));
+  EXPECT_EQ(ReadFile(DayFolder() / "中断.mp4"), "an earlier download");
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了1个视频.");
+}
+
+TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
+  std::string longTitle(100, 'x');
+  for (int i = 0; i < 70; ++i) longTitle += "长";  // 310 bytes in all
+  ASSERT_GT(longTitle.size(), 255u);
+  List({{"c1", "a/b:c*d?e", 3, 10, ""}, {"c2", "say \"hi\" <x>|y\\z", 3, 10, ""}, {"c3", "同名", 3, 11, ""},
+        {"c4", "同名", 3, 12, ""}, {"c5", "\\/:*?\"<>|", 3, 13, ""}, {"c6", longTitle, 3, 14, ""}});
+  DownloadAll();
+  for (int row = 0; row < 6; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
+  auto files = Files();
+  EXPECT_EQ(files.size(), 6u);
+  EXPECT_TRUE(fs::exists(DayFolder() / "abcde.mp4"));
+  EXPECT_TRUE(fs::exists(DayFolder() / "say hi xyz.mp4"));
+  EXPECT_TRUE(fs::exists(DayFolder() / ".mp4"));
+  EXPECT_TRUE(fs::exists(DayFolder() / "同名.mp4"));
+  EXPECT_TRUE(fs::exists(DayFolder() / "同名 (2).mp4"));
+  std::string sizes = ReadFile(DayFolder() / "同名.mp4") + ReadFile(DayFolder() / "同名 (2).mp4");
+  EXPECT_EQ(sizes.size(), 23u);  // both videos kept
+  for (const std::string& name : files) {
+    EXPECT_LE(name.size(), 255u);
+    if (name.rfind("xxx", 0) == 0) {
+      EXPECT_EQ(name.substr(name.size() - 4), ".mp4");
+      EXPECT_GT(name.size(), 250u);
+    }
+  }
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了6个视频.");
+
+  // A later run replaces the day's files of the same title instead of numbering them.
+  DownloadAll();
+  EXPECT_EQ(Files().size(), 6u);
+}
+
+TEST_F(DownloadTest, SecondChoiceWhileRunningIsRefusedAndTheFirstCompletes) {
+  List({{"s1", "一", 3, 2000000, ""}, {"s2", "二", 3, 2000000, ""}, {"s3", "三", 3, 2000000, ""}});
+  OnDownloadAllChosen(context);
+  while (pool.State() != kRunning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  OnDownloadAllChosen(context);
+  ASSERT_TRUE(gui.windows.WaitForBoxes(2, std::chrono::seconds(60)));
+  gui.JoinThreads();
+  auto boxes = gui.windows.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "线程创建失败，请重试！");
+  EXPECT_EQ(boxes[0].title, "友情提醒");
+  EXPECT_EQ(boxes[1].text, "下载完成,一共下载了3个视频.");
+  EXPECT_EQ(service.MediaRequestsStarted(), 3);
+}
+
+TEST_F(DownloadTest, PreviewOpensThePlayerOnTheRedirectTarget) {
+  List({{"p1", "预览一", 3, 10, ""}, {"p2", "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题1", 3, 10, ""}});
+  PreviewTexts preview;
+  gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, preview); };
+
+  gui.list.Select(0);
+  OnPreviewChosen(gui, preview);
+  EXPECT_EQ(gui.playerUrl, service.MediaAddress("p1"));
+  EXPECT_EQ(gui.playerCaption, "预览一");
+
+  gui.list.Select(1);
+  OnPreviewChosen(gui, preview);
+  EXPECT_EQ(gui.playerUrl, service.MediaAddress("p2"));
+  EXPECT_EQ(gui.playerCaption, "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题1");
+
+  gui.list.Select(-1);  // nothing selected: an empty player, no crash
+  OnPreviewChosen(gui, preview);
+  EXPECT_EQ(gui.playerUrl, "");
+  EXPECT_EQ(gui.playerCaption, "");
+  EXPECT_EQ(gui.playerWindowsLoaded, 3);
+  EXPECT_EQ(preview.address, "");
+}
+
+}  // namespace
+}  // namespace tavrimo

@@ -1,0 +1,119 @@
+// Saving videos: fitted names, claims within a run, whole and atomic writes.
+#include "download/video_file_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace tavrimo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FitFileName, CutsAtCharacterBoundaries) {
+  struct Case {
+    Text title, suffix;
+    std::size_t expectedSize;
+  };
+  Text wide;
+  for (int i = 0; i < 100; ++i) wide += "长";  // 300 bytes
+  const Case cases[] = {
+      {"short", ".mp4", 9},
+      {Text(251, 'a'), ".mp4", 255},
+      {Text(252, 'a'), ".mp4", 255},
+      {wide, ".mp4", 253},        // 83 characters fit: 249 bytes + 4
+      {wide, " (12).mp4", 255},   // 82 characters: 246 bytes + 9
+      {"", ".mp4", 4},
+  };
+  for (const auto& c : cases) {
+    Text name = FitFileName(c.title, c.suffix);
+    EXPECT_EQ(name.size(), c.expectedSize) << c.title.size();
+    EXPECT_EQ(name.substr(name.size() - c.suffix.size()), c.suffix);
+    EXPECT_EQ(c.title.compare(0, name.size() - c.suffix.size(), name, 0, name.size() - c.suffix.size()), 0);
+  }
+}
+
+TEST(FileNameClaims, EqualTitlesGetNumberedOncePerRun) {
+  FileNameClaims claims;
+  EXPECT_EQ(claims.Claim("a"), "a.mp4");
+  EXPECT_EQ(claims.Claim("a"), "a (2).mp4");
+  EXPECT_EQ(claims.Claim("b"), "b.mp4");
+  EXPECT_EQ(claims.Claim("a"), "a (3).mp4");
+  EXPECT_EQ(claims.Claim("a (2)"), "a (2) (2).mp4");
+  FileNameClaims nextRun;
+  EXPECT_EQ(nextRun.Claim("a"), "a.mp4");
+  // Two long titles that share their first 251 bytes fit to the same name: the second is numbered.
+  FileNameClaims longOnes;
+  Text first = FileNameClaims().Claim(Text(300, 'q') + "1");
+  EXPECT_EQ(longOnes.Claim(Text(300, 'q') + "1"), first);
+  EXPECT_EQ(longOnes.Claim(Text(300, 'q') + "2"), Text(247, 'q') + " (2).mp4");
+}
+
+TEST(FileNameClaims, ConcurrentClaimsNeverHandOutOneNameTwice) {
+  FileNameClaims claims;
+  std::vector<Text> names[4];
+  std::vector<std::thread> threads;
+  for (auto& mine : names)
+    threads.emplace_back([&claims, &mine] {
+      for (int i = 0; i < 50; ++i) mine.push_back(claims.Claim("same"));
+    });
+  for (auto& t : threads) t.join();
+  std::set<Text> all;
+  for (auto& mine : names) all.insert(mine.begin(), mine.end());
+  EXPECT_EQ(all.size(), 200u);
+}
+
+class WriteFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tavrimo_write_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    fs::permissions(dir, fs::perms::owner_all);
+    fs::remove_all(dir);
+  }
+  std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path dir;
+};
+
+TEST_F(WriteFileTest, WritesWholeAndReplaces) {
+  ByteSet bytes(1 << 20);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  const fs::path path = dir / "视频.mp4";
+  EXPECT_TRUE(WriteFileAtomically(path.string(), bytes));
+  EXPECT_EQ(Read(path), std::string(bytes.begin(), bytes.end()));
+  EXPECT_TRUE(WriteFileAtomically(path.string(), ByteSet{}));
+  EXPECT_EQ(fs::file_size(path), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(WriteFileTest, FailuresLeaveNothingAndKeepTheEarlierFile) {
+  const fs::path path = dir / "old.mp4";
+  std::ofstream(path) << "earlier";
+  EXPECT_FALSE(WriteFileAtomically((dir / "missing" / "x.mp4").string(), ByteSet{1}));
+  EXPECT_FALSE(WriteFileAtomically(Text((dir / "old").string()) + std::string(1, '\0') + ".mp4", ByteSet{1}));
+  EXPECT_FALSE(WriteFileAtomically((dir / Text(256, 'n')).string(), ByteSet{1}));  // name too long
+  EXPECT_FALSE(WriteFileAtomically("", ByteSet{1}));
+  if (::geteuid() != 0) {  // root writes into read-only folders anyway
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(WriteFileAtomically(path.string(), ByteSet{1, 2}));
+    fs::permissions(dir, fs::perms::owner_all);
+  }
+  EXPECT_EQ(Read(path), "earlier");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace tavrimo

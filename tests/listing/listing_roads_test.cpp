@@ -1,0 +1,169 @@
+// The listing road against the fake service and a fake GUI runtime: link resolution, capture of the signed
+// request and the rows it produces.
+#include <gtest/gtest.h>
+
+#include "fake_service/fake_video_service.h"
+#include "fakes/fake_gui_runtime.h"
+#include "listing/link_resolution.h"
+#include "listing/video_list_fetch.h"
+#include "platform/kernel/pending_events.h"
+
+namespace tavrimo {
+namespace {
+
+using fake::FakeUser;
+using fake::FakeVideo;
+using fake::FakeVideoService;
+
+FakeUser ThreeVideos() {
+  FakeUser user;
+  user.videos = {{"a1", "海边日落🌅", 3, 100, ""}, {"a2", "第二个", 3, 100, ""}, {"a3", "第三个 \"引号\"", 3, 100, ""}};
+  return user;
+}
+
+class ListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service.AddUser("42", ThreeVideos());
+    FakeUser mixed;
+    mixed.videos = {
+        {"m0", "抖音-原创音乐短视频社区", 3, 10, ""},          // blank title: gets the note and its index
+        {"m1", "一个视频", 1, 10, ""},                           // a single play address: no download address
+        {"m2", std::nullopt, 3, 10, ""},                         // no share description
+        {"m3", "我爱抖音-原创音乐短视频社区", 3, 10, ""},      // merely contains the default title
+        {"m4", "抖音-原创音乐短视频社区", 2, 10, ""},
+    };
+    service.AddUser("77", mixed);
+    service.AddUser("0", FakeUser{});
+    ASSERT_TRUE(service.Start());
+  }
+  Text SignedListAddress(const std::string& userId) {
+    return service.BaseUrl() + "/web/api/v2/aweme/post/?user_id=" + userId +
+           "&count=21&max_cursor=0&aid=1128&_signature=" + FakeVideoService::Signature(userId);
+  }
+  std::vector<std::string> Column(int column) {
+    std::vector<std::string> cells;
+    for (const VideoRow& row : gui.list.Rows())
+      cells.push_back(column == 0 ? row.number : column == 1 ? row.title : column == 2 ? row.downloadAddress
+                                                                                      : row.status);
+    return cells;
+  }
+
+  FakeVideoService service;
+  testing::FakeGuiRuntime gui;
+};
+
+TEST_F(ListingTest, ShortLinkOpensTheFirstAnchorOfItsRedirectPage) {
+  gui.list.AddRow({"1", "old", "x", ""});
+  gui.linkText = service.ShortLink("42");
+  OnStartClicked(gui);
+  EXPECT_EQ(gui.list.RowCount(), 0);
+  ASSERT_EQ(gui.openedAddresses.size(), 1u);
+  EXPECT_EQ(gui.openedAddresses[0], service.HomepageLink("42"));
+  // The redirect was not followed: the homepage itself was never asked for by the tool.
+  for (const std::string& line : service.RequestLog()) EXPECT_EQ(line.find("/share/user/"), std::string::npos) << line;
+}
+
+TEST_F(ListingTest, OtherLinksAreOpenedAsTyped) {
+  const Text upper = "HTTP" + service.HomepageLink("42").substr(4);
+  const Text cases[] = {upper, " " + service.ShortLink("42"), "", "no colon at all", "https://www.iesdouyin.com/share/user/1?share_type=link"};
+  for (const Text& link : cases) {
+    gui.openedAddresses.clear();
+    gui.linkText = link;
+    OnStartClicked(gui);
+    ASSERT_EQ(gui.openedAddresses.size(), 1u);
+    EXPECT_EQ(gui.openedAddresses[0], link);
+  }
+  EXPECT_TRUE(service.RequestLog().empty());
+}
+
+TEST_F(ListingTest, HttpLinkWithoutAnchorOrUnreachableOpensEmptyAddress) {
+  const Text cases[] = {service.BaseUrl() + "/static/page.css", "http://127.0.0.1:1/s/42/"};
+  for (const Text& link : cases) {
+    gui.openedAddresses.clear();
+    gui.linkText = link;
+    OnStartClicked(gui);
+    ASSERT_EQ(gui.openedAddresses.size(), 1u);
+    EXPECT_EQ(gui.openedAddresses[0], "") << link;
+  }
+}
+
+TEST_F(ListingTest, SignedAnswerFillsNumberedRowsWithSecondPlayAddress) {
+  OnBrowserRequest(gui, SignedListAddress("42"));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"海边日落🌅", "第二个", "第三个 \"引号\""}));
+  EXPECT_EQ(Column(2), (std::vector<std::string>{service.PlayAddress("a1"), service.PlayAddress("a2"),
+                                                  service.PlayAddress("a3")}));
+  EXPECT_EQ(Column(3), (std::vector<std::string>{"", "", ""}));
+  EXPECT_TRUE(gui.messageBoxes.empty());
+
+  // A second signed request appends, numbered on from the row count; blank-title indices start again at 0.
+  OnBrowserRequest(gui, SignedListAddress("77"));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
+  auto titles = Column(1);
+  EXPECT_EQ(titles[3], "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题0");
+  EXPECT_EQ(titles[4], "一个视频");
+  EXPECT_EQ(titles[5], "");
+  EXPECT_EQ(titles[6], "我爱抖音-原创音乐短视频社区");
+  EXPECT_EQ(titles[7], "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题4");
+  auto addresses = Column(2);
+  EXPECT_EQ(addresses[4], "");  // only one play address
+  EXPECT_EQ(addresses[7], service.PlayAddress("m4"));
+}
+
+TEST_F(ListingTest, OnlyAddressesCarryingTheExactMarkerAreFetched) {
+  OnBrowserRequest(gui, service.BaseUrl() + "/static/page.css");
+  OnBrowserRequest(gui, service.BaseUrl() + "/web/api/v2/aweme/post/?user_id=42&_SIGNATURE=" +
+                            FakeVideoService::Signature("42"));
+  EXPECT_EQ(gui.list.RowCount(), 0);
+  EXPECT_EQ(service.ListRequests(), 0);
+  EXPECT_TRUE(gui.messageBoxes.empty());
+}
+
+TEST_F(ListingTest, AnswersThatAreNotJsonShowTheMessageAndAddNothing) {
+  gui.list.AddRow({"1", "kept", "x", ""});
+  const Text cases[] = {
+      service.BaseUrl() + "/web/api/v2/aweme/post/?user_id=42&_signature=wrong",  // an HTML error page
+      SignedListAddress("999"),                                                    // unknown user
+      "http://127.0.0.1:1/web/api/v2/aweme/post/?_signature=x",                    // nothing answers
+  };
+  for (const Text& address : cases) OnBrowserRequest(gui, address);
+  EXPECT_EQ(gui.messageBoxes, (std::vector<Text>(3, "解析失败!")));
+  EXPECT_EQ(gui.list.RowCount(), 1);
+  EXPECT_EQ(gui.list.CellText(0, 1), "kept");
+}
+
+TEST_F(ListingTest, JsonWithoutVideosAddsNothingSilently) {
+  Text notAList = service.BaseUrl() + "/web/api/v2/user/info/?user_id=1&_signature=x";
+  OnBrowserRequest(gui, notAList);            // JSON without "aweme_list"
+  OnBrowserRequest(gui, SignedListAddress("0"));  // an empty "aweme_list"
+  EXPECT_EQ(gui.list.RowCount(), 0);
+  EXPECT_TRUE(gui.messageBoxes.empty());
+}
+
+// While the outer fetch waits for its answer, window events run: a second signed request arriving then appends its
+// rows before the outer call appends its own, and the numbers stay consecutive.
+TEST_F(ListingTest, NestedFetchDuringAFetchAppendsFirst) {
+  static testing::FakeGuiRuntime* nestedGui = nullptr;
+  static Text nestedAddress;
+  static bool fired = false;
+  nestedGui = &gui;
+  nestedAddress = SignedListAddress("77");
+  fired = false;
+  SetPendingEventsHook([] {
+    if (fired) return;
+    fired = true;
+    OnBrowserRequest(*nestedGui, nestedAddress);
+  });
+  OnBrowserRequest(gui, SignedListAddress("42"));
+  SetPendingEventsHook(nullptr);
+  ASSERT_TRUE(fired);
+  auto numbers = Column(0);
+  ASSERT_EQ(numbers.size(), 8u);
+  for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], std::to_string(i + 1));
+  EXPECT_EQ(Column(1)[0], "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题0");  // the nested run's rows come first
+  EXPECT_EQ(Column(1)[5], "海边日落🌅");
+}
+
+}  // namespace
+}  // namespace tavrimo
