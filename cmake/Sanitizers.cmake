@@ -8,3 +8,12 @@ elseif(TAVRIMO_SANITIZE STREQUAL "thread")
 elseif(NOT TAVRIMO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TAVRIMO_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+
+# The fuzzing configuration instruments the core for libFuzzer, with AddressSanitizer and UBSan.
+if(TAVRIMO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TAVRIMO_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the full suite, then the core tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then the concurrency tests under ThreadSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets for a short time each, then the concurrency tests
+# under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -24,6 +25,9 @@ echo "== core tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DTAVRIMO_SANITIZE=address -DTAVRIMO_BUILD_GUI=OFF -DTAVRIMO_BUILD_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure --timeout 600 -L core)
+
+echo "== fuzz targets, a short run each"
+scripts/fuzz.sh
 
 echo "== concurrency tests under ThreadSanitizer"
 build build-tsan -DTAVRIMO_SANITIZE=thread -DTAVRIMO_BUILD_GUI=OFF -DTAVRIMO_BUILD_BENCH=OFF
