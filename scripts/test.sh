@@ -14,7 +14,11 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs" -- --no-print-directory >/dev/null
+  if ! cmake --build "$dir" -j"$jobs" -- --no-print-directory >"$dir/build.log" 2>&1; then
+    grep -E -B2 -A6 'error|Error' "$dir/build.log" | tail -n 80
+    echo "build of $dir failed; the whole log is $dir/build.log"
+    exit 1
+  fi
 }
 
 echo "== build and full test suite"

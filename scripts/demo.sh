@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Offline demo: starts the local fake of the video service and the tool, and tells you which link to paste.
+# Everything stays on 127.0.0.1; downloads go to build/app/<yyyyMMdd>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target tavrimo fake_video_service -j"$(nproc)" -- --no-print-directory >/dev/null
+mkdir -p build/demo
+sample=build/demo/sample.mp4
+if [[ ! -s $sample ]]; then
+  ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=4:size=320x240:rate=15 \
+    -f lavfi -i sine=frequency=440:duration=4 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$sample"
+fi
+build/tests/fake_service/fake_video_service --media "$sample" >build/demo/service.txt &
+service=$!
+trap 'kill $service 2>/dev/null || true' EXIT
+for _ in $(seq 100); do grep -q 'short link' build/demo/service.txt 2>/dev/null && break; sleep 0.1; done
+cat build/demo/service.txt
+echo
+echo "Paste the short link (or the homepage link, with its scheme written HTTP in capitals) into the edit box and"
+echo "press 开始获取. Right-click the list for preview and download."
+if [[ $(id -u) -eq 0 ]]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+build/app/tavrimo
