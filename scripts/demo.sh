@@ -18,7 +18,7 @@ trap 'kill $service 2>/dev/null || true' EXIT
 for _ in $(seq 100); do grep -q 'short link' build/demo/service.txt 2>/dev/null && break; sleep 0.1; done
 cat build/demo/service.txt
 echo
-echo "Paste the short link (or the homepage link, with its scheme written HTTP in capitals) into the edit box and"
+echo "Paste the short link (or the homepage link) into the edit box and"
 echo "press 开始获取. Right-click the list for preview and download."
 if [[ $(id -u) -eq 0 ]]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 build/app/tavrimo
