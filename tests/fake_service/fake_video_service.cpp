@@ -52,9 +52,11 @@ std::uint64_t SeedOf(const std::string& id) {
 // Bytes [offset, offset + count) of a video's generated media; any window of the stream can be made on its own.
 void FillMedia(std::uint64_t seed, std::size_t offset, std::size_t count, std::string& out) {
   out.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+  while (i < count) {
     std::size_t at = offset + i;
-    out[i] = static_cast<char>(SplitMix(seed + at / 8) >> ((at % 8) * 8));
+    std::uint64_t word = SplitMix(seed + at / 8);
+    for (std::size_t b = at % 8; b < 8 && i < count; ++b, ++i) out[i] = static_cast<char>(word >> (b * 8));
   }
 }
 

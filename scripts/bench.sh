@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark; prints one line per figure with its baseline and ratio.
+# With --record, also writes the output to docs/benchmarks.md with the date and the machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTAVRIMO_BUILD_BENCH=ON >/dev/null
+benches=$(ls -d bench/*/ | xargs -n1 basename | sed 's/^/bench_/')
+cmake --build build --target $benches -j"$(nproc)" -- --no-print-directory >/dev/null
+out=$(mktemp)
+for bench in $benches; do
+  "build/bench/${bench#bench_}/$bench" 2>&1 | grep -E '^[a-z_]+\.[a-z0-9_]+:' | tee -a "$out"
+done
+if [[ ${1:-} == --record ]]; then
+  {
+    echo "# Benchmark record"
+    echo
+    echo "Recorded $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo),"
+    echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr); \`scripts/bench.sh --record\`."
+    echo
+    echo '```'
+    cat "$out"
+    echo '```'
+  } >docs/benchmarks.md
+fi
+rm -f "$out"
