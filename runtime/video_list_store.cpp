@@ -3,9 +3,10 @@
 
 namespace tavrimo {
 
-void VideoListStore::SetChangeCallback(ChangeCallback callback) {
+int VideoListStore::SetChangeCallback(ChangeCallback callback) {
   std::lock_guard lock(mutex_);
   callback_ = std::move(callback);
+  return static_cast<int>(rows_.size());
 }
 
 void VideoListStore::SetSelectedRow(int row) {

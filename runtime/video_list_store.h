@@ -34,9 +34,10 @@ class VideoListStore final : public VideoListView {
   VideoListStore(const VideoListStore&) = delete;
   VideoListStore& operator=(const VideoListStore&) = delete;
 
-  // Replaces the change callback (empty: none). When it returns, the previous callback is not running and will not
-  // be called again, so its target may be destroyed.
-  void SetChangeCallback(ChangeCallback callback);
+  // Replaces the change callback (empty: none) and returns the row count at that moment: the new callback hears of
+  // every change after it. When this returns, the previous callback is not running and will not be called again, so
+  // its target may be destroyed.
+  int SetChangeCallback(ChangeCallback callback);
 
   // Records the row the user selected (-1: none); the GUI calls it when the selection changes.
   void SetSelectedRow(int row);

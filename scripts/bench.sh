@@ -4,12 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTAVRIMO_BUILD_BENCH=ON >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAVRIMO_BUILD_BENCH=ON -DTAVRIMO_BUILD_GUI=OFF >/dev/null
 benches=$(ls -d bench/*/ | xargs -n1 basename | sed 's/^/bench_/')
-cmake --build build --target $benches -j"$(nproc)" -- --no-print-directory >/dev/null
+cmake --build build-bench --target $benches -j"$(nproc)" -- --no-print-directory >/dev/null
 out=$(mktemp)
 for bench in $benches; do
-  "build/bench/${bench#bench_}/$bench" 2>&1 | grep -E '^[a-z_]+\.[a-z0-9_]+:' | tee -a "$out"
+  "build-bench/bench/${bench#bench_}/$bench" 2>&1 | grep -E '^[a-z_]+\.[a-z0-9_]+:' | tee -a "$out"
 done
 if [[ ${1:-} == --record ]]; then
   {

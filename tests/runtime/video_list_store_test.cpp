@@ -57,7 +57,10 @@ TEST(VideoListStore, SelectionFollowsExistingRowsAndIsDroppedWithThem) {
 TEST(VideoListStore, NotesDescribeEachChangeInOrder) {
   VideoListStore store;
   std::vector<VideoListChange> notes;
-  store.SetChangeCallback([&](const VideoListChange& change) { notes.push_back(change); });
+  store.AppendRow();
+  EXPECT_EQ(store.SetChangeCallback([&](const VideoListChange& change) { notes.push_back(change); }), 1);
+  store.DeleteAllRows();
+  notes.clear();
   store.AppendRow();
   store.SetCellText(0, 3, "下载开始");
   store.SetCellText(7, 3, "ignored");
