@@ -1,0 +1,65 @@
+// Start-up and shutdown.
+#include "app/app_shell.h"
+
+#include <QApplication>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/core_bindings.h"
+#include "app/globals.h"
+#include "app/qt_gui_runtime.h"
+#include "app/qt_pending_events.h"
+#include "app/window_handlers.h"
+#include "runtime/video_list_store.h"
+#include "ui/main_window.h"
+#include "ui/window_handlers.h"
+#include "ui/window_loading.h"
+
+namespace tavrimo {
+namespace {
+
+std::atomic<void (*)()> g_endRoutine{nullptr};
+
+}  // namespace
+
+void RegisterEndRoutine(void (*routine)()) { g_endRoutine.store(routine); }
+
+void EndProcess(int exitCode) {
+  if (void (*routine)() = g_endRoutine.exchange(nullptr)) routine();
+  std::fflush(nullptr);
+  // std::_Exit, not exit(): a worker of DownloadPool may still be inside a download, holding DownloadLock and writing
+  // to the list. exit() would destroy static objects and the application under it; _Exit ends every thread at once,
+  // and the kernel releases what the process held. The preview texts were freed by the end routine; the pool, the
+  // lock, the list and the runtime are deliberately never freed.
+  std::_Exit(exitCode);
+}
+
+void RunApplication(int argc, char** argv, const ShellTestHooks* hooks) {
+  // Qt WebEngine shares OpenGL contexts with the widgets; this must be set before the application exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Allocated once and never freed, like everything worker threads can reach (see EndProcess).
+  auto* application = new QApplication(argc, argv);
+  application->setQuitOnLastWindowClosed(false);
+  InstallQtPendingEventHooks();
+
+  CreateGlobals();
+  RegisterEndRoutine(&ReleaseGlobals);
+
+  auto* store = new VideoListStore();
+  auto* runtime = new QtGuiRuntime(*store);
+  runtime->onPlayerWindowCreated = [runtime] { OnPlayerWindowCreated(*runtime); };
+  MainWindow* window = LoadMainWindow(*store, [runtime](MainWindow& created) {
+    runtime->AttachMainWindow(&created);
+    BindWindowHandlers(created);
+    BindCoreHandlers(created, *runtime);
+    OnMainWindowCreated();
+  });
+  QObject::connect(window, &MainWindow::Closed, application, &QCoreApplication::quit, Qt::QueuedConnection);
+  if (hooks != nullptr && hooks->mainWindowShown) hooks->mainWindowShown(*window, *runtime);
+
+  QApplication::exec();
+  EndProcess(0);
+}
+
+}  // namespace tavrimo

@@ -1,0 +1,76 @@
+// Qt GUI runtime.
+#include "app/qt_gui_runtime.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <system_error>
+#include <thread>
+
+#include "app/gui_thread_call.h"
+#include "platform/gui/browser_control.h"
+#include "platform/gui/player_control.h"
+#include "ui/main_window.h"
+#include "ui/player_window.h"
+#include "ui/window_loading.h"
+#include "util/local_time.h"
+
+namespace tavrimo {
+
+QtGuiRuntime::QtGuiRuntime(VideoListStore& store)
+    : store_(store), runDirectory_(QCoreApplication::applicationDirPath().toStdString()) {}
+
+void QtGuiRuntime::AttachMainWindow(MainWindow* window) { mainWindow_ = window; }
+
+Text QtGuiRuntime::HomepageLinkText() {
+  return CallOnGuiThread(
+      [this] { return mainWindow_ ? mainWindow_->HomepageLinkEdit()->text().toStdString() : Text(); });
+}
+
+void QtGuiRuntime::OpenInBrowser(const Text& address) {
+  CallOnGuiThread([this, &address] {
+    if (mainWindow_) mainWindow_->Browser()->OpenAddress(QString::fromStdString(address));
+  });
+}
+
+void QtGuiRuntime::ShowMessageBox(const Text& text) {
+  CallOnGuiThread([this, &text] {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(MainWindow::kCaption), QString::fromStdString(text),
+                    QMessageBox::Ok, mainWindow_);
+    box.exec();
+  });
+}
+
+void QtGuiRuntime::LoadPlayerWindowModal() {
+  CallOnGuiThread([this] {
+    tavrimo::LoadPlayerWindowModal(mainWindow_, [this](PlayerWindow& window) {
+      playerWindow_ = &window;
+      if (onPlayerWindowCreated) onPlayerWindowCreated();
+    });
+    playerWindow_ = nullptr;
+  });
+}
+
+void QtGuiRuntime::SetPlayerUrl(const Text& address) {
+  CallOnGuiThread([this, &address] {
+    if (playerWindow_) playerWindow_->Player()->SetUrl(QString::fromStdString(address));
+  });
+}
+
+void QtGuiRuntime::SetPlayerCaption(const Text& caption) {
+  CallOnGuiThread([this, &caption] {
+    if (playerWindow_) playerWindow_->setWindowTitle(QString::fromStdString(caption));
+  });
+}
+
+void QtGuiRuntime::StartDetachedThread(std::function<void()> routine) {
+  try {
+    std::thread(std::move(routine)).detach();
+  } catch (const std::system_error&) {
+    // No thread: the routine is dropped.
+  }
+}
+
+DateTime QtGuiRuntime::NowLocal() { return CurrentLocalDateTime(); }
+
+}  // namespace tavrimo

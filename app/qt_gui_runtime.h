@@ -1,0 +1,56 @@
+// The GUI runtime operations of the program, on Qt.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+
+#include "app/qt_window_system.h"
+#include "runtime/gui_runtime.h"
+#include "runtime/video_list_store.h"
+
+namespace tavrimo {
+
+class MainWindow;
+class PlayerWindow;
+
+class QtGuiRuntime final : public GuiRuntime {
+ public:
+  // store backs the list view; both it and this object must outlive every thread that uses them.
+  explicit QtGuiRuntime(VideoListStore& store);
+
+  // The window the controls belong to; set once it is loaded.
+  void AttachMainWindow(MainWindow* window);
+  MainWindow* MainWindowOf() const { return mainWindow_; }
+
+  // The player window's created event (OnPlayerWindowCreated), run while LoadPlayerWindowModal loads the window.
+  std::function<void()> onPlayerWindowCreated;
+
+  VideoListView& VideoList() override { return store_; }
+  WindowSystem& Windows() override { return windows_; }
+
+  // The text of 编辑框_个人主页链接; "" before the main window exists.
+  Text HomepageLinkText() override;
+  // Opens address in Web浏览器1.
+  void OpenInBrowser(const Text& address) override;
+  // A modal box over the main window with one OK button and the title "TavrimoV1.0".
+  void ShowMessageBox(const Text& text) override;
+  void LoadPlayerWindowModal() override;
+  // Both act on the player window being loaded or open; without one they do nothing.
+  void SetPlayerUrl(const Text& address) override;
+  void SetPlayerCaption(const Text& caption) override;
+
+  // Runs routine on a new detached thread. When no thread can be started the routine does not run and nothing is
+  // reported, as with the platform's own thread start.
+  void StartDetachedThread(std::function<void()> routine) override;
+  Text RunDirectory() override { return runDirectory_; }
+  DateTime NowLocal() override;
+
+ private:
+  VideoListStore& store_;
+  QtWindowSystem windows_;
+  const Text runDirectory_;
+  QPointer<MainWindow> mainWindow_;
+  QPointer<PlayerWindow> playerWindow_;
+};
+
+}  // namespace tavrimo

@@ -1,0 +1,11 @@
+// The handlers of the program's windows that use the process-wide variables.
+#pragma once
+
+namespace tavrimo {
+
+class GuiRuntime;
+
+// Created event of PlayerWindow: sets the player's URL to PreviewAddress and the window's caption to PreviewTitle.
+void OnPlayerWindowCreated(GuiRuntime& runtime);
+
+}  // namespace tavrimo

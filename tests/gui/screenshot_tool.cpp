@@ -1,0 +1,93 @@
+// Takes PNG screenshots of the three windows, skinned, with a few sample rows in the list (scripts/screenshots.sh).
+// Usage: tavrimo_screenshots OUTPUT_DIRECTORY
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "runtime/video_list_store.h"
+#include "ui/about_window.h"
+#include "ui/main_window.h"
+#include "ui/player_window.h"
+#include "ui/skin_installer.h"
+
+namespace {
+
+void Settle() {
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+}
+
+bool Save(QWidget& window, const QDir& directory, const char* name) {
+  window.show();
+  Settle();
+  QString path = directory.filePath(QString::fromLatin1(name));
+  bool saved = window.grab().save(path, "PNG");
+  std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+  return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  QDir output(QString::fromLocal8Bit(argv[1]));
+  QTemporaryDir skinDirectory;
+  if (!skinDirectory.isValid() || tavrimo::InstallSkinIn(skinDirectory.path()).kitResult != 1) {
+    std::fprintf(stderr, "the skin could not be installed\n");
+    return 1;
+  }
+
+  tavrimo::VideoListStore store;
+  const char* titles[] = {"海边的日落延时摄影", "周末做一道红烧肉", "城市夜景航拍", "[标题为空]",
+                          "小猫第一次见到雪"};
+  for (int i = 0; i < 5; ++i) {
+    int row = store.AppendRow();
+    store.SetCellText(row, 0, std::to_string(row + 1));
+    store.SetCellText(row, 1, titles[i]);
+    store.SetCellText(row, 2, "http://127.0.0.1:8080/play/?video_id=v0" + std::to_string(200 + i) + "&ratio=720p");
+  }
+  store.SetCellText(0, 3, "下载成功!");
+  store.SetCellText(1, 3, "下载成功!");
+  store.SetCellText(2, 3, "正在下载!");
+  store.SetCellText(3, 3, "下载开始");
+
+  bool ok = true;
+  tavrimo::MainWindow main(store);
+  main.show();
+  Settle();
+  main.VideoListView()->selectRow(2);
+  ok &= Save(main, output, "main_window.png");
+
+  // The popup menu over the list, drawn into the main window's picture where a right click would open it.
+  QMenu* menu = main.PopupMenu();
+  menu->popup(main.mapToGlobal(QPoint(230, 120)));
+  Settle();
+  QPixmap withMenu = main.grab();
+  {
+    QPainter painter(&withMenu);
+    painter.drawPixmap(QPoint(230, 120), menu->grab());
+  }
+  menu->hide();
+  QString menuPath = output.filePath(QStringLiteral("main_window_menu.png"));
+  ok &= withMenu.save(menuPath, "PNG");
+  std::printf("wrote %s\n", qPrintable(menuPath));
+
+  tavrimo::AboutWindow about(&main);
+  ok &= Save(about, output, "about_window.png");
+  about.hide();
+
+  tavrimo::PlayerWindow player(&main);
+  player.setWindowTitle(QString::fromUtf8(titles[0]));
+  ok &= Save(player, output, "player_window.png");
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,75 @@
+// The main window (MainWindow): homepage link, start button, video list with its popup menu, hidden browser.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "runtime/video_list_store.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableView;
+
+namespace tavrimo {
+
+class BrowserControl;
+class VideoListModel;
+
+// Built from the fixed design; every control's objectName() is its design name. The On... members are the
+// connection points of the window's events: each runs on the GUI thread when its event happens and does nothing
+// while empty. onListRightClick and onAboutChosen are bound by the window handlers; the others by the program.
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr char kCaption[] = "TavrimoV1.0";
+  static const QRect kDesign;
+  // The preset text of the homepage link box: a made-up user's full homepage link.
+  static constexpr char kSampleLink[] = "https://www.iesdouyin.com/share/user/1234567890?share_type=link";
+
+  explicit MainWindow(VideoListStore& store, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  std::function<void()> onStartClicked;       // 按钮_开始获取 clicked
+  std::function<void()> onListRightClick;     // 超级列表框1 right click
+  std::function<void()> onPreviewChosen;      // "视频预览"
+  std::function<void()> onDownloadAllChosen;  // "全部下载"
+  std::function<void()> onAboutChosen;        // "关于"
+  std::function<void(const Text& address)> onBrowserRequest;  // Web浏览器1 resource request
+
+  QLabel* LinkLabel() const { return linkLabel_; }
+  QLineEdit* HomepageLinkEdit() const { return homepageLinkEdit_; }
+  QPushButton* StartButton() const { return startButton_; }
+  QTableView* VideoListView() const { return videoList_; }
+  VideoListModel* VideoList() const { return model_; }
+  BrowserControl* Browser() const { return browser_; }
+  QMenu* PopupMenu() const { return popupMenu_; }
+
+  // Pops up the menu "菜单" at the mouse cursor and returns at once.
+  void PopUpMenuAtCursor();
+
+ signals:
+  // The user closed the window.
+  void Closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls(VideoListStore& store);
+  void BuildMenu();
+  void RecordSelection();
+
+  QLabel* linkLabel_ = nullptr;
+  QLineEdit* homepageLinkEdit_ = nullptr;
+  QPushButton* startButton_ = nullptr;
+  QTableView* videoList_ = nullptr;
+  VideoListModel* model_ = nullptr;
+  BrowserControl* browser_ = nullptr;
+  QMenu* popupMenu_ = nullptr;
+};
+
+}  // namespace tavrimo

@@ -1,0 +1,76 @@
+// The video list's Qt model.
+#include "ui/video_list_model.h"
+
+#include <QMetaObject>
+
+namespace tavrimo {
+namespace {
+
+const char* const kHeaders[VideoListStore::kColumnCount] = {"序号", "视频标题", "视频下载地址", "下载处理"};
+
+}  // namespace
+
+VideoListModel::VideoListModel(VideoListStore& store, QObject* parent) : QAbstractTableModel(parent), store_(store) {
+  shownRows_ = store_.SetChangeCallback([this](const VideoListChange& change) {
+    QMetaObject::invokeMethod(this, [this, change] { Apply(change); }, Qt::QueuedConnection);
+  });
+}
+
+VideoListModel::~VideoListModel() {
+  // After this returns no note can be posted to this object; notes already posted are dropped with it.
+  store_.SetChangeCallback(nullptr);
+}
+
+int VideoListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
+
+int VideoListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : VideoListStore::kColumnCount;
+}
+
+QVariant VideoListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= shownRows_) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      return QString::fromStdString(store_.CellText(index.row(), index.column()));
+    case Qt::TextAlignmentRole:
+      return index.column() == 0 ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+      return {};
+  }
+}
+
+QVariant VideoListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= VideoListStore::kColumnCount) return {};
+  if (role == Qt::DisplayRole) return QString::fromUtf8(kHeaders[section]);
+  if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+  return {};
+}
+
+void VideoListModel::Apply(const VideoListChange& change) {
+  switch (change.kind) {
+    case VideoListChange::Kind::kAllRowsDeleted:
+      beginResetModel();
+      shownRows_ = 0;
+      endResetModel();
+      break;
+    case VideoListChange::Kind::kRowAppended:
+      if (change.row >= shownRows_) {
+        beginInsertRows(QModelIndex(), shownRows_, change.row);
+        shownRows_ = change.row + 1;
+        endInsertRows();
+      }
+      break;
+    case VideoListChange::Kind::kCellChanged:
+      if (change.row < shownRows_) {
+        QModelIndex cell = index(change.row, change.column);
+        emit dataChanged(cell, cell);
+      }
+      break;
+    case VideoListChange::Kind::kRowEnded:
+      if (change.row < shownRows_) emit RowEnded(change.row);
+      break;
+  }
+}
+
+}  // namespace tavrimo

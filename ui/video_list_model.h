@@ -1,0 +1,38 @@
+// The Qt model of the video list view: mirrors the thread-safe row store on the GUI thread.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include "runtime/video_list_store.h"
+
+namespace tavrimo {
+
+// Shows the rows of a VideoListStore. The store's change notes may come from any thread; they reach this model by
+// queued calls, in order, so the row count the view sees changes only on the GUI thread, between begin/end signals.
+// Cell texts are read from the store itself. The store must outlive the model.
+class VideoListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit VideoListModel(VideoListStore& store, QObject* parent = nullptr);
+  ~VideoListModel() override;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+  VideoListStore& Store() const { return store_; }
+
+ signals:
+  // A download task finished with this row: the view brings it into sight.
+  void RowEnded(int row);
+
+ private:
+  void Apply(const VideoListChange& change);
+
+  VideoListStore& store_;
+  int shownRows_ = 0;
+};
+
+}  // namespace tavrimo

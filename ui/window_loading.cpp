@@ -1,0 +1,33 @@
+// Window loading.
+#include "ui/window_loading.h"
+
+#include <QPointer>
+
+#include "ui/about_window.h"
+#include "ui/main_window.h"
+#include "ui/player_window.h"
+
+namespace tavrimo {
+
+MainWindow* LoadMainWindow(VideoListStore& store, const std::function<void(MainWindow&)>& created) {
+  auto* window = new MainWindow(store);
+  if (created) created(*window);
+  window->show();
+  return window;
+}
+
+// Held by a guarded pointer: should the parent go while the window is open, it takes the window with it.
+void LoadAboutWindowModal(QWidget* parent) {
+  QPointer<AboutWindow> window = new AboutWindow(parent);  // created: no action
+  window->exec();
+  delete window.data();
+}
+
+void LoadPlayerWindowModal(QWidget* parent, const std::function<void(PlayerWindow&)>& created) {
+  QPointer<PlayerWindow> window = new PlayerWindow(parent);
+  if (created) created(*window);
+  if (window) window->exec();
+  delete window.data();
+}
+
+}  // namespace tavrimo

@@ -1,0 +1,25 @@
+// Loading the three windows from their designs: the created event runs before the window is shown.
+#pragma once
+
+#include <functional>
+
+#include "runtime/video_list_store.h"
+
+class QWidget;
+
+namespace tavrimo {
+
+class MainWindow;
+class PlayerWindow;
+
+// Builds the main window over store, runs created (the created event) and shows the window. The caller owns it.
+MainWindow* LoadMainWindow(VideoListStore& store, const std::function<void(MainWindow&)>& created);
+
+// Builds the About window over parent, shows it modally and returns when it has been closed; it is destroyed then.
+void LoadAboutWindowModal(QWidget* parent);
+
+// Builds the player window over parent, runs created, shows it modally and returns when it has been closed; it is
+// destroyed then, which ends its playback.
+void LoadPlayerWindowModal(QWidget* parent, const std::function<void(PlayerWindow&)>& created);
+
+}  // namespace tavrimo
