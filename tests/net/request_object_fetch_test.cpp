@@ -1,0 +1,484 @@
+// The request-object web client against local servers on 127.0.0.1.
+#include "net/request_object_fetch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+
+#include "local_http_server.h"
+#include "net/text_utils.h"
+#include "platform/http/http_platform.h"
+#include "platform/http/request_object.h"
+
+namespace tavrimo {
+namespace {
+
+using test::Bytes;
+using test::LocalHttpServer;
+
+constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+constexpr char kFormType[] = "application/x-www-form-urlencoded";
+
+// A server that answers every request with "ok" and records it.
+class FetchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Route(".*", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("ok", "text/plain");
+    });
+    ASSERT_TRUE(server_.Start());
+  }
+  LocalHttpServer server_;
+};
+
+TEST_F(FetchTest, DefaultHeaderSetWithoutCallerLines) {
+  const std::string url = server_.Url("/page");
+  int status = 0;
+  EXPECT_EQ(RequestObjectFetch(url, {.statusCode = &status}), Bytes("ok"));
+  EXPECT_EQ(status, 200);
+  test::RecordedRequest got = server_.Last();
+  EXPECT_EQ(got.method, "GET");
+  EXPECT_EQ(got.Value("Accept"), "*/*");
+  EXPECT_EQ(got.Value("Referer"), url);
+  EXPECT_EQ(got.Value("Accept-Language"), "zh-cn");
+  EXPECT_EQ(got.Value("User-Agent"), kUserAgent);
+  std::vector<std::string> names = got.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Accept", "Accept-Language", "Host", "Referer", "User-Agent"}));
+}
+
+struct HeaderCase {
+  const char* name;
+  std::optional<int> method;
+  std::string extraHeaders;
+  std::string expectedWrittenBack;  // "{url}" stands for the request URL
+  std::vector<std::pair<std::string, std::string>> expectedOnTheWire;
+  std::vector<std::string> absentOnTheWire;
+};
+
+std::string WithUrl(std::string text, const std::string& url) { return ReplaceAll(text, "{url}", url); }
+
+TEST_F(FetchTest, CallerLinesAndTheCaseSensitiveDefaultTable) {
+  const std::string ua = std::string("User-Agent: ") + kUserAgent;
+  const HeaderCase cases[] = {
+      {"empty text starts without a line break", {}, "",
+       "Accept: */*\r\nReferer: {url}\r\nAccept-Language: zh-cn\r\n" + ua,
+       {{"Accept", "*/*"}},
+       {"Content-Type"}},
+      {"caller line first, defaults after CR LF", {}, "X-A: 1",
+       "X-A: 1\r\nAccept: */*\r\nReferer: {url}\r\nAccept-Language: zh-cn\r\n" + ua,
+       {{"X-A", "1"}, {"Accept", "*/*"}},
+       {}},
+      {"exact-case caller lines suppress their defaults", {}, "Accept: text/html\r\nReferer: http://r/\r\nUser-Agent: U",
+       "Accept: text/html\r\nReferer: http://r/\r\nUser-Agent: U\r\nAccept-Language: zh-cn",
+       {{"Accept", "text/html"}, {"Referer", "http://r/"}, {"User-Agent", "U"}},
+       {}},
+      // The lower-case line does not count for the table; both are set and the later one replaces it.
+      {"lower-case accept does not suppress the default", {}, "accept: text/html",
+       "accept: text/html\r\nAccept: */*\r\nReferer: {url}\r\nAccept-Language: zh-cn\r\n" + ua,
+       {{"Accept", "*/*"}},
+       {}},
+      {"POST adds the form type", 1, "",
+       "Accept: */*\r\nReferer: {url}\r\nAccept-Language: zh-cn\r\n" + ua + "\r\nContent-Type: " + kFormType,
+       {{"Content-Type", kFormType}},
+       {}},
+      {"POST keeps the caller's Content-Type", 1, "Content-Type: text/plain",
+       "Content-Type: text/plain\r\nAccept: */*\r\nReferer: {url}\r\nAccept-Language: zh-cn\r\n" + ua,
+       {{"Content-Type", "text/plain"}},
+       {}},
+      {"non-POST never adds a Content-Type", 3, "",
+       "Accept: */*\r\nReferer: {url}\r\nAccept-Language: zh-cn\r\n" + ua,
+       {},
+       {"Content-Type"}},
+      {"a line without a colon sets nothing", {}, "garbage\r\nX-B: 2",
+       "garbage\r\nX-B: 2\r\nAccept: */*\r\nReferer: {url}\r\nAccept-Language: zh-cn\r\n" + ua,
+       {{"X-B", "2"}},
+       {"garbage"}},
+  };
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string url = server_.Url("/h");
+    std::string extra = c.extraHeaders;
+    int status = 0;
+    RequestObjectFetch(url, {.method = c.method, .extraHeaders = &extra, .statusCode = &status});
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(extra, WithUrl(c.expectedWrittenBack, url));
+    test::RecordedRequest got = server_.Last();
+    for (const auto& [name, value] : c.expectedOnTheWire) EXPECT_EQ(got.Value(name), value) << name;
+    for (const std::string& name : c.absentOnTheWire) EXPECT_TRUE(got.Values(name).empty()) << name;
+  }
+}
+
+TEST_F(FetchTest, MethodNumbersAndBodies) {
+  struct MethodCase {
+    std::optional<int> method;
+    const char* expected;
+  };
+  const MethodCase cases[] = {{{}, "GET"},     {0, "GET"},     {1, "POST"},  {3, "PUT"},  {4, "OPTIONS"},
+                              {5, "DELETE"},   {8, "GET"},     {9, "GET"},   {-1, "GET"}, {-3, "GET"}};
+  for (const MethodCase& c : cases) {
+    RequestObjectFetch(server_.Url("/m"), {.method = c.method});
+    EXPECT_EQ(server_.Last().method, c.expected) << (c.method ? *c.method : 999);
+  }
+
+  RequestObjectFetch(server_.Url("/m"), {.method = 1, .textBody = std::string("a=1&b=2")});
+  EXPECT_EQ(server_.Last().body, "a=1&b=2");
+  EXPECT_EQ(server_.Last().Value("Content-Length"), "7");
+
+  // A non-empty byte body wins over the text body.
+  RequestObjectFetch(server_.Url("/m"),
+                     {.method = 1, .textBody = std::string("text"), .byteBody = ByteSet{0x00, 0xFF, 0x41}});
+  EXPECT_EQ(server_.Last().body, std::string("\x00\xFF\x41", 3));
+
+  // An empty byte body falls back to the text body; an empty POST still says Content-Length 0.
+  RequestObjectFetch(server_.Url("/m"), {.method = 1, .textBody = std::string("text"), .byteBody = ByteSet{}});
+  EXPECT_EQ(server_.Last().body, "text");
+  RequestObjectFetch(server_.Url("/m"), {.method = 1});
+  EXPECT_EQ(server_.Last().Value("Content-Length"), "0");
+}
+
+TEST(FetchMethods, TraceHeadAndConnectTravelAsAsked) {
+  LocalHttpServer server;
+  server.AnswerEverything([](const httplib::Request&, httplib::Response& response) {
+    response.set_content("body", "text/plain");
+  });
+  ASSERT_TRUE(server.Start());
+  for (auto [method, text] : {std::pair{2, "HEAD"}, std::pair{6, "TRACE"}, std::pair{7, "CONNECT"}}) {
+    int status = 0;
+    ByteSet body = RequestObjectFetch(server.Url("/x"), {.method = method, .statusCode = &status});
+    EXPECT_EQ(server.Last().method, text);
+    EXPECT_EQ(status, 200) << text;
+    if (method == 2) {
+      EXPECT_TRUE(body.empty());
+    }
+  }
+}
+
+TEST(FetchPaths, NoPathIsSlashAndTheQueryGoesWhole) {
+  LocalHttpServer server;
+  server.AnswerEverything([](const httplib::Request&, httplib::Response& response) {
+    response.set_content("x", "text/plain");
+  });
+  ASSERT_TRUE(server.Start());
+  const std::string root = "http://127.0.0.1:" + std::to_string(server.Port());
+  RequestObjectFetch(root);
+  EXPECT_EQ(server.Last().target, "/");
+  RequestObjectFetch(root + "?a=1");
+  EXPECT_EQ(server.Last().target, "/?a=1");
+  RequestObjectFetch(root + "/aweme/v1/list/?user_id=7&count=21&_signature=ab%2Bc#frag");
+  EXPECT_EQ(server.Last().target, "/aweme/v1/list/?user_id=7&count=21&_signature=ab%2Bc");
+}
+
+// /jump answers 302 with a small page; /target answers the final body.
+class RedirectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Route("/jump", [this](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", server_.Url("/target"));
+      response.set_content("<a href=\"" + server_.Url("/target") + "\">moved</a>", "text/html");
+    });
+    server_.Route("/target", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("final", "text/plain");
+    });
+    server_.Route("/to-file", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", "file:///etc/hostname");
+      response.set_content("moved", "text/plain");
+    });
+    ASSERT_TRUE(server_.Start());
+  }
+  LocalHttpServer server_;
+};
+
+TEST_F(RedirectTest, NoRedirectGivesTheRedirectPageAndItsLocation) {
+  std::string headers;
+  int status = 0;
+  ByteSet body = RequestObjectFetch(server_.Url("/jump"),
+                                    {.responseHeaders = &headers, .statusCode = &status, .noRedirect = true});
+  EXPECT_EQ(status, 302);
+  EXPECT_EQ(TextFromBytes(body), "<a href=\"" + server_.Url("/target") + "\">moved</a>");
+  EXPECT_EQ(TextBetween(headers, "Location: ", "\r\n"), server_.Url("/target"));
+  EXPECT_EQ(headers.find("HTTP/1.1"), std::string::npos) << "the status line is not a header line";
+  EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+TEST_F(RedirectTest, RedirectsAreFollowedByDefault) {
+  std::string headers;
+  int status = 0;
+  ByteSet body = RequestObjectFetch(server_.Url("/jump"), {.responseHeaders = &headers, .statusCode = &status});
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(body, Bytes("final"));
+  EXPECT_EQ(headers.find("Location: "), std::string::npos);
+  ASSERT_EQ(server_.Requests().size(), 2u);
+  EXPECT_EQ(server_.Requests()[1].target, "/target");
+}
+
+TEST_F(RedirectTest, OtherSchemesAreNeverFetched) {
+  for (const std::string url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "no url"}) {
+    std::string headers = "untouched";
+    int status = -1;
+    std::string cookies = "untouched";
+    ByteSet body = RequestObjectFetch(url, {.returnedCookies = &cookies, .responseHeaders = &headers,
+                                            .statusCode = &status});
+    EXPECT_TRUE(body.empty()) << url;
+    EXPECT_EQ(status, 0) << url;
+    EXPECT_EQ(headers, "") << url;
+    EXPECT_EQ(cookies, "") << url;
+  }
+  // A redirect to a file address fails like any failed request; the file is not read.
+  std::string headers;
+  int status = -1;
+  ByteSet body = RequestObjectFetch(server_.Url("/to-file"), {.responseHeaders = &headers, .statusCode = &status});
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(headers, "");
+  // With redirects off the 302 itself is the answer.
+  body = RequestObjectFetch(server_.Url("/to-file"), {.statusCode = &status, .noRedirect = true});
+  EXPECT_EQ(status, 302);
+  EXPECT_EQ(body, Bytes("moved"));
+}
+
+// /cookies sets two cookies in both letter cases; /none sets none; /delete deletes c.
+class CookieTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Route("/cookies", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Set-Cookie", "a=1; Path=/; HttpOnly");
+      response.set_header("set-cookie", "b=2");
+      response.set_content("c", "text/plain");
+    });
+    server_.Route("/none", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("n", "text/plain");
+    });
+    server_.Route("/delete", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("SET-COOKIE", "c=deleted; expires=Thu, 01 Jan 1970 00:00:00 GMT");
+      response.set_content("d", "text/plain");
+    });
+    ASSERT_TRUE(server_.Start());
+  }
+  LocalHttpServer server_;
+};
+
+TEST_F(CookieTest, SetCookieInAnyLetterCase) {
+  std::string cookies;
+  std::string headers;
+  RequestObjectFetch(server_.Url("/cookies"), {.returnedCookies = &cookies, .responseHeaders = &headers});
+  EXPECT_EQ(cookies, "a=1; b=2");
+  EXPECT_NE(headers.find("Set-Cookie: a=1; Path=/; HttpOnly\r\n"), std::string::npos) << headers;
+  EXPECT_NE(headers.find("Set-Cookie: b=2\r\n"), std::string::npos) << headers;
+  EXPECT_EQ(headers.find("set-cookie"), std::string::npos);
+
+  cookies = "stale";
+  RequestObjectFetch(server_.Url("/none"), {.returnedCookies = &cookies});
+  EXPECT_EQ(cookies, "");
+}
+
+TEST_F(CookieTest, SuppliedCookiesAreSentAndMerged) {
+  std::string send = "a=0; c=3";
+  std::string returned;
+  RequestObjectFetch(server_.Url("/cookies"), {.sendCookies = &send, .returnedCookies = &returned});
+  EXPECT_EQ(server_.Last().Value("Cookie"), "a=0; c=3");
+  EXPECT_EQ(returned, "a=1; b=2; c=3");
+  EXPECT_EQ(send, "a=1; b=2; c=3");
+
+  // A cookie the server deleted leaves both texts.
+  RequestObjectFetch(server_.Url("/delete"), {.sendCookies = &send, .returnedCookies = &returned});
+  EXPECT_EQ(returned, "a=1; b=2");
+  EXPECT_EQ(send, "a=1; b=2");
+
+  // Supplied but empty: no Cookie header, merging still applies.
+  std::string empty;
+  RequestObjectFetch(server_.Url("/cookies"), {.sendCookies = &empty, .returnedCookies = &returned});
+  EXPECT_TRUE(server_.Last().Values("Cookie").empty());
+  EXPECT_EQ(empty, "a=1; b=2");
+
+  // Merging switched off: the caller's text stays as it was.
+  std::string kept = "z=9";
+  RequestObjectFetch(server_.Url("/cookies"),
+                     {.sendCookies = &kept, .returnedCookies = &returned, .mergeCookies = false});
+  EXPECT_EQ(kept, "z=9");
+  EXPECT_EQ(returned, "a=1; b=2");
+}
+
+TEST(FetchRequestObject, ReusedObjectKeepsItsCookiesAndConnectionFreshObjectsKeepNothing) {
+  LocalHttpServer server;
+  server.Route("/login", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Set-Cookie", "session=s1; Path=/");
+    response.set_content("in", "text/plain");
+  });
+  server.Route("/page", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("page", "text/plain");
+  });
+  ASSERT_TRUE(server.Start());
+
+  RequestObject object;
+  RequestObjectFetch(server.Url("/login"), {.requestObject = &object});
+  int firstPort = server.Last().remotePort;
+  ByteSet body = RequestObjectFetch(server.Url("/page"), {.requestObject = &object});
+  EXPECT_EQ(body, Bytes("page"));
+  EXPECT_EQ(server.Last().Value("Cookie"), "session=s1");
+  EXPECT_EQ(server.Last().remotePort, firstPort) << "the connection is reused";
+
+  RequestObjectFetch(server.Url("/login"));
+  RequestObjectFetch(server.Url("/page"));
+  EXPECT_TRUE(server.Last().Values("Cookie").empty());
+}
+
+TEST(FetchTimeouts, TheTimeoutRuleOnTheObject) {
+  LocalHttpServer server;
+  server.Route(".*", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("t", "text/plain");
+  });
+  ASSERT_TRUE(server.Start());
+  struct TimeoutCase {
+    std::optional<int> seconds;
+    int expectedMs;
+  };
+  const TimeoutCase cases[] = {{{}, 15000}, {0, 15000}, {-5, 15000}, {1, 1000}, {30, 30000}};
+  for (const TimeoutCase& c : cases) {
+    RequestObject object;
+    RequestObjectFetch(server.Url("/"), {.timeoutSeconds = c.seconds, .requestObject = &object});
+    RequestObject::Timeouts t = object.CurrentTimeouts();
+    EXPECT_EQ(t.resolveMs, c.expectedMs);
+    EXPECT_EQ(t.connectMs, c.expectedMs);
+    EXPECT_EQ(t.sendMs, c.expectedMs);
+    EXPECT_EQ(t.receiveMs, c.expectedMs);
+  }
+  // -1 keeps what the object had: its own defaults, or what an earlier call set.
+  RequestObject object;
+  RequestObjectFetch(server.Url("/"), {.timeoutSeconds = -1, .requestObject = &object});
+  RequestObject::Timeouts t = object.CurrentTimeouts();
+  EXPECT_EQ(t.resolveMs, RequestObject::kDefaultResolveMs);
+  EXPECT_EQ(t.connectMs, RequestObject::kDefaultConnectMs);
+  EXPECT_EQ(t.sendMs, RequestObject::kDefaultSendMs);
+  EXPECT_EQ(t.receiveMs, RequestObject::kDefaultReceiveMs);
+  RequestObjectFetch(server.Url("/"), {.timeoutSeconds = 7, .requestObject = &object});
+  RequestObjectFetch(server.Url("/"), {.timeoutSeconds = -1, .requestObject = &object});
+  EXPECT_EQ(object.CurrentTimeouts().receiveMs, 7000);
+}
+
+TEST(FetchTimeouts, StallingServerEndsAsAFailedRequest) {
+  test::SilentPort silent;
+  ASSERT_GT(silent.Port(), 0);
+  std::string headers = "x";
+  int status = -1;
+  auto start = std::chrono::steady_clock::now();
+  ByteSet body = RequestObjectFetch("http://127.0.0.1:" + std::to_string(silent.Port()) + "/",
+                                    {.responseHeaders = &headers, .statusCode = &status, .timeoutSeconds = 1});
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(headers, "");
+  EXPECT_GE(elapsed, std::chrono::milliseconds(900));
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
+TEST(FetchTimeouts, RefusedPortFailsAtOnce) {
+  test::RefusingPort refusing;
+  ASSERT_GT(refusing.Port(), 0);
+  int status = -1;
+  ByteSet body =
+      RequestObjectFetch("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/", {.statusCode = &status});
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(status, 0);
+}
+
+TEST(FetchProxy, AbsoluteFormRequestLineAndBasicProxyCredentials) {
+  LocalHttpServer proxy;
+  proxy.AnswerEverything([](const httplib::Request& request, httplib::Response& response) {
+    if (request.method == "CONNECT") {
+      response.status = 403;
+      return;
+    }
+    response.set_content("via proxy", "text/plain");
+  });
+  ASSERT_TRUE(proxy.Start());
+  const std::string proxyText = "127.0.0.1:" + std::to_string(proxy.Port());
+  // The target port is never contacted: the proxy answers.
+  const std::string target = "http://127.0.0.1:9/video/?id=1";
+
+  ByteSet body = RequestObjectFetch(target, {.proxy = proxyText, .proxyUser = std::string("user"),
+                                             .proxyPassword = std::string("pa:ss")});
+  EXPECT_EQ(body, Bytes("via proxy"));
+  test::RecordedRequest got = proxy.Last();
+  EXPECT_EQ(got.method, "GET");
+  EXPECT_EQ(got.target, target);
+  EXPECT_EQ(got.Value("Proxy-Authorization"), "Basic " + Base64Encode(std::string("user:pa:ss")));
+
+  // Another auth mode, or no user: no proxy credentials are sent.
+  RequestObjectFetch(target, {.proxy = proxyText, .proxyUser = std::string("user"),
+                              .proxyPassword = std::string("p"), .proxyAuthMode = 2});
+  EXPECT_TRUE(proxy.Last().Values("Proxy-Authorization").empty());
+  RequestObjectFetch(target, {.proxy = proxyText, .proxyPassword = std::string("p")});
+  EXPECT_TRUE(proxy.Last().Values("Proxy-Authorization").empty());
+
+  // An https address goes through a tunnel the proxy is asked to open; a refused tunnel is a failed request.
+  int status = -1;
+  body = RequestObjectFetch("https://127.0.0.1:9/secure", {.statusCode = &status, .proxy = proxyText,
+                                                           .proxyUser = std::string("u"),
+                                                           .proxyPassword = std::string("p")});
+  EXPECT_EQ(proxy.Last().method, "CONNECT");
+  EXPECT_EQ(proxy.Last().target, "127.0.0.1:9");
+  EXPECT_EQ(proxy.Last().Value("Proxy-Authorization"), "Basic " + Base64Encode(std::string("u:p")));
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(status, 0);
+}
+
+TEST(FetchTls, UntrustedCertificateRejectedTestAuthorityAccepted) {
+  test::TestCertificates certificates;
+  ASSERT_TRUE(certificates.Ok());
+  LocalHttpServer server(std::make_unique<httplib::SSLServer>(certificates.CertificatePath().c_str(),
+                                                              certificates.KeyPath().c_str()));
+  server.Route(".*", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("secret", "text/plain");
+  });
+  ASSERT_TRUE(server.Start());
+
+  int status = -1;
+  EXPECT_TRUE(RequestObjectFetch(server.Url("/"), {.statusCode = &status}).empty());
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(server.Requests().empty());
+
+  SetTestCertificateAuthority(certificates.AuthorityPath());
+  EXPECT_EQ(RequestObjectFetch(server.Url("/"), {.statusCode = &status}), Bytes("secret"));
+  EXPECT_EQ(status, 200);
+  SetTestCertificateAuthority("");
+}
+
+TEST(FetchBody, LargeBodyArrivesWholeAndABrokenOneFails) {
+  LocalHttpServer server;
+  const std::size_t size = 8 * 1024 * 1024 + 13;
+  server.Route("/big", [size](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(size, "application/octet-stream",
+                                  [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                    std::string chunk(std::min<std::size_t>(length, 65536), '\0');
+                                    for (std::size_t i = 0; i < chunk.size(); ++i) {
+                                      chunk[i] = static_cast<char>((offset + i) % 251);
+                                    }
+                                    return sink.write(chunk.data(), chunk.size());
+                                  });
+  });
+  server.Route("/broken", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(100000, "application/octet-stream",
+                                  [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset > 0) return false;
+                                    std::string half(50000, 'x');
+                                    return sink.write(half.data(), half.size());
+                                  });
+  });
+  ASSERT_TRUE(server.Start());
+  ByteSet body = RequestObjectFetch(server.Url("/big"));
+  ASSERT_EQ(body.size(), size);
+  bool intact = true;
+  for (std::size_t i = 0; i < body.size(); ++i) intact = intact && body[i] == i % 251;
+  EXPECT_TRUE(intact);
+
+  int status = -1;
+  EXPECT_TRUE(RequestObjectFetch(server.Url("/broken"), {.statusCode = &status}).empty());
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace tavrimo
