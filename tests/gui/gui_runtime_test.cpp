@@ -1,0 +1,318 @@
+// The GUI runtime on Qt: the list model fed from many threads, the window walk, timed message boxes from worker
+// threads, and the pending-event hooks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "app/qt_window_system.h"
+#include "download/timed_message_box.h"
+#include "gui_test_support.h"
+#include "platform/kernel/pending_events.h"
+#include "ui/main_window.h"
+#include "ui/video_list_model.h"
+
+namespace tavrimo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ProcessEventsUntil;
+using testing::VisibleTopLevel;
+using Clock = std::chrono::steady_clock;
+
+// Runs work on a new thread while the GUI thread keeps processing events; returns work's result.
+template <typename Work>
+auto OnWorkerThread(Work work) {
+  auto future = std::async(std::launch::async, std::move(work));
+  ProcessEventsUntil([&] { return future.wait_for(0ms) == std::future_status::ready; }, 60s);
+  return future.get();
+}
+
+// Qt's model checker reports through warnings; count its failures.
+std::atomic<int> g_modelFailures{0};
+void CountModelFailures(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtDebugMsg && message.contains(QStringLiteral("FAIL"))) g_modelFailures.fetch_add(1);
+}
+
+TEST(VideoListModel, FollowsRowsWrittenFromManyThreadsAndStaysConsistent) {
+  VideoListStore store;
+  VideoListModel model(store);
+  g_modelFailures = 0;
+  QtMessageHandler previous = qInstallMessageHandler(&CountModelFailures);
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+  std::atomic<int> wrongThread{0};
+  QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] {
+    if (QThread::currentThread() != model.thread()) wrongThread.fetch_add(1);
+  });
+
+  constexpr int kThreads = 4, kRowsEach = 50;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&store, t] {
+      for (int i = 0; i < kRowsEach; ++i) {
+        int row = store.AppendRow();
+        store.SetCellText(row, 0, std::to_string(row + 1));
+        store.SetCellText(row, 1, "标题" + std::to_string(t) + "-" + std::to_string(i));
+        store.SetCellText(row, 3, "下载成功!");
+      }
+    });
+  }
+  // The GUI thread keeps reading the model while the writers run.
+  ProcessEventsUntil([&] {
+    for (int r = 0; r < model.rowCount(); ++r) (void)model.data(model.index(r, 1));
+    return model.rowCount() == kThreads * kRowsEach;
+  });
+  for (std::thread& writer : writers) writer.join();
+  ProcessEventsUntil([&] { return model.rowCount() == store.RowCount(); });
+  QApplication::processEvents();
+
+  ASSERT_EQ(model.rowCount(), kThreads * kRowsEach);
+  for (int r = 0; r < model.rowCount(); ++r) {
+    EXPECT_EQ(model.data(model.index(r, 1)).toString().toStdString(), store.CellText(r, 1)) << r;
+    EXPECT_EQ(model.data(model.index(r, 3)).toString().toStdString(), "下载成功!") << r;
+  }
+
+  std::thread([&store] { store.DeleteAllRows(); }).join();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return model.rowCount() == 0; }));
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(g_modelFailures.load(), 0);
+  EXPECT_EQ(wrongThread.load(), 0);
+}
+
+TEST(VideoListModel, AnEndedDownloadBringsItsRowIntoView) {
+  VideoListStore store;
+  VideoListModel model(store);
+  for (int i = 0; i < 3; ++i) store.AppendRow();
+  std::vector<int> ended;
+  QObject::connect(&model, &VideoListModel::RowEnded, [&](int row) { ended.push_back(row); });
+  std::thread([&store] {
+    store.RowDownloadEnded(2);
+    store.RowDownloadEnded(7);  // no such row
+  }).join();
+  ProcessEventsUntil([&] { return !ended.empty(); }, 5s);
+  QApplication::processEvents();
+  EXPECT_EQ(ended, std::vector<int>{2});
+}
+
+// Workers may outlive the window: once its model is gone, their writes still land in the store and nothing is
+// posted to the deleted model.
+TEST(VideoListModel, WritersGoOnSafelyAfterTheModelIsDeleted) {
+  VideoListStore store;
+  auto* model = new VideoListModel(store);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    while (!stop.load()) store.SetCellText(store.AppendRow(), 3, "正在下载!");
+  });
+  ProcessEventsUntil([&] { return model->rowCount() > 10; }, 5s);
+  delete model;
+  std::this_thread::sleep_for(20ms);
+  QApplication::processEvents();
+  stop.store(true);
+  writer.join();
+  EXPECT_GT(store.RowCount(), 10);
+  EXPECT_EQ(store.CellText(store.RowCount() - 1, 3), "正在下载!");
+}
+
+class WindowSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main.show();
+    other.setWindowTitle(QStringLiteral("Other"));
+    other.setGeometry(700, 50, 200, 100);
+    other.show();
+    hidden.setWindowTitle(QStringLiteral("Hidden"));
+  }
+
+  QtWindowSystem windows;
+  VideoListStore store;
+  MainWindow main{store};
+  QWidget other;
+  QWidget hidden;
+  const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+};
+
+TEST_F(WindowSystemTest, DescribesTopLevelWidgetsFromAnyThread) {
+  WindowHandle mainHandle = QtWindowSystem::HandleOf(&main);
+  WindowHandle hiddenHandle = QtWindowSystem::HandleOf(&hidden);
+  WindowHandle gone = 0;
+  {
+    QWidget temporary;
+    gone = QtWindowSystem::HandleOf(&temporary);
+  }
+  WindowHandle child = QtWindowSystem::HandleOf(main.StartButton());
+  for (bool fromWorker : {false, true}) {
+    auto check = [&] {
+      std::vector<WindowHandle> all = windows.TopLevelWindows();
+      EXPECT_NE(std::find(all.begin(), all.end(), mainHandle), all.end());
+      EXPECT_NE(std::find(all.begin(), all.end(), hiddenHandle), all.end());
+      EXPECT_EQ(std::find(all.begin(), all.end(), gone), all.end());
+      EXPECT_TRUE(windows.IsWindow(mainHandle));
+      EXPECT_FALSE(windows.IsWindow(gone));
+      EXPECT_FALSE(windows.IsWindow(child));
+      EXPECT_FALSE(windows.IsWindow(0));
+      EXPECT_TRUE(windows.IsWindowVisible(mainHandle));
+      EXPECT_FALSE(windows.IsWindowVisible(hiddenHandle));
+      EXPECT_EQ(windows.WindowTitle(mainHandle), "TavrimoV1.0");
+      EXPECT_EQ(windows.WindowTitle(gone), "");
+      EXPECT_EQ(windows.WindowClassName(mainHandle), "tavrimo::MainWindow");
+      EXPECT_EQ(windows.WindowClassName(QtWindowSystem::HandleOf(&other)), "QWidget");
+      EXPECT_EQ(windows.WindowProcessId(mainHandle), pid);
+      EXPECT_EQ(windows.WindowProcessId(gone), 0u);
+      EXPECT_EQ(windows.CurrentProcessId(), pid);
+      return true;
+    };
+    SCOPED_TRACE(fromWorker ? "worker thread" : "GUI thread");
+    EXPECT_TRUE(fromWorker ? OnWorkerThread(check) : check());
+  }
+}
+
+// The window lookup of the timed message box walks these windows from a worker thread.
+TEST_F(WindowSystemTest, WindowWalkAcceptsByTitleOrClassOrWithoutFilters) {
+  WindowHandle mainHandle = QtWindowSystem::HandleOf(&main);
+  WindowHandle otherHandle = QtWindowSystem::HandleOf(&other);
+  const struct {
+    std::optional<Text> title, className;
+    std::set<WindowHandle> accepted;  // any of these
+  } cases[] = {
+      {std::nullopt, std::nullopt, {mainHandle, otherHandle}},
+      {Text("NoSuchTitle"), std::nullopt, {mainHandle, otherHandle}},  // one filter left out: every window
+      {Text("Other"), Text("NoSuchClass"), {otherHandle}},
+      {Text("NoSuchTitle"), Text("MainWindow"), {mainHandle}},
+      {Text("Tavrimo"), Text("NoSuchClass"), {mainHandle}},
+  };
+  for (const auto& c : cases) {
+    WindowHandle found =
+        OnWorkerThread([&] { return FindProcessWindow(windows, pid, c.title, c.className, 5000); });
+    EXPECT_TRUE(c.accepted.count(found)) << c.title.value_or("-") << " / " << c.className.value_or("-");
+  }
+  auto start = Clock::now();
+  EXPECT_EQ(OnWorkerThread([&] { return FindProcessWindow(windows, pid, Text("x"), Text("y"), 300); }), 0u);
+  EXPECT_EQ(OnWorkerThread([&] { return FindProcessWindow(windows, pid + 1, std::nullopt, std::nullopt, 300); }),
+            0u);
+  EXPECT_GE(Clock::now() - start, 550ms);
+  EXPECT_TRUE(hidden.isHidden());
+}
+
+// Watches for the first timed message box to appear (by a timer, so it also runs inside the box's own modal loop),
+// records its title and owner, and clicks its button with buttonText when there is one.
+struct BoxClicker {
+  explicit BoxClicker(QString text) : buttonText(std::move(text)) {
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [this] { Look(); });
+    timer.start();
+  }
+  void Look() {
+    QMessageBox* box = VisibleTopLevel<QMessageBox>();
+    if (box == nullptr) return;
+    timer.stop();
+    seenTitle = box->windowTitle();
+    seenOwner = box->parentWidget();
+    seenOnGuiThread = QThread::currentThread() == QApplication::instance()->thread();
+    for (QAbstractButton* button : box->buttons()) {
+      if (button->text().remove(QLatin1Char('&')) == buttonText) button->click();
+    }
+  }
+  QString buttonText;
+  QTimer timer;
+  QString seenTitle;
+  QWidget* seenOwner = nullptr;
+  bool seenOnGuiThread = false;
+};
+
+TEST_F(WindowSystemTest, MessageBoxFromAWorkerAnswersTheButtonChosen) {
+  const struct {
+    unsigned flags;
+    const char* button;
+    int result;
+  } cases[] = {{0, "OK", 1}, {1, "Cancel", 2}, {4, "No", 7}, {3, "Yes", 6}, {0x40, "OK", 1}};
+  for (const auto& c : cases) {
+    BoxClicker clicker(QString::fromLatin1(c.button));
+    int result = OnWorkerThread([&] {
+      return windows.MessageBoxTimeout(QtWindowSystem::HandleOf(&main), "内容", "标题", c.flags, 20000);
+    });
+    EXPECT_EQ(result, c.result) << c.flags << " " << c.button;
+    EXPECT_EQ(clicker.seenTitle.toStdString(), "标题");
+    EXPECT_EQ(clicker.seenOwner, &main);
+    EXPECT_TRUE(clicker.seenOnGuiThread);
+  }
+}
+
+TEST_F(WindowSystemTest, MessageBoxClosesByItselfAfterItsTimeOut) {
+  for (bool fromWorker : {true, false}) {
+    SCOPED_TRACE(fromWorker ? "worker thread" : "GUI thread");
+    auto start = Clock::now();
+    auto show = [&] { return windows.MessageBoxTimeout(0, "会自己关闭", "友情提醒", 0, 300); };
+    int result = fromWorker ? OnWorkerThread(show) : show();
+    auto elapsed = Clock::now() - start;
+    EXPECT_EQ(result, WindowSystem::kMessageBoxTimedOut);
+    EXPECT_GE(elapsed, 290ms);
+    EXPECT_LT(elapsed, 10s);
+    EXPECT_EQ(VisibleTopLevel<QMessageBox>(), nullptr);
+  }
+}
+
+// The whole road of the download-all messages: owner found by the window walk, box shown for the worker, closed by
+// its time-out, result counted from 0.
+TEST_F(WindowSystemTest, TimedMessageBoxFromAWorkerFindsItsOwnerAndTimesOut) {
+  BoxClicker watcher(QStringLiteral("no button clicked"));
+  int result = OnWorkerThread([&] {
+    return TimedMessageBox(windows, "下载完成,一共下载了0个视频.", 0u, Text("下载完成"), std::nullopt, 300);
+  });
+  EXPECT_EQ(result, WindowSystem::kMessageBoxTimedOut - 1);
+  EXPECT_EQ(watcher.seenTitle.toStdString(), "下载完成");
+  EXPECT_TRUE(watcher.seenOwner == &main || watcher.seenOwner == &other);
+}
+
+TEST_F(WindowSystemTest, AnUnknownButtonSetCannotBeShown) {
+  EXPECT_EQ(OnWorkerThread([&] { return windows.MessageBoxTimeout(0, "x", "y", 0x7, 1000); }), 0);
+  EXPECT_EQ(TimedMessageBox(windows, "x", 0xFu, std::nullopt, WindowHandle{0}, 1000), -1);
+}
+
+TEST(PendingEventHooks, WaitOnTheGuiThreadRunsEventsUntilTheDeadline) {
+  bool ran = false;
+  QTimer::singleShot(20, [&] { ran = true; });
+  auto start = Clock::now();
+  WaitWithEventsUntil(start + 200ms);
+  auto elapsed = Clock::now() - start;
+  EXPECT_TRUE(ran);
+  EXPECT_GE(elapsed, 195ms);
+  EXPECT_LT(elapsed, 5s);
+
+  bool queued = false;
+  QMetaObject::invokeMethod(qApp, [&] { queued = true; }, Qt::QueuedConnection);
+  ProcessPendingEvents();
+  EXPECT_TRUE(queued);
+
+  start = Clock::now();
+  WaitWithEventsUntil(start - 1s);  // a deadline already passed returns at once
+  EXPECT_LT(Clock::now() - start, 1s);
+}
+
+TEST(PendingEventHooks, OnOtherThreadsAWaitSleepsAndProcessingTouchesNoWindowEvents) {
+  bool guiEventRan = false;
+  QMetaObject::invokeMethod(qApp, [&] { guiEventRan = true; }, Qt::QueuedConnection);
+  auto elapsed = std::async(std::launch::async, [] {
+                   auto start = Clock::now();
+                   ProcessPendingEvents();
+                   WaitWithEventsUntil(start + 100ms);
+                   return Clock::now() - start;
+                 }).get();
+  EXPECT_GE(elapsed, 95ms);
+  EXPECT_FALSE(guiEventRan);  // still waiting for the GUI thread
+  QApplication::processEvents();
+  EXPECT_TRUE(guiEventRan);
+}
+
+}  // namespace
+}  // namespace tavrimo
