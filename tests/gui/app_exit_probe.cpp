@@ -1,0 +1,69 @@
+// Test-only build of the program: the real start and end sequences, with a hook that reports what start-up did and
+// closes the main window after a moment, optionally while DownloadPool runs tasks that never end.
+// Usage: tavrimo_exit_probe idle|pool
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "app/app_shell.h"
+#include "app/globals.h"
+#include "app/qt_gui_runtime.h"
+#include "ui/main_window.h"
+
+namespace {
+
+// A download that never ends on its own: it keeps taking DownloadLock and writing its row's status.
+void EndlessTask(std::int32_t row, std::intptr_t context) {
+  auto* list = reinterpret_cast<tavrimo::VideoListView*>(context);
+  for (;;) {
+    tavrimo::DownloadLock->Enter();
+    list->SetCellText(row, 3, "正在下载!");
+    tavrimo::DownloadLock->Leave();
+    std::this_thread::yield();
+  }
+}
+
+int SkinAttachCount() {
+  QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SkinH_EL.dll"));
+  void* kit = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+  if (kit == nullptr) return -1;
+  auto count = reinterpret_cast<int (*)()>(dlsym(kit, "SkinH_AttachCount"));
+  int result = count ? count() : -1;
+  dlclose(kit);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool withPool = argc > 1 && std::strcmp(argv[1], "pool") == 0;
+  tavrimo::ShellTestHooks hooks;
+  hooks.mainWindowShown = [withPool](tavrimo::MainWindow& window, tavrimo::QtGuiRuntime& runtime) {
+    std::printf("pool-state-at-start=%d\n", tavrimo::DownloadPool->State());
+    std::printf("skin-attach-count=%d\n", SkinAttachCount());
+    if (withPool) {
+      tavrimo::VideoListView& list = runtime.VideoList();
+      for (int i = 0; i < 6; ++i) list.AppendRow();
+      bool started = tavrimo::DownloadPool->Create(3);
+      for (int row = 0; row < 6; ++row) {
+        tavrimo::DownloadPool->Submit(&EndlessTask, row, reinterpret_cast<std::intptr_t>(&list));
+      }
+      std::printf("pool-started=%d\n", started ? 1 : 0);
+    }
+    std::fflush(stdout);
+    QTimer::singleShot(400, &window, [&window] {
+      // The pool may have grown beyond its three permanent workers while tasks waited.
+      std::printf("downloads-running=%d\n", tavrimo::DownloadPool->BusyCount() >= 3 ? 1 : 0);
+      std::fflush(stdout);
+      window.close();
+    });
+  };
+  tavrimo::RunApplication(argc, argv, &hooks);
+}
