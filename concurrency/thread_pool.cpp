@@ -1,0 +1,332 @@
+// The thread pool: lifecycle, workers, the manager that grows the pool, and the waits.
+#include "concurrency/thread_pool.h"
+
+#include <algorithm>
+
+#include "platform/kernel/pending_events.h"
+
+namespace tavrimo {
+namespace {
+
+constexpr std::uintptr_t kQuitAddress = static_cast<std::uintptr_t>(-2);
+constexpr CompletionPacket kQuitPacket{kQuitAddress, static_cast<std::uint32_t>(-1), static_cast<std::uintptr_t>(-1)};
+
+constexpr int kDefaultWorkers = 5;
+constexpr int kDefaultMaxWorkers = 20;
+constexpr int kDefaultIdleTimeoutMs = 10000;
+constexpr int kLeastIdleTimeoutMs = 100;
+constexpr int kLeastStackSize = 8192;
+constexpr std::size_t kManagerStackSize = 8192;
+constexpr int kStartFailuresToGiveUp = 5;
+// Waits that keep window events flowing are cut into slices of this length.
+constexpr int kSliceMs = 20;
+constexpr int kManagerEndSlices = 21;
+constexpr int kFailedCreateManagerSlices = 11;
+constexpr int kQuitPostsPerEventPass = 100;
+
+// Create's rounding: down to a multiple of 4096.
+std::int32_t CreateStackSize(int bytes) {
+  if (bytes == 0) return 0;
+  if (bytes < kLeastStackSize) return kLeastStackSize;
+  return bytes - bytes % 4096;
+}
+
+// SetStackSize's rounding is coarser than Create's: down to a multiple of 8192.
+std::int32_t LaterStackSize(int bytes) {
+  if (bytes == 0) return 0;
+  if (bytes < kLeastStackSize) return kLeastStackSize;
+  return bytes - bytes % 8192;
+}
+
+void SetIfAny(const std::shared_ptr<KernelEvent>& event) {
+  if (event) event->Set();
+}
+
+// A missing object counts as a wait that failed at once.
+bool WaitOn(const std::shared_ptr<KernelEvent>& event, std::int32_t timeoutMs) {
+  return event && event->Wait(timeoutMs);
+}
+
+}  // namespace
+
+ThreadPool::~ThreadPool() { Close(2); }
+
+ThreadPool::Objects ThreadPool::LoadObjects() const {
+  return Objects{completionPort_.Load(), managerWake_.Load(), workerStarted_.Load(), taskDone_.Load(),
+                 runGate_.Load()};
+}
+
+void ThreadPool::StoreObjects(const Objects& objects) {
+  completionPort_.Store(objects.completionPort);
+  managerWake_.Store(objects.managerWake);
+  workerStarted_.Store(objects.workerStarted);
+  taskDone_.Store(objects.taskDone);
+  runGate_.Store(objects.runGate);
+}
+
+bool ThreadPool::Create(std::optional<int> initialWorkers, std::optional<int> maxWorkers,
+                        std::optional<int> idleTimeoutMs, std::optional<bool> pumpEvents,
+                        std::optional<int> stackSize) {
+  std::int32_t expected = kStopped;
+  if (!state_.compare_exchange_strong(expected, kStarting)) return false;
+
+  const int workers = initialWorkers ? std::max(*initialWorkers, 1) : kDefaultWorkers;
+  maxWorkers_.store(maxWorkers ? std::max(*maxWorkers, workers) : kDefaultMaxWorkers, std::memory_order_relaxed);
+  idleTimeoutMs_.store(idleTimeoutMs ? std::max(*idleTimeoutMs, kLeastIdleTimeoutMs) : kDefaultIdleTimeoutMs,
+                       std::memory_order_relaxed);
+  stackSize_.store(CreateStackSize(stackSize.value_or(0)), std::memory_order_relaxed);
+  const bool pump = pumpEvents.value_or(false);
+
+  // Made in this order; whatever was made is closed again (its last reference dropped) when one fails.
+  Objects objects;
+  objects.completionPort = CreateCompletionPort();
+  if (objects.completionPort) objects.managerWake = CreateKernelEvent(false, false);
+  if (objects.managerWake) objects.workerStarted = CreateKernelEvent(false, false);
+  if (objects.workerStarted) objects.taskDone = CreateKernelEvent(false, false);
+  if (objects.taskDone) objects.runGate = CreateKernelEvent(true, true);
+  if (!objects.runGate) {
+    state_.store(kStopped);
+    return false;
+  }
+  StoreObjects(objects);
+  accepting_.store(1);
+  liveWorkers_.store(0);
+  busyWorkers_.store(0);
+  queuedTasks_.store(0);
+  managerThread_ = StartThread([this, objects] { ManagerLoop(objects); }, kManagerStackSize);
+  if (!managerThread_) {
+    StoreObjects(Objects{});
+    accepting_.store(0);
+    state_.store(kStopped);
+    return false;
+  }
+
+  int started = 0;
+  int failures = 0;
+  while (started < workers) {
+    if (StartWorker(objects, false, false)) {
+      ++started;
+      failures = 0;
+    } else if (++failures == kStartFailuresToGiveUp) {
+      break;
+    }
+    if (pump) ProcessPendingEvents();
+  }
+
+  if (liveWorkers_.load() == 0) {
+    // The manager sees a state other than running as soon as it wakes, and ends.
+    objects.managerWake->Set();
+    for (int slice = 0; slice < kFailedCreateManagerSlices && !managerThread_->Wait(kSliceMs); ++slice) {
+      if (pump) ProcessPendingEvents();
+    }
+    managerThread_.reset();
+    StoreObjects(Objects{});
+    accepting_.store(0);
+    state_.store(kStopped);
+    return false;
+  }
+  state_.exchange(kRunning);
+  return true;
+}
+
+bool ThreadPool::StartWorker(const Objects& objects, bool timed, bool fromManager) {
+  if (fromManager) {
+    std::int32_t live = liveWorkers_.load();
+    do {
+      if (live <= 0) return false;  // the last worker has left: this run of the pool is over
+    } while (!liveWorkers_.compare_exchange_weak(live, live + 1));
+  } else {
+    liveWorkers_.fetch_add(1);
+  }
+  const auto stack = static_cast<std::size_t>(stackSize_.load(std::memory_order_relaxed));
+  if (StartThread([this, objects, timed] { WorkerLoop(objects, timed); }, stack)) return true;
+  if (liveWorkers_.fetch_sub(1) == 1 && fromManager) TearDown();
+  return false;
+}
+
+void ThreadPool::WorkerLoop(const Objects& objects, bool timed) {
+  if (state_.load() != kStopping) objects.workerStarted->Set();
+  CompletionPacket packet;
+  const auto takePacket = [&] {
+    const std::int32_t wait = timed ? idleTimeoutMs_.load(std::memory_order_relaxed) : kInfinite;
+    const bool taken = objects.completionPort->Dequeue(&packet, wait);
+    objects.runGate->Wait(kInfinite);  // a paused pool holds its workers here, each with its packet
+    return taken;
+  };
+  bool taken = takePacket();
+  while (accepting_.load() == 1 && taken && packet.completionAddress != kQuitAddress) {
+    // Busy first, then no longer queued: a task is never missing from both counts.
+    busyWorkers_.fetch_add(1);
+    queuedTasks_.fetch_sub(1);
+    reinterpret_cast<TaskRoutine>(packet.completionAddress)(static_cast<std::int32_t>(packet.transferred),
+                                                            static_cast<std::intptr_t>(packet.key));
+    busyWorkers_.fetch_sub(1);
+    objects.taskDone->Set();
+    taken = takePacket();
+  }
+  // Once the count is down, any other worker may tear the pool down: only the last one touches it again.
+  if (liveWorkers_.fetch_sub(1) == 1) TearDown();
+}
+
+void ThreadPool::TearDown() {
+  if (const auto port = completionPort_.Take()) port->Close();
+  taskDone_.Take();
+  runGate_.Take();
+  managerWake_.Take();
+  const std::shared_ptr<KernelEvent> workerStarted = workerStarted_.Take();
+  accepting_.store(0);
+  liveWorkers_.store(0);
+  busyWorkers_.store(0);
+  queuedTasks_.store(0);
+  state_.exchange(kStopped);
+  // Set only after the state has changed, so a closing thread that consumes this signal finds the pool stopped
+  // and cannot go back to waiting on an event nobody will set again.
+  SetIfAny(workerStarted);
+}
+
+void ThreadPool::ManagerLoop(const Objects& objects) {
+  objects.managerWake->Wait(kInfinite);
+  int failures = 0;
+  while (state_.load() == kRunning) {
+    if (GrowthWanted()) {
+      if (StartWorker(objects, true, true)) {
+        failures = 0;
+        objects.workerStarted->Wait(liveWorkers_.load() * 2 + 1000);
+      } else if (++failures == kStartFailuresToGiveUp) {
+        maxWorkers_.store(liveWorkers_.load(), std::memory_order_relaxed);  // the pool stops growing
+        failures = 0;
+      }
+    } else {
+      objects.managerWake->Wait(kInfinite);
+    }
+    objects.runGate->Wait(kInfinite);  // a paused pool does not grow
+  }
+}
+
+bool ThreadPool::GrowthWanted() const {
+  const std::int32_t live = liveWorkers_.load();
+  return live < maxWorkers_.load(std::memory_order_relaxed) &&
+         busyWorkers_.load() + queuedTasks_.load() - live > 0;
+}
+
+void ThreadPool::WakeManager() const { SetIfAny(managerWake_.Load()); }
+
+bool ThreadPool::Close(std::optional<int> mode, std::optional<int> timeoutMs, std::optional<bool> pumpEvents) {
+  std::int32_t expected = kRunning;
+  if (!state_.compare_exchange_strong(expected, kStopping)) return expected == kStopped;
+  const int closeMode = mode && *mode >= 0 && *mode <= 3 ? *mode : 0;
+  const bool pump = pumpEvents.value_or(false);
+  // This run's objects, held for the whole close: the quit packets and the final wait cannot reach the objects of
+  // a later run, even when the last worker tears this one down while the close is still under way.
+  const Objects objects = LoadObjects();
+
+  if (closeMode == 0 || closeMode == 2) accepting_.store(0);
+  SetIfAny(objects.taskDone);
+  SetIfAny(objects.workerStarted);
+  SetIfAny(objects.managerWake);
+  SetIfAny(objects.runGate);
+
+  if (managerThread_) {
+    for (int slice = 0; slice < kManagerEndSlices && !managerThread_->Wait(kSliceMs); ++slice) {
+      if (pump) ProcessPendingEvents();
+    }
+    managerThread_.reset();
+  }
+  while (WaitOn(objects.workerStarted, 0)) {
+  }
+
+  // One quit packet for every live worker and one more; queued tasks are ahead of them in the queue.
+  const std::int32_t quits = liveWorkers_.load() + 1;
+  for (std::int32_t posted = 1; posted <= quits; ++posted) {
+    if (objects.completionPort) objects.completionPort->Post(kQuitPacket);
+    if (pump && posted % kQuitPostsPerEventPass == 0) ProcessPendingEvents();
+  }
+  if (closeMode >= 2) return true;
+
+  const int limit = timeoutMs.value_or(0);
+  const std::int64_t began = ClockMilliseconds();
+  while (state_.load() == kStopping) {
+    if (pump) {
+      if (limit > 0 && ClockMilliseconds() - began > limit) return false;
+      WaitOn(objects.workerStarted, kSliceMs);
+      ProcessPendingEvents();
+    } else if (limit > 0) {
+      if (!WaitOn(objects.workerStarted, limit)) return false;
+    } else {
+      WaitOn(objects.workerStarted, kInfinite);
+    }
+  }
+  return true;
+}
+
+bool ThreadPool::Pause() {
+  if (state_.load() != kRunning) return false;
+  const auto gate = runGate_.Load();
+  return gate && gate->Reset();
+}
+
+bool ThreadPool::Resume() {
+  if (state_.load() != kRunning) return false;
+  const auto gate = runGate_.Load();
+  return gate && gate->Set();
+}
+
+bool ThreadPool::WaitWhilePaused(std::optional<int> timeoutMs) {
+  if (state_.load() != kRunning) return false;
+  return WaitOn(runGate_.Load(), timeoutMs.value_or(kInfinite));
+}
+
+bool ThreadPool::Submit(TaskRoutine task, std::optional<std::int32_t> argument, std::optional<std::intptr_t> context) {
+  return SubmitAddress(reinterpret_cast<std::uintptr_t>(task), argument, context);
+}
+
+bool ThreadPool::SubmitAddress(std::uintptr_t address, std::optional<std::int32_t> argument,
+                               std::optional<std::intptr_t> context) {
+  if (state_.load() != kRunning || address == 0) return false;
+  const auto port = completionPort_.Load();
+  // Counted before the post, so the task is never on its way uncounted.
+  queuedTasks_.fetch_add(1);
+  const bool posted =
+      port && port->Post(CompletionPacket{address, static_cast<std::uint32_t>(argument.value_or(0)),
+                                          static_cast<std::uintptr_t>(context.value_or(0))});
+  if (!posted) queuedTasks_.fetch_sub(1);
+  if (GrowthWanted()) WakeManager();
+  return posted;
+}
+
+bool ThreadPool::WaitTaskFinished(std::optional<int> timeoutMs, std::optional<bool> pumpEvents) {
+  if (state_.load() != kRunning) return false;
+  const auto taskDone = taskDone_.Load();
+  if (!taskDone) return false;
+  if (!pumpEvents.value_or(false)) return taskDone->Wait(timeoutMs.value_or(kInfinite));
+  const std::int64_t began = ClockMilliseconds();
+  for (;;) {
+    ProcessPendingEvents();
+    if (taskDone->Wait(kSliceMs)) return true;
+    if (timeoutMs && *timeoutMs != -1 && ClockMilliseconds() - began > *timeoutMs) return false;
+  }
+}
+
+bool ThreadPool::SignalTaskFinished() {
+  if (state_.load() != kRunning) return false;
+  const auto taskDone = taskDone_.Load();
+  return taskDone && taskDone->Set();
+}
+
+void ThreadPool::SetMaxWorkers(std::int32_t count) {
+  if (state_.load() != kRunning) return;
+  maxWorkers_.store(std::max(count, 1), std::memory_order_relaxed);
+  if (GrowthWanted()) WakeManager();
+}
+
+void ThreadPool::SetIdleTimeout(std::int32_t milliseconds) {
+  if (state_.load() != kRunning) return;
+  idleTimeoutMs_.store(std::max(milliseconds, kLeastIdleTimeoutMs), std::memory_order_relaxed);
+}
+
+void ThreadPool::SetStackSize(std::int32_t bytes) {
+  if (state_.load() != kRunning) return;
+  stackSize_.store(LaterStackSize(bytes), std::memory_order_relaxed);
+}
+
+}  // namespace tavrimo

@@ -1,0 +1,133 @@
+// A pool of worker threads fed through a completion port: permanent workers, temporary ones added while tasks wait,
+// pause and resume, and waits that can keep the calling thread's window events flowing.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/kernel/clock.h"
+#include "platform/kernel/completion_port.h"
+#include "platform/kernel/handle_slot.h"
+#include "platform/kernel/kernel_event.h"
+#include "platform/kernel/kernel_thread.h"
+
+namespace tavrimo {
+
+// A task: runs on the worker that took it, with the two values it was submitted with.
+using TaskRoutine = void (*)(std::int32_t argument, std::intptr_t context);
+
+enum PoolState : std::int32_t { kStopped = 0, kRunning = 1, kStarting = 2, kStopping = 3 };
+
+// The pool takes no lock: state changes by compare-exchange and exchange, the three counters by atomic increments
+// and decrements, and all waiting is done on the kernel objects. See docs/thread-pool.md.
+//
+// Lifetime: the destructor closes with mode 2 and does not wait, and workers still running after that touch the
+// object. Close with a waiting mode (0 or 1) before destroying a pool, or keep the object alive until the process
+// ends.
+class ThreadPool {
+ public:
+  ThreadPool() = default;
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  // Starts the pool: initialWorkers permanent workers (default 5, at least 1), a maximum of maxWorkers (default
+  // 20, never below the initial count), temporary workers ending after idleTimeoutMs without work (default 10000,
+  // at least 100) and worker stacks of stackSize bytes (0 or omitted: the platform default; else at least 8192,
+  // rounded down to a multiple of 4096). pumpEvents: process window events while starting. False, with nothing
+  // changed, unless the pool was stopped; false, back to stopped, when no worker could be started.
+  bool Create(std::optional<int> initialWorkers = std::nullopt, std::optional<int> maxWorkers = std::nullopt,
+              std::optional<int> idleTimeoutMs = std::nullopt, std::optional<bool> pumpEvents = std::nullopt,
+              std::optional<int> stackSize = std::nullopt);
+
+  // Stops a running pool. mode 0: drop queued tasks and wait; 1: run them first and wait; 2: drop, do not wait;
+  // 3: run first, do not wait (any other value: 0). A waiting close waits without limit unless timeoutMs is above
+  // 0, and returns false when that time runs out (the pool then stops by itself). True at once on a stopped pool;
+  // false while the pool is starting or already stopping.
+  bool Close(std::optional<int> mode = std::nullopt, std::optional<int> timeoutMs = std::nullopt,
+             std::optional<bool> pumpEvents = std::nullopt);
+
+  // Pause holds every worker before its next task (and stops the pool from growing) until Resume.
+  bool Pause();
+  bool Resume();
+  // True when the pool is not paused, or is resumed within timeoutMs (omitted: no limit).
+  bool WaitWhilePaused(std::optional<int> timeoutMs = std::nullopt);
+
+  // Queues one task; false, counters unchanged, when the pool is not running or the routine is missing.
+  bool Submit(TaskRoutine task, std::optional<std::int32_t> argument = std::nullopt,
+              std::optional<std::intptr_t> context = std::nullopt);
+  // The same with the routine given as its code address.
+  bool SubmitAddress(std::uintptr_t address, std::optional<std::int32_t> argument = std::nullopt,
+                     std::optional<std::intptr_t> context = std::nullopt);
+
+  // True when a task finished (or SignalTaskFinished was called) within timeoutMs (omitted or -1: no limit). Each
+  // finish releases at most one waiter. With pumpEvents the wait runs in 20 ms slices with window events processed.
+  bool WaitTaskFinished(std::optional<int> timeoutMs = std::nullopt, std::optional<bool> pumpEvents = std::nullopt);
+  bool SignalTaskFinished();
+
+  // Read without any lock, in every state.
+  std::int32_t IdleCount() const { return liveWorkers_.load() - busyWorkers_.load(); }
+  std::int32_t BusyCount() const { return busyWorkers_.load(); }
+  std::int32_t QueuedCount() const { return queuedTasks_.load(); }
+  std::int32_t WorkerCount() const { return liveWorkers_.load(); }
+  std::int32_t MaxWorkers() const { return maxWorkers_.load(std::memory_order_relaxed); }
+  // No task queued and none running; a submitted task counts as queued until its worker counts it as busy. The
+  // queued count is read first: read the other way round, a task taken between the two reads would be missed.
+  bool IsIdle() const { return queuedTasks_.load() == 0 && busyWorkers_.load() == 0; }
+  std::int32_t State() const { return state_.load(); }
+  std::int32_t IdleTimeout() const { return idleTimeoutMs_.load(std::memory_order_relaxed); }
+  std::int32_t StackSize() const { return stackSize_.load(std::memory_order_relaxed); }
+
+  // Only while running. SetMaxWorkers: at least 1. SetIdleTimeout: at least 100, from each worker's next wait on.
+  // SetStackSize: 0 for the default, else at least 8192 rounded down to a multiple of 8192, for workers started
+  // afterwards.
+  void SetMaxWorkers(std::int32_t count);
+  void SetIdleTimeout(std::int32_t milliseconds);
+  void SetStackSize(std::int32_t bytes);
+
+ private:
+  // The kernel objects of one run of the pool; every thread of the run holds its own references.
+  struct Objects {
+    std::shared_ptr<CompletionPort> completionPort;
+    std::shared_ptr<KernelEvent> managerWake;
+    std::shared_ptr<KernelEvent> workerStarted;
+    std::shared_ptr<KernelEvent> taskDone;
+    std::shared_ptr<KernelEvent> runGate;
+  };
+
+  void WorkerLoop(const Objects& objects, bool timed);
+  void ManagerLoop(const Objects& objects);
+  Objects LoadObjects() const;
+  void StoreObjects(const Objects& objects);
+  // Counts a worker in liveWorkers and starts its thread; uncounts it when the start fails. fromManager: count only
+  // while the pool still has live workers, and tear down when the failed start leaves none.
+  bool StartWorker(const Objects& objects, bool timed, bool fromManager);
+  // The last worker out: closes the kernel objects, zeroes the counters, sets the state to stopped.
+  void TearDown();
+  // Tasks are waiting that no idle worker will take, and the pool may still grow.
+  bool GrowthWanted() const;
+  void WakeManager() const;
+
+  // Cache lines are laid out for the task path: the two counters every task writes have a line each, the fields
+  // every task only reads share one, and the handle slots (whose reads write a lock bit) share another.
+  static constexpr std::size_t kLine = 64;
+  alignas(kLine) std::atomic<std::int32_t> state_{kStopped};
+  std::atomic<std::int32_t> accepting_{0};
+  std::atomic<std::int32_t> liveWorkers_{0};
+  std::atomic<std::int32_t> maxWorkers_{0};
+  std::atomic<std::int32_t> idleTimeoutMs_{0};
+  std::atomic<std::int32_t> stackSize_{0};
+  alignas(kLine) std::atomic<std::int32_t> busyWorkers_{0};
+  alignas(kLine) std::atomic<std::int32_t> queuedTasks_{0};
+  alignas(kLine) HandleSlot<CompletionPort> completionPort_;
+  HandleSlot<KernelEvent> managerWake_;
+  HandleSlot<KernelEvent> workerStarted_;
+  HandleSlot<KernelEvent> taskDone_;
+  HandleSlot<KernelEvent> runGate_;
+  std::shared_ptr<KernelThread> managerThread_;  // touched only by Create and Close, which the state keeps apart
+};
+
+}  // namespace tavrimo

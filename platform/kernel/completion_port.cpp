@@ -1,0 +1,214 @@
+// The completion port's queue: a lock-free ring with an overflow under a mutex, a short watch before sleeping, and
+// wake-ups only for sleepers that have not been signalled yet.
+#include "platform/kernel/completion_port.h"
+
+#include <chrono>
+#include <new>
+#include <thread>
+
+namespace tavrimo {
+namespace {
+
+// How many times a dequeuing thread looks for a packet before it sleeps, yielding the processor between looks: a
+// busy flow is handed over without a sleep and a wake-up, which cost the poster far more, and a poster that shares
+// the processor with the watching thread gets to run.
+constexpr int kWatchRounds = 20;
+
+}  // namespace
+
+CompletionPort::CompletionPort() : ring_(new Cell[kRingSize]) {
+  for (std::size_t i = 0; i < kRingSize; ++i) ring_[i].sequence.store(i, std::memory_order_relaxed);
+}
+
+bool CompletionPort::TryPushRing(const CompletionPacket& packet) {
+  std::size_t position = pushPosition_.load(std::memory_order_relaxed);
+  for (;;) {
+    Cell& cell = ring_[position & (kRingSize - 1)];
+    const std::size_t sequence = cell.sequence.load(std::memory_order_acquire);
+    const auto lead = static_cast<std::intptr_t>(sequence) - static_cast<std::intptr_t>(position);
+    if (lead == 0) {
+      if (pushPosition_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
+        cell.packet = packet;
+        // Sequentially consistent: together with the sleeper count it forms the pair that keeps a wake-up from
+        // being lost (a poster sees the sleeper, or the sleeper's last look sees the packet).
+        cell.sequence.store(position + 1, std::memory_order_seq_cst);
+        return true;
+      }
+    } else if (lead < 0) {
+      return false;  // full
+    } else {
+      position = pushPosition_.load(std::memory_order_relaxed);
+    }
+  }
+}
+
+bool CompletionPort::TryPopRing(CompletionPacket* packet) {
+  std::size_t position = popPosition_.load(std::memory_order_relaxed);
+  for (;;) {
+    Cell& cell = ring_[position & (kRingSize - 1)];
+    const std::size_t sequence = cell.sequence.load(std::memory_order_seq_cst);
+    const auto lead = static_cast<std::intptr_t>(sequence) - static_cast<std::intptr_t>(position + 1);
+    if (lead == 0) {
+      if (popPosition_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
+        *packet = cell.packet;
+        cell.sequence.store(position + kRingSize, std::memory_order_release);
+        return true;
+      }
+    } else if (lead < 0) {
+      return false;  // empty
+    } else {
+      position = popPosition_.load(std::memory_order_relaxed);
+    }
+  }
+}
+
+bool CompletionPort::Overflow::Push(const CompletionPacket& packet) {
+  if (count_ == capacity_) {
+    const std::size_t larger = capacity_ == 0 ? kRingSize : capacity_ * 2;
+    std::unique_ptr<CompletionPacket[]> grown(new (std::nothrow) CompletionPacket[larger]);
+    if (!grown) return false;
+    for (std::size_t i = 0; i < count_; ++i) grown[i] = buffer_[(head_ + i) % capacity_];
+    buffer_ = std::move(grown);
+    capacity_ = larger;
+    head_ = 0;
+  }
+  buffer_[(head_ + count_) % capacity_] = packet;
+  ++count_;
+  return true;
+}
+
+void CompletionPort::Overflow::PopFront() {
+  head_ = (head_ + 1) % capacity_;
+  --count_;
+}
+
+bool CompletionPort::TryTake(CompletionPacket* packet) {
+  if (TryPopRing(packet)) return true;
+  if (overflowCount_.load(std::memory_order_acquire) == 0) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return TakeLocked(packet);
+}
+
+bool CompletionPort::TakeLocked(CompletionPacket* packet) {
+  if (TryPopRing(packet)) return true;
+  if (overflow_.Empty()) return false;
+  *packet = overflow_.Front();
+  overflow_.PopFront();
+  // The ring is empty and nothing enters it while the overflow holds packets, so moving them keeps the order.
+  while (!overflow_.Empty() && TryPushRing(overflow_.Front())) overflow_.PopFront();
+  overflowCount_.store(overflow_.Size(), std::memory_order_release);
+  return true;
+}
+
+bool CompletionPort::PushLocked(const CompletionPacket& packet) {
+  if (overflow_.Empty() && TryPushRing(packet)) return true;
+  if (!overflow_.Push(packet)) return false;
+  overflowCount_.store(overflow_.Size(), std::memory_order_release);
+  return true;
+}
+
+void CompletionPort::ListWaiterLocked(Waiter* waiter) {
+  waiter->next = waiters_;
+  waiters_ = waiter;
+  waiter->signaled = false;
+  // Sequentially consistent: the sleeper's next look at the ring comes after this (see TryPushRing).
+  unsignaledSleepers_.fetch_add(1, std::memory_order_seq_cst);
+}
+
+void CompletionPort::UnlistWaiterLocked(Waiter* waiter) {
+  for (Waiter** link = &waiters_; *link; link = &(*link)->next) {
+    if (*link == waiter) {
+      *link = waiter->next;
+      unsignaledSleepers_.fetch_sub(1, std::memory_order_seq_cst);
+      return;
+    }
+  }
+}
+
+void CompletionPort::WakeOne() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Waiter* waiter = waiters_;
+  if (!waiter) return;
+  waiters_ = waiter->next;
+  unsignaledSleepers_.fetch_sub(1, std::memory_order_seq_cst);
+  waiter->signaled = true;
+  waiter->wake.notify_one();  // under the mutex: the wait block cannot go away before this
+}
+
+bool CompletionPort::Post(const CompletionPacket& packet) {
+  if (closed_.load(std::memory_order_acquire)) return false;
+  if (overflowCount_.load(std::memory_order_acquire) != 0 || !TryPushRing(packet)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!PushLocked(packet)) return false;
+  }
+  if (unsignaledSleepers_.load(std::memory_order_seq_cst) > 0) WakeOne();
+  return true;
+}
+
+bool CompletionPort::Dequeue(CompletionPacket* packet, std::int32_t timeoutMs) {
+  if (closed_.load(std::memory_order_acquire)) return false;
+  if (TryTake(packet)) return true;
+  if (timeoutMs == 0) return false;
+  for (int round = 0; round < kWatchRounds; ++round) {
+    std::this_thread::yield();
+    if (TryTake(packet)) return true;
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::unique_lock<std::mutex> lock(mutex_);
+  Waiter self;
+  ListWaiterLocked(&self);
+  bool listed = true;
+  bool taken = false;
+  for (;;) {
+    if (closed_.load(std::memory_order_acquire)) break;
+    if (TakeLocked(packet)) {
+      taken = true;
+      break;
+    }
+    if (!listed) {
+      // Signalled, but another thread took the packet first: sleep again.
+      ListWaiterLocked(&self);
+      listed = true;
+      continue;
+    }
+    bool timedOut = false;
+    if (timeoutMs < 0) {
+      self.wake.wait(lock);
+    } else {
+      timedOut = self.wake.wait_until(lock, deadline) == std::cv_status::timeout;
+    }
+    if (self.signaled) listed = false;  // the poster took the block off the list
+    if (timedOut) {
+      // One last look: a packet whose wake-up raced with the time-out is taken rather than left behind.
+      taken = !closed_.load(std::memory_order_acquire) && TakeLocked(packet);
+      break;
+    }
+  }
+  if (listed) UnlistWaiterLocked(&self);
+  return taken;
+}
+
+void CompletionPort::Close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  closed_.store(true, std::memory_order_release);
+  overflow_.Clear();
+  overflowCount_.store(0, std::memory_order_release);
+  while (Waiter* waiter = waiters_) {
+    waiters_ = waiter->next;
+    unsignaledSleepers_.fetch_sub(1, std::memory_order_seq_cst);
+    waiter->signaled = true;
+    waiter->wake.notify_one();
+  }
+}
+
+std::shared_ptr<CompletionPort> CreateCompletionPort() {
+  try {
+    // Not make_shared: the reference counts stay off the cache lines the queue works on.
+    return std::shared_ptr<CompletionPort>(new CompletionPort);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace tavrimo

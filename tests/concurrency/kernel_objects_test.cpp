@@ -1,0 +1,285 @@
+// The kernel objects under the thread pool: completion port, events, detached threads with stack reservations, clock.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/clock.h"
+#include "platform/kernel/completion_port.h"
+#include "platform/kernel/kernel_event.h"
+#include "platform/kernel/kernel_thread.h"
+
+namespace tavrimo {
+namespace {
+
+using std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+std::int64_t ElapsedMs(SteadyClock::time_point since) {
+  return std::chrono::duration_cast<milliseconds>(SteadyClock::now() - since).count();
+}
+
+CompletionPacket Packet(std::uintptr_t address) { return CompletionPacket{address, 7, address * 10}; }
+
+TEST(CompletionPort, PacketsLeaveInPostingOrderWithAllThreeValues) {
+  CompletionPort port;
+  // More than the lock-free ring holds, so the order also has to survive the overflow and its return to the ring.
+  constexpr std::uintptr_t kPackets = 10000;
+  for (std::uintptr_t i = 1; i <= kPackets; ++i) ASSERT_TRUE(port.Post(Packet(i)));
+  for (std::uintptr_t i = 1; i <= kPackets; ++i) {
+    CompletionPacket packet;
+    ASSERT_TRUE(port.Dequeue(&packet, 0)) << i;
+    ASSERT_EQ(packet.completionAddress, i);
+    ASSERT_EQ(packet.transferred, 7u);
+    ASSERT_EQ(packet.key, i * 10);
+  }
+  CompletionPacket packet;
+  EXPECT_FALSE(port.Dequeue(&packet, 0));
+}
+
+TEST(CompletionPort, OrderHoldsWhilePostingAndTakingInterleave) {
+  CompletionPort port;
+  std::uintptr_t next = 1;
+  std::uintptr_t expected = 1;
+  // Posting 3 and taking 2 per step drives the queue through the ring, into the overflow and back.
+  for (int step = 0; step < 6000; ++step) {
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(port.Post(Packet(next++)));
+    for (int i = 0; i < 2; ++i) {
+      CompletionPacket packet;
+      ASSERT_TRUE(port.Dequeue(&packet, 0));
+      ASSERT_EQ(packet.completionAddress, expected++);
+    }
+  }
+  CompletionPacket packet;
+  while (port.Dequeue(&packet, 0)) ASSERT_EQ(packet.completionAddress, expected++);
+  EXPECT_EQ(expected, next);
+}
+
+TEST(CompletionPort, DequeueTimesOutWhenNothingComes) {
+  CompletionPort port;
+  CompletionPacket packet{1, 2, 3};
+  const auto start = SteadyClock::now();
+  EXPECT_FALSE(port.Dequeue(&packet, 60));
+  EXPECT_GE(ElapsedMs(start), 60);
+  EXPECT_EQ(packet.completionAddress, 1u);  // untouched on failure
+  EXPECT_FALSE(port.Dequeue(&packet, 0));
+}
+
+TEST(CompletionPort, SleepingTakerGetsALaterPacket) {
+  CompletionPort port;
+  CompletionPacket packet;
+  std::thread poster([&] {
+    std::this_thread::sleep_for(milliseconds(50));
+    port.Post(Packet(42));
+  });
+  EXPECT_TRUE(port.Dequeue(&packet, kInfinite));
+  EXPECT_EQ(packet.completionAddress, 42u);
+  poster.join();
+}
+
+TEST(CompletionPort, CloseReleasesSleepersAndRefusesPosts) {
+  CompletionPort port;
+  ASSERT_TRUE(port.Post(Packet(1)));
+  std::atomic<int> released{0};
+  std::vector<std::thread> takers;
+  CompletionPacket first;
+  ASSERT_TRUE(port.Dequeue(&first, 0));
+  for (int i = 0; i < 3; ++i) {
+    takers.emplace_back([&] {
+      CompletionPacket packet;
+      if (!port.Dequeue(&packet, kInfinite)) released.fetch_add(1);
+    });
+  }
+  std::this_thread::sleep_for(milliseconds(50));
+  port.Close();
+  for (std::thread& taker : takers) taker.join();
+  EXPECT_EQ(released.load(), 3);
+  EXPECT_FALSE(port.Post(Packet(2)));
+  CompletionPacket packet;
+  EXPECT_FALSE(port.Dequeue(&packet, 0));
+}
+
+// Several posters and takers at once: every packet arrives exactly once, and each poster's packets in its order.
+TEST(CompletionPort, ManyPostersAndTakersLoseNothing) {
+  CompletionPort port;
+  constexpr int kPosters = 3;
+  constexpr int kTakers = 3;
+  constexpr std::uintptr_t kEach = 20000;
+  std::vector<std::thread> threads;
+  std::vector<std::vector<std::uintptr_t>> seen(kTakers);
+  for (int p = 0; p < kPosters; ++p) {
+    threads.emplace_back([&port, p] {
+      for (std::uintptr_t i = 0; i < kEach; ++i) port.Post(CompletionPacket{i, 0, static_cast<std::uintptr_t>(p)});
+    });
+  }
+  std::atomic<std::uintptr_t> taken{0};
+  for (int t = 0; t < kTakers; ++t) {
+    threads.emplace_back([&, t] {
+      CompletionPacket packet;
+      while (taken.load() < kPosters * kEach) {
+        if (!port.Dequeue(&packet, 20)) continue;
+        taken.fetch_add(1);
+        seen[t].push_back(packet.key * kEach + packet.completionAddress);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<int> count(kPosters * kEach, 0);
+  for (const auto& list : seen) {
+    std::vector<std::uintptr_t> lastOfPoster(kPosters, 0);
+    std::vector<bool> any(kPosters, false);
+    for (std::uintptr_t value : list) {
+      ++count[value];
+      const std::uintptr_t poster = value / kEach;
+      // One taker sees one poster's packets in posting order.
+      if (any[poster]) {
+        EXPECT_GT(value, lastOfPoster[poster]);
+      }
+      any[poster] = true;
+      lastOfPoster[poster] = value;
+    }
+  }
+  for (std::size_t i = 0; i < count.size(); ++i) ASSERT_EQ(count[i], 1) << i;
+}
+
+TEST(KernelEvent, AutoResetReleasesOneWaitPerSet) {
+  KernelEvent event(false, true);  // initially set
+  EXPECT_TRUE(event.Wait(0));
+  EXPECT_FALSE(event.Wait(0));  // the wait cleared it
+  event.Set();
+  event.Set();  // setting a set event changes nothing
+  EXPECT_TRUE(event.Wait(0));
+  EXPECT_FALSE(event.Wait(0));
+  event.Set();
+  event.Reset();
+  EXPECT_FALSE(event.Wait(0));
+}
+
+TEST(KernelEvent, ManualResetStaysSetUntilReset) {
+  KernelEvent event(true, false);
+  EXPECT_FALSE(event.Wait(0));
+  event.Set();
+  EXPECT_TRUE(event.Wait(0));
+  EXPECT_TRUE(event.Wait(10));
+  event.Reset();
+  EXPECT_FALSE(event.Wait(0));
+}
+
+TEST(KernelEvent, TimedWaitExpires) {
+  KernelEvent event(false, false);
+  const auto start = SteadyClock::now();
+  EXPECT_FALSE(event.Wait(60));
+  EXPECT_GE(ElapsedMs(start), 60);
+}
+
+TEST(KernelEvent, SetWakesSleepers) {
+  for (bool manual : {false, true}) {
+    KernelEvent event(manual, false);
+    constexpr int kSleepers = 3;
+    std::atomic<int> woken{0};
+    std::vector<std::thread> sleepers;
+    for (int i = 0; i < kSleepers; ++i) {
+      sleepers.emplace_back([&] {
+        if (event.Wait(5000)) woken.fetch_add(1);
+      });
+    }
+    std::this_thread::sleep_for(milliseconds(50));
+    if (manual) {
+      event.Set();  // one set releases all
+    } else {
+      for (int i = 0; i < kSleepers; ++i) {
+        event.Set();  // one set per sleeper; wait until it is taken so the next one is not merged into it
+        const auto start = SteadyClock::now();
+        while (woken.load() < i + 1 && ElapsedMs(start) < 5000) std::this_thread::sleep_for(milliseconds(1));
+      }
+    }
+    for (std::thread& sleeper : sleepers) sleeper.join();
+    EXPECT_EQ(woken.load(), kSleepers) << (manual ? "manual" : "auto");
+  }
+}
+
+// Ping-pong through two auto-reset events: a lost wake-up would stall the exchange until the time-out.
+TEST(KernelEvent, NoSignalIsLostBetweenTwoThreads) {
+  KernelEvent ping(false, false);
+  KernelEvent pong(false, false);
+  constexpr int kRounds = 20000;
+  std::atomic<int> misses{0};
+  std::thread partner([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (!ping.Wait(5000)) misses.fetch_add(1);
+      pong.Set();
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    ping.Set();
+    if (!pong.Wait(5000)) misses.fetch_add(1);
+  }
+  partner.join();
+  EXPECT_EQ(misses.load(), 0);
+}
+
+TEST(KernelThread, RunsDetachedAndSignalsItsEnd) {
+  std::atomic<int> ran{0};
+  KernelEvent release(true, false);
+  auto thread = StartThread(
+      [&] {
+        release.Wait(kInfinite);
+        ran.store(1);
+      },
+      0);
+  ASSERT_TRUE(thread);
+  EXPECT_FALSE(thread->Wait(30));
+  release.Set();
+  EXPECT_TRUE(thread->Wait(5000));
+  EXPECT_EQ(ran.load(), 1);
+}
+
+std::size_t CurrentStackSize() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  std::size_t size = 0;
+  pthread_attr_getstacksize(&attributes, &size);
+  pthread_attr_destroy(&attributes);
+  return size;
+}
+
+TEST(KernelThread, StackReservationIsAppliedAndRaisedToTheMinimum) {
+  struct Case {
+    std::size_t asked;
+    std::size_t expected;
+  };
+  const std::size_t minimum = ThreadStackMinimum();
+  const Case cases[] = {{1, minimum}, {8192, minimum}, {256 * 1024, 256 * 1024}, {1024 * 1024, 1024 * 1024}};
+  for (const Case& c : cases) {
+    std::atomic<std::size_t> size{0};
+    auto thread = StartThread([&] { size.store(CurrentStackSize()); }, c.asked);
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(thread->Wait(5000));
+    EXPECT_EQ(size.load(), c.expected) << "asked " << c.asked;
+  }
+}
+
+TEST(KernelThread, InjectedStartFailuresRefuseThatManyStarts) {
+  FailThreadStartsForTesting(2);
+  std::atomic<int> ran{0};
+  EXPECT_FALSE(StartThread([&] { ran.fetch_add(1); }, 0));
+  EXPECT_FALSE(StartThread([&] { ran.fetch_add(1); }, 0));
+  auto thread = StartThread([&] { ran.fetch_add(1); }, 0);
+  ASSERT_TRUE(thread);
+  ASSERT_TRUE(thread->Wait(5000));
+  EXPECT_EQ(ran.load(), 1);
+}
+
+TEST(Clock, CountsMillisecondsMonotonically) {
+  const std::int64_t first = ClockMilliseconds();
+  std::this_thread::sleep_for(milliseconds(30));
+  const std::int64_t second = ClockMilliseconds();
+  EXPECT_GE(second - first, 30);
+  EXPECT_LT(second - first, 5000);
+}
+
+}  // namespace
+}  // namespace tavrimo

@@ -1,0 +1,546 @@
+// The thread pool: start settings and their limits, growth and shrinking, the close modes, pause, the counters
+// and what a refused call leaves behind.
+#include "concurrency/thread_pool.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/pending_events.h"
+
+namespace tavrimo {
+namespace {
+
+using std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+// Generous: the tests also run under the thread sanitizer on a busy machine.
+constexpr auto kPatience = std::chrono::seconds(20);
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = SteadyClock::now() + kPatience;
+  while (!condition()) {
+    if (SteadyClock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
+std::int64_t MsSince(SteadyClock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(SteadyClock::now() - start).count();
+}
+
+// What the tasks of a test report to; a task finds it through its context value.
+struct Probe {
+  std::atomic<int> started{0};
+  std::atomic<int> finished{0};
+  std::atomic<std::int64_t> argumentSum{0};
+  std::atomic<std::intptr_t> lastContext{-1};
+  std::atomic<std::size_t> stackSize{0};
+  KernelEvent gate{true, false};  // blocking tasks wait here until the test opens it
+
+  std::intptr_t Context() { return reinterpret_cast<std::intptr_t>(this); }
+};
+
+Probe& ProbeOf(std::intptr_t context) { return *reinterpret_cast<Probe*>(context); }
+
+void CountingTask(std::int32_t argument, std::intptr_t context) {
+  Probe& probe = ProbeOf(context);
+  probe.started.fetch_add(1);
+  probe.argumentSum.fetch_add(argument);
+  probe.finished.fetch_add(1);
+}
+
+void BlockingTask(std::int32_t, std::intptr_t context) {
+  Probe& probe = ProbeOf(context);
+  probe.started.fetch_add(1);
+  probe.gate.Wait(kInfinite);
+  probe.finished.fetch_add(1);
+}
+
+void StackMeasuringTask(std::int32_t, std::intptr_t context) {
+  pthread_attr_t attributes;
+  std::size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_destroy(&attributes);
+  }
+  ProbeOf(context).stackSize.store(size);
+  ProbeOf(context).finished.fetch_add(1);
+}
+
+// Every test leaves its pool stopped with no thread of it alive, so the pool can be destroyed safely.
+class ThreadPoolTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    FailThreadStartsForTesting(0);
+    SetPendingEventsHook(nullptr);
+    probe_.gate.Set();
+    pool_.Close(0);
+    EXPECT_TRUE(WaitUntil([&] { return pool_.State() == kStopped; }));
+  }
+
+  // Blocks `count` workers in tasks and waits until they are inside them.
+  void OccupyWorkers(int count) {
+    const int before = probe_.started.load();
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe_.Context()));
+    ASSERT_TRUE(WaitUntil([&] { return probe_.started.load() == before + count; }));
+  }
+
+  ThreadPool pool_;
+  Probe probe_;
+};
+
+TEST_F(ThreadPoolTest, CreateWithNothingGivenUsesTheDefaults) {
+  ASSERT_TRUE(pool_.Create());
+  EXPECT_EQ(pool_.State(), kRunning);
+  EXPECT_EQ(pool_.WorkerCount(), 5);
+  EXPECT_EQ(pool_.IdleCount(), 5);
+  EXPECT_EQ(pool_.BusyCount(), 0);
+  EXPECT_EQ(pool_.QueuedCount(), 0);
+  EXPECT_TRUE(pool_.IsIdle());
+  EXPECT_EQ(pool_.MaxWorkers(), 20);
+  EXPECT_EQ(pool_.IdleTimeout(), 10000);
+  EXPECT_EQ(pool_.StackSize(), 0);
+
+  // Stack size 0: workers get the stack every thread gets by default.
+  std::size_t defaultStack = 0;
+  std::thread([&] {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+      pthread_attr_getstacksize(&attributes, &defaultStack);
+      pthread_attr_destroy(&attributes);
+    }
+  }).join();
+  ASSERT_TRUE(pool_.Submit(&StackMeasuringTask, 0, probe_.Context()));
+  ASSERT_TRUE(WaitUntil([&] { return probe_.finished.load() == 1; }));
+  EXPECT_EQ(probe_.stackSize.load(), defaultStack);
+}
+
+TEST_F(ThreadPoolTest, CreateClampsItsSettings) {
+  struct Case {
+    std::optional<int> initial, maximum, idle, stack;
+    int workers, expectedMax, expectedIdle, expectedStack;
+  };
+  const Case cases[] = {
+      {0, {}, {}, {}, 1, 20, 10000, 0},                     // at least one worker
+      {-3, {}, {}, {}, 1, 20, 10000, 0},
+      {4, 2, {}, {}, 4, 4, 10000, 0},                       // the maximum is never below the start count
+      {1, 0, {}, {}, 1, 1, 10000, 0},
+      {2, 30, {}, {}, 2, 30, 10000, 0},
+      {1, {}, 50, {}, 1, 20, 100, 0},                       // idle time-out at least 100 ms
+      {1, {}, 99, {}, 1, 20, 100, 0},
+      {1, {}, 100, {}, 1, 20, 100, 0},
+      {1, {}, 150, {}, 1, 20, 150, 0},
+      {1, {}, {}, 0, 1, 20, 10000, 0},                      // 0: the platform default
+      {1, {}, {}, 5000, 1, 20, 10000, 8192},                // at least 8192
+      {1, {}, {}, -1, 1, 20, 10000, 8192},
+      {1, {}, {}, 8192, 1, 20, 10000, 8192},
+      {1, {}, {}, 3 * 4096 + 1, 1, 20, 10000, 3 * 4096},    // down to a multiple of 4096
+      {1, {}, {}, 5 * 4096 + 4095, 1, 20, 10000, 5 * 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "initial " << c.initial.value_or(-99) << " max " << c.maximum.value_or(-99)
+                                      << " idle " << c.idle.value_or(-99) << " stack " << c.stack.value_or(-99));
+    ASSERT_TRUE(pool_.Create(c.initial, c.maximum, c.idle, false, c.stack));
+    EXPECT_EQ(pool_.WorkerCount(), c.workers);
+    EXPECT_EQ(pool_.MaxWorkers(), c.expectedMax);
+    EXPECT_EQ(pool_.IdleTimeout(), c.expectedIdle);
+    EXPECT_EQ(pool_.StackSize(), c.expectedStack);
+    ASSERT_TRUE(pool_.Close(0));
+    EXPECT_EQ(pool_.State(), kStopped);
+    EXPECT_EQ(pool_.WorkerCount(), 0);
+  }
+}
+
+TEST_F(ThreadPoolTest, SettersClampAndApplyOnlyWhileRunning) {
+  pool_.SetMaxWorkers(7);
+  pool_.SetIdleTimeout(500);
+  pool_.SetStackSize(65536);
+  EXPECT_EQ(pool_.MaxWorkers(), 0);  // a stopped pool ignores them
+  EXPECT_EQ(pool_.IdleTimeout(), 0);
+  EXPECT_EQ(pool_.StackSize(), 0);
+
+  ASSERT_TRUE(pool_.Create(2, 4, 1000, false, {}));
+  struct StackCase {
+    int given, expected;
+  };
+  // SetStackSize rounds to multiples of 8192, not 4096 as Create does.
+  const StackCase stacks[] = {{0, 0}, {5000, 8192}, {-7, 8192}, {3 * 4096 + 1, 8192}, {20481, 16384}, {24576, 24576}};
+  for (const StackCase& c : stacks) {
+    pool_.SetStackSize(c.given);
+    EXPECT_EQ(pool_.StackSize(), c.expected) << c.given;
+  }
+  pool_.SetIdleTimeout(50);
+  EXPECT_EQ(pool_.IdleTimeout(), 100);
+  pool_.SetIdleTimeout(2500);
+  EXPECT_EQ(pool_.IdleTimeout(), 2500);
+  pool_.SetMaxWorkers(0);
+  EXPECT_EQ(pool_.MaxWorkers(), 1);
+  pool_.SetMaxWorkers(9);
+  EXPECT_EQ(pool_.MaxWorkers(), 9);
+}
+
+// The two roundings show on real threads: Create's 20481 bytes give 20480-byte stacks, SetStackSize's 16384.
+TEST_F(ThreadPoolTest, WorkersGetTheRoundedStackSizes) {
+  ASSERT_TRUE(pool_.Create(1, 1, {}, false, 20481));
+  ASSERT_TRUE(pool_.Submit(&StackMeasuringTask, 0, probe_.Context()));
+  ASSERT_TRUE(WaitUntil([&] { return probe_.finished.load() == 1; }));
+  EXPECT_EQ(probe_.stackSize.load(), std::max<std::size_t>(20480, ThreadStackMinimum()));
+
+  // A worker started after SetStackSize: the permanent one is kept busy so that the pool grows.
+  pool_.SetStackSize(20481);
+  OccupyWorkers(1);
+  pool_.SetMaxWorkers(2);
+  ASSERT_TRUE(pool_.Submit(&StackMeasuringTask, 0, probe_.Context()));
+  ASSERT_TRUE(WaitUntil([&] { return probe_.finished.load() == 2; }));
+  EXPECT_EQ(probe_.stackSize.load(), std::max<std::size_t>(16384, ThreadStackMinimum()));
+}
+
+TEST_F(ThreadPoolTest, SecondCreateIsRefusedAndLeavesTheRunningPoolAlone) {
+  ASSERT_TRUE(pool_.Create(2, 3, 1000, false, {}));
+  EXPECT_FALSE(pool_.Create(4, 8, 5000, false, {}));
+  EXPECT_EQ(pool_.State(), kRunning);
+  EXPECT_EQ(pool_.WorkerCount(), 2);
+  EXPECT_EQ(pool_.MaxWorkers(), 3);
+  EXPECT_EQ(pool_.IdleTimeout(), 1000);
+  ASSERT_TRUE(pool_.Submit(&CountingTask, 5, probe_.Context()));
+  EXPECT_TRUE(WaitUntil([&] { return probe_.finished.load() == 1; }));
+}
+
+TEST_F(ThreadPoolTest, CloseOnAStoppedPoolSucceedsAtOnce) {
+  for (int mode : {0, 1, 2, 3}) EXPECT_TRUE(pool_.Close(mode)) << mode;
+  ASSERT_TRUE(pool_.Create(1));
+  ASSERT_TRUE(pool_.Close(1));
+  EXPECT_TRUE(pool_.Close());
+  EXPECT_EQ(pool_.State(), kStopped);
+}
+
+// One worker is kept in a task while three more wait in the queue; then the pool is closed in each mode.
+TEST_F(ThreadPoolTest, CloseModesDropOrRunQueuedTasksAndWaitOrNot) {
+  struct Case {
+    int mode;
+    bool runsQueued;
+    bool waits;
+  };
+  const Case cases[] = {{0, false, true}, {1, true, true}, {2, false, false}, {3, true, false},
+                        {7, false, true}, {-1, false, true}};  // any other mode counts as 0
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode);
+    Probe probe;
+    ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+    ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe.Context()));
+    ASSERT_TRUE(WaitUntil([&] { return probe.started.load() == 1; }));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool_.Submit(&CountingTask, 1, probe.Context()));
+    EXPECT_EQ(pool_.QueuedCount(), 3);
+
+    if (c.waits) {
+      std::atomic<bool> closed{false};
+      bool result = false;
+      std::thread closer([&] {
+        result = pool_.Close(c.mode);
+        closed.store(true);
+      });
+      std::this_thread::sleep_for(milliseconds(100));
+      EXPECT_FALSE(closed.load());  // still waiting for the worker in its task
+      EXPECT_EQ(pool_.State(), kStopping);
+      probe.gate.Set();
+      closer.join();
+      EXPECT_TRUE(result);
+      EXPECT_EQ(pool_.State(), kStopped);  // a waiting close returns once the pool has stopped
+    } else {
+      EXPECT_TRUE(pool_.Close(c.mode));  // returns although the worker is still in its task
+      EXPECT_EQ(pool_.State(), kStopping);
+      EXPECT_FALSE(pool_.Create(1));  // not before the last worker has ended
+      probe.gate.Set();
+      ASSERT_TRUE(WaitUntil([&] { return pool_.State() == kStopped; }));
+    }
+    EXPECT_EQ(probe.finished.load(), c.runsQueued ? 4 : 1);
+    EXPECT_EQ(pool_.WorkerCount(), 0);
+    EXPECT_EQ(pool_.QueuedCount(), 0);
+    EXPECT_EQ(pool_.BusyCount(), 0);
+  }
+}
+
+TEST_F(ThreadPoolTest, CloseThatRunsOutOfTimeReturnsFalseAndThePoolStopsLater) {
+  for (bool pump : {false, true}) {
+    SCOPED_TRACE(pump ? "pumping" : "not pumping");
+    Probe probe;
+    ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+    ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe.Context()));
+    ASSERT_TRUE(WaitUntil([&] { return probe.started.load() == 1; }));
+    const auto start = SteadyClock::now();
+    EXPECT_FALSE(pool_.Close(1, 60, pump));
+    EXPECT_GE(MsSince(start), 60);
+    EXPECT_EQ(pool_.State(), kStopping);
+    EXPECT_FALSE(pool_.Close(0));  // already stopping
+    EXPECT_FALSE(pool_.Create(1));
+    probe.gate.Set();
+    ASSERT_TRUE(WaitUntil([&] { return pool_.State() == kStopped; }));
+    EXPECT_EQ(probe.finished.load(), 1);
+  }
+}
+
+// The manager adds temporary workers while tasks wait, never beyond the maximum; they end after the idle time-out
+// (asked as 50 ms, so 100 ms) while the permanent worker stays.
+TEST_F(ThreadPoolTest, TemporaryWorkersGrowToTheMaximumAndEndAfterTheIdleTimeOut) {
+  ASSERT_TRUE(pool_.Create(1, 3, 50, false, {}));
+  OccupyWorkers(1);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe_.Context()));
+  ASSERT_TRUE(WaitUntil([&] { return probe_.started.load() == 3; }));
+  EXPECT_EQ(pool_.WorkerCount(), 3);
+  EXPECT_EQ(pool_.BusyCount(), 3);
+  EXPECT_EQ(pool_.QueuedCount(), 2);
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_EQ(pool_.WorkerCount(), 3);  // the maximum holds although tasks still wait
+
+  const auto opened = SteadyClock::now();
+  probe_.gate.Set();
+  ASSERT_TRUE(WaitUntil([&] { return pool_.IsIdle(); }));
+  EXPECT_EQ(probe_.finished.load(), 5);
+  ASSERT_TRUE(WaitUntil([&] { return pool_.WorkerCount() == 1; }));
+  EXPECT_GE(MsSince(opened), 100);  // no temporary worker ends before its idle time-out
+  std::this_thread::sleep_for(milliseconds(250));
+  EXPECT_EQ(pool_.WorkerCount(), 1);  // the permanent worker does not time out
+  EXPECT_EQ(pool_.State(), kRunning);
+}
+
+TEST_F(ThreadPoolTest, NoGrowthWhileIdleWorkersCanTakeTheTasks) {
+  ASSERT_TRUE(pool_.Create(3, 10, {}, false, {}));
+  OccupyWorkers(2);  // one worker left idle for one more task
+  ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe_.Context()));
+  ASSERT_TRUE(WaitUntil([&] { return probe_.started.load() == 3; }));
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_EQ(pool_.WorkerCount(), 3);
+}
+
+TEST_F(ThreadPoolTest, PauseHoldsQueuedTasksUntilResume) {
+  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+  OccupyWorkers(1);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool_.Submit(&CountingTask, 1, probe_.Context()));
+  ASSERT_TRUE(pool_.Pause());
+  EXPECT_FALSE(pool_.WaitWhilePaused(30));
+  probe_.gate.Set();  // the running task finishes...
+  ASSERT_TRUE(WaitUntil([&] { return probe_.finished.load() == 1; }));
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_EQ(probe_.finished.load(), 1);  // ...but no new one starts
+  EXPECT_FALSE(pool_.IsIdle());
+  EXPECT_EQ(pool_.QueuedCount(), 3);
+  EXPECT_EQ(pool_.BusyCount(), 0);
+
+  ASSERT_TRUE(pool_.Resume());
+  EXPECT_TRUE(pool_.WaitWhilePaused(0));
+  EXPECT_TRUE(pool_.WaitWhilePaused());
+  ASSERT_TRUE(WaitUntil([&] { return pool_.IsIdle(); }));
+  EXPECT_EQ(probe_.finished.load(), 4);
+}
+
+TEST_F(ThreadPoolTest, ClosingAPausedPoolReleasesItsWorkers) {
+  ASSERT_TRUE(pool_.Create(2, 2, {}, false, {}));
+  ASSERT_TRUE(pool_.Pause());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool_.Submit(&CountingTask, 1, probe_.Context()));
+  EXPECT_TRUE(pool_.Close(1));
+  EXPECT_EQ(probe_.finished.load(), 3);
+  EXPECT_EQ(pool_.State(), kStopped);
+}
+
+TEST_F(ThreadPoolTest, OperationsOnAStoppedPoolAreRefused) {
+  EXPECT_FALSE(pool_.Submit(&CountingTask, 1, probe_.Context()));
+  EXPECT_FALSE(pool_.SubmitAddress(reinterpret_cast<std::uintptr_t>(&CountingTask), 1, probe_.Context()));
+  EXPECT_FALSE(pool_.Pause());
+  EXPECT_FALSE(pool_.Resume());
+  EXPECT_FALSE(pool_.WaitWhilePaused(0));
+  EXPECT_FALSE(pool_.WaitTaskFinished(0));
+  EXPECT_FALSE(pool_.SignalTaskFinished());
+  EXPECT_EQ(pool_.QueuedCount(), 0);
+  EXPECT_EQ(pool_.State(), kStopped);
+}
+
+TEST_F(ThreadPoolTest, RefusedSubmissionsLeaveTheCountersAlone) {
+  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+  ASSERT_TRUE(pool_.Pause());  // keeps the counters still
+  ASSERT_TRUE(pool_.Submit(&CountingTask, 1, probe_.Context()));
+  ASSERT_TRUE(WaitUntil([&] { return pool_.QueuedCount() == 1; }));
+  EXPECT_FALSE(pool_.Submit(nullptr, 1, probe_.Context()));
+  EXPECT_FALSE(pool_.SubmitAddress(0, 1, probe_.Context()));
+  EXPECT_EQ(pool_.QueuedCount(), 1);
+  EXPECT_EQ(pool_.BusyCount(), 0);
+  EXPECT_EQ(pool_.WorkerCount(), 1);
+  ASSERT_TRUE(pool_.Resume());
+  ASSERT_TRUE(WaitUntil([&] { return pool_.IsIdle(); }));
+  EXPECT_EQ(probe_.finished.load(), 1);
+}
+
+TEST_F(ThreadPoolTest, TasksReceiveTheirArgumentAndContext) {
+  ASSERT_TRUE(pool_.Create(2, 2, {}, false, {}));
+  ASSERT_TRUE(pool_.Submit(&CountingTask, -5, probe_.Context()));
+  ASSERT_TRUE(pool_.SubmitAddress(reinterpret_cast<std::uintptr_t>(&CountingTask), 2147483647, probe_.Context()));
+  ASSERT_TRUE(WaitUntil([&] { return probe_.finished.load() == 2; }));
+  EXPECT_EQ(probe_.argumentSum.load(), 2147483647LL - 5);
+
+  // Omitted values arrive as 0.
+  static std::atomic<std::int64_t> seen{-1};
+  seen.store(-1);
+  TaskRoutine recordSum = [](std::int32_t argument, std::intptr_t context) {
+    seen.store(static_cast<std::int64_t>(argument) * 1000 + context);
+  };
+  ASSERT_TRUE(pool_.Submit(recordSum));
+  ASSERT_TRUE(WaitUntil([&] { return seen.load() != -1; }));
+  EXPECT_EQ(seen.load(), 0);
+  seen.store(-1);
+  ASSERT_TRUE(pool_.Submit(recordSum, 3));
+  ASSERT_TRUE(WaitUntil([&] { return seen.load() != -1; }));
+  EXPECT_EQ(seen.load(), 3000);
+}
+
+// A task is counted as queued from before its post until its worker has counted it as busy: IsIdle cannot be true
+// between a Submit and the end of its task.
+TEST_F(ThreadPoolTest, IsIdleIsNeverTrueWhileATaskIsOnItsWay) {
+  ASSERT_TRUE(pool_.Create(2, 2, {}, false, {}));
+  std::atomic<bool> stop{false};
+  std::atomic<int> submitted{0};
+  std::atomic<int> violations{0};
+  std::thread observer([&] {
+    while (!stop.load()) {
+      const int before = submitted.load();
+      if (pool_.IsIdle() && probe_.finished.load() < before) violations.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_TRUE(pool_.Submit(&CountingTask, 0, probe_.Context()));
+    submitted.fetch_add(1);
+    if (i % 8 == 0) {
+      while (!pool_.IsIdle()) {
+      }
+      ASSERT_EQ(probe_.finished.load(), i + 1) << "idle before the task ended";
+    }
+  }
+  stop.store(true);
+  observer.join();
+  EXPECT_EQ(violations.load(), 0);
+}
+
+TEST_F(ThreadPoolTest, WaitTaskFinishedAndSignalTaskFinished) {
+  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+  EXPECT_FALSE(pool_.WaitTaskFinished(30));
+  EXPECT_TRUE(pool_.SignalTaskFinished());
+  EXPECT_TRUE(pool_.WaitTaskFinished(0));
+  EXPECT_FALSE(pool_.WaitTaskFinished(0));  // each finish releases one wait
+
+  ASSERT_TRUE(pool_.Submit(&CountingTask, 0, probe_.Context()));
+  EXPECT_TRUE(pool_.WaitTaskFinished());
+  EXPECT_EQ(probe_.finished.load(), 1);
+
+  const auto start = SteadyClock::now();
+  EXPECT_FALSE(pool_.WaitTaskFinished(60, true));
+  EXPECT_GE(MsSince(start), 60);
+  ASSERT_TRUE(pool_.Submit(&CountingTask, 0, probe_.Context()));
+  EXPECT_TRUE(pool_.WaitTaskFinished(-1, true));
+  EXPECT_TRUE(WaitUntil([&] { return probe_.finished.load() == 2; }));
+}
+
+std::atomic<int> g_eventPasses{0};
+void CountEventPass() { g_eventPasses.fetch_add(1); }
+
+// The waits of Create, Close and WaitTaskFinished keep the calling thread's window events flowing when asked to.
+TEST_F(ThreadPoolTest, PumpingWaitsProcessWindowEvents) {
+  SetPendingEventsHook(&CountEventPass);
+  g_eventPasses.store(0);
+  ASSERT_TRUE(pool_.Create(3, {}, {}, true, {}));
+  EXPECT_GE(g_eventPasses.load(), 3);  // once after each worker start
+
+  g_eventPasses.store(0);
+  EXPECT_FALSE(pool_.WaitTaskFinished(100, true));
+  EXPECT_GE(g_eventPasses.load(), 2);
+
+  OccupyWorkers(1);
+  std::thread opener([&] {
+    std::this_thread::sleep_for(milliseconds(150));
+    probe_.gate.Set();
+  });
+  g_eventPasses.store(0);
+  EXPECT_TRUE(pool_.Close(0, {}, true));
+  opener.join();
+  EXPECT_GE(g_eventPasses.load(), 2);
+  EXPECT_EQ(pool_.State(), kStopped);
+
+  g_eventPasses.store(0);
+  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+  EXPECT_TRUE(pool_.Close(1));
+  EXPECT_EQ(g_eventPasses.load(), 0);  // and only then
+}
+
+TEST_F(ThreadPoolTest, RestartsAfterClose) {
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(pool_.Create(run, run, {}, false, {}));
+    EXPECT_EQ(pool_.WorkerCount(), run);
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(pool_.Submit(&CountingTask, 1, probe_.Context()));
+    ASSERT_TRUE(pool_.Close(1));
+    EXPECT_EQ(probe_.finished.load(), 50 * run);
+    EXPECT_EQ(pool_.State(), kStopped);
+  }
+}
+
+TEST_F(ThreadPoolTest, CreateFailsCleanlyWhenThreadsCannotStart) {
+  struct Case {
+    int failures, passing;  // the first `passing` thread starts succeed (the manager is the first)
+    int workers;
+    bool created;
+    int expectedWorkers;
+  };
+  const Case cases[] = {
+      {1, 0, 2, false, 0},  // no manager
+      {5, 1, 2, false, 0},  // five failures in a row: gives up with no worker
+      {4, 1, 2, true, 2},   // four are not enough to give up
+      {5, 2, 3, true, 1},   // gives up after one worker, which is enough
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.failures << " failures after " << c.passing);
+    FailThreadStartsForTesting(c.failures, c.passing);
+    EXPECT_EQ(pool_.Create(c.workers, {}, {}, false, {}), c.created);
+    FailThreadStartsForTesting(0);
+    EXPECT_EQ(pool_.State(), c.created ? kRunning : kStopped);
+    EXPECT_EQ(pool_.WorkerCount(), c.expectedWorkers);
+    if (c.created) {
+      ASSERT_TRUE(pool_.Submit(&CountingTask, 0, probe_.Context()));
+      ASSERT_TRUE(pool_.Close(1));
+    } else {
+      EXPECT_FALSE(pool_.Submit(&CountingTask, 0, probe_.Context()));
+    }
+  }
+  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));  // nothing left behind that blocks a new start
+}
+
+TEST_F(ThreadPoolTest, ManagerStopsGrowingAfterFiveFailedStarts) {
+  ASSERT_TRUE(pool_.Create(1, 4, {}, false, {}));
+  OccupyWorkers(1);
+  FailThreadStartsForTesting(5);
+  ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe_.Context()));
+  ASSERT_TRUE(WaitUntil([&] { return pool_.MaxWorkers() == 1; }));
+  EXPECT_EQ(pool_.WorkerCount(), 1);
+  probe_.gate.Set();
+  ASSERT_TRUE(WaitUntil([&] { return pool_.IsIdle(); }));
+  EXPECT_EQ(probe_.finished.load(), 2);
+}
+
+TEST_F(ThreadPoolTest, DestroyingAStoppedPoolIsHarmless) {
+  auto pool = std::make_unique<ThreadPool>();
+  ASSERT_TRUE(pool->Create(2, 2, {}, false, {}));
+  ASSERT_TRUE(pool->Submit(&CountingTask, 0, probe_.Context()));
+  ASSERT_TRUE(pool->Close(1));
+  pool.reset();
+  pool = std::make_unique<ThreadPool>();  // never started
+  pool.reset();
+  EXPECT_EQ(probe_.finished.load(), 1);
+}
+
+}  // namespace
+}  // namespace tavrimo
