@@ -1,10 +1,14 @@
 // Takes PNG screenshots of the three windows, skinned, with a few sample rows in the list (scripts/screenshots.sh).
-// Usage: tavrimo_screenshots OUTPUT_DIRECTORY
+// Usage: tavrimo_screenshots OUTPUT_DIRECTORY [CLIP]   (CLIP: a video file the player window shows a frame of)
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMediaPlayer>
+#include <QUrl>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -12,6 +16,7 @@
 
 #include "runtime/video_list_store.h"
 #include "ui/about_window.h"
+#include "platform/gui/player_control.h"
 #include "ui/main_window.h"
 #include "ui/player_window.h"
 #include "ui/skin_installer.h"
@@ -22,11 +27,23 @@ void Settle() {
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
 }
 
+// On a real display (e.g. Xvfb) the screen's pixels are taken, so a playing video shows; elsewhere the widget is
+// rendered by itself.
+QPixmap Picture(QWidget& window) {
+  QScreen* screen = window.screen();
+  if (QGuiApplication::platformName() == QStringLiteral("xcb") && screen != nullptr) {
+    QRect area = window.frameGeometry();
+    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  }
+  return window.grab();
+}
+
 bool Save(QWidget& window, const QDir& directory, const char* name) {
   window.show();
+  window.raise();
   Settle();
   QString path = directory.filePath(QString::fromLatin1(name));
-  bool saved = window.grab().save(path, "PNG");
+  bool saved = Picture(window).save(path, "PNG");
   std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
   return saved;
 }
@@ -36,8 +53,8 @@ bool Save(QWidget& window, const QDir& directory, const char* name) {
 int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY [CLIP]\n", argv[0]);
     return 2;
   }
   QDir output(QString::fromLocal8Bit(argv[1]));
@@ -88,6 +105,18 @@ int main(int argc, char** argv) {
 
   tavrimo::PlayerWindow player(&main);
   player.setWindowTitle(QString::fromUtf8(titles[0]));
+  if (argc == 3) {
+    player.show();
+    QMediaPlayer* media = player.Player()->Player();
+    player.Player()->SetUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[2])).toString());
+    QElapsedTimer waited;
+    waited.start();
+    while (media->position() < 800 && waited.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    media->pause();
+    QElapsedTimer shown;  // let the paused frame reach the screen
+    shown.start();
+    while (shown.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
   ok &= Save(player, output, "player_window.png");
   return ok ? 0 : 1;
 }
