@@ -356,7 +356,12 @@ void FakeVideoService::Route() {
     int seen = maxConcurrentMedia_.load();
     while (now > seen && !maxConcurrentMedia_.compare_exchange_weak(seen, now)) {
     }
-    auto release = [this](bool) { --mediaInProgress_; };
+    // A media request is in progress until just before its last bytes are written (or until it breaks off): the
+    // client cannot have the whole body earlier, so a request it starts after that never counts as overlapping.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto release = [this, ended](bool) {
+      if (!ended->exchange(true)) --mediaInProgress_;
+    };
     if (auto fault = FaultFor(req.path); fault && ApplyFault(*fault, req.path, &res, release)) {
       // A streamed fault body stays in progress until its releaser runs; the others end here.
       if (fault->kind != Fault::Kind::kDropMidBody) release(true);
@@ -377,19 +382,27 @@ void FakeVideoService::Route() {
       auto bytes = std::make_shared<std::string>(ReadWholeFile(file));
       res.set_content_provider(
           bytes->size(), "video/mp4",
-          [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            sink.write(bytes->data() + offset, std::min(length, bytes->size() - offset));
+          [bytes, release](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            std::size_t count = std::min(length, bytes->size() - offset);
+            if (offset + count == bytes->size()) release(true);
+            sink.write(bytes->data() + offset, count);
             return true;
           },
           release);
       return;
     }
+    if (size == 0) {  // a provider of zero bytes is never called and would leave the answer hanging
+      res.set_content("", "video/mp4");
+      release(true);
+      return;
+    }
     std::uint64_t seed = SeedOf(videoId);
     res.set_content_provider(
         size, "video/mp4",
-        [seed, size](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        [seed, size, release](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
           std::string chunk;
           FillMedia(seed, offset, std::min({length, kChunk, size - offset}), chunk);
+          if (offset + chunk.size() == size) release(true);
           sink.write(chunk.data(), chunk.size());
           return true;
         },

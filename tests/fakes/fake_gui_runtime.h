@@ -19,6 +19,7 @@ class FakeVideoList : public VideoListView {
   void DeleteAllRows() override {
     std::lock_guard lock(mutex_);
     rows_.clear();
+    statusHistory_.clear();
   }
   int AppendRow() override {
     std::lock_guard lock(mutex_);
