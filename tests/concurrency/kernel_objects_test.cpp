@@ -246,10 +246,27 @@ std::size_t CurrentStackSize() {
   return size;
 }
 
+// The stack a plain POSIX thread asked for `bytes` gets. Sanitizer runtimes raise small stacks further, so the
+// comparison is with what the platform itself hands out.
+std::size_t StackOfPlainThread(std::size_t bytes) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, bytes);
+  std::size_t size = 0;
+  pthread_t thread;
+  const auto measure = [](void* out) -> void* {
+    *static_cast<std::size_t*>(out) = CurrentStackSize();
+    return nullptr;
+  };
+  if (pthread_create(&thread, &attributes, measure, &size) == 0) pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  return size;
+}
+
 TEST(KernelThread, StackReservationIsAppliedAndRaisedToTheMinimum) {
   struct Case {
     std::size_t asked;
-    std::size_t expected;
+    std::size_t expected;  // what is asked of the platform
   };
   const std::size_t minimum = ThreadStackMinimum();
   const Case cases[] = {{1, minimum}, {8192, minimum}, {256 * 1024, 256 * 1024}, {1024 * 1024, 1024 * 1024}};
@@ -258,8 +275,16 @@ TEST(KernelThread, StackReservationIsAppliedAndRaisedToTheMinimum) {
     auto thread = StartThread([&] { size.store(CurrentStackSize()); }, c.asked);
     ASSERT_TRUE(thread);
     ASSERT_TRUE(thread->Wait(5000));
-    EXPECT_EQ(size.load(), c.expected) << "asked " << c.asked;
+    EXPECT_EQ(size.load(), StackOfPlainThread(c.expected)) << "asked " << c.asked;
   }
+  // 0 is the platform's default stack.
+  std::atomic<std::size_t> size{0};
+  auto thread = StartThread([&] { size.store(CurrentStackSize()); }, 0);
+  ASSERT_TRUE(thread);
+  ASSERT_TRUE(thread->Wait(5000));
+  std::size_t defaultSize = 0;
+  std::thread([&] { defaultSize = CurrentStackSize(); }).join();
+  EXPECT_EQ(size.load(), defaultSize);
 }
 
 TEST(KernelThread, InjectedStartFailuresRefuseThatManyStarts) {

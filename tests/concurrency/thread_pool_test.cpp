@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -65,15 +66,36 @@ void BlockingTask(std::int32_t, std::intptr_t context) {
   probe.finished.fetch_add(1);
 }
 
-void StackMeasuringTask(std::int32_t, std::intptr_t context) {
+std::size_t CurrentStackSize() {
   pthread_attr_t attributes;
   std::size_t size = 0;
   if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
     pthread_attr_getstacksize(&attributes, &size);
     pthread_attr_destroy(&attributes);
   }
-  ProbeOf(context).stackSize.store(size);
+  return size;
+}
+
+void StackMeasuringTask(std::int32_t, std::intptr_t context) {
+  ProbeOf(context).stackSize.store(CurrentStackSize());
   ProbeOf(context).finished.fetch_add(1);
+}
+
+// The stack a plain thread gets when it asks for `bytes` (0: the default). Sanitizer runtimes raise small stacks
+// further, so workers are compared with what the platform itself hands out.
+std::size_t StackOfPlainThread(std::size_t bytes) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  if (bytes != 0) pthread_attr_setstacksize(&attributes, std::max(bytes, ThreadStackMinimum()));
+  std::size_t size = 0;
+  pthread_t thread;
+  const auto measure = [](void* out) -> void* {
+    *static_cast<std::size_t*>(out) = CurrentStackSize();
+    return nullptr;
+  };
+  if (pthread_create(&thread, &attributes, measure, &size) == 0) pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  return size;
 }
 
 // Every test leaves its pool stopped with no thread of it alive, so the pool can be destroyed safely.
@@ -111,17 +133,9 @@ TEST_F(ThreadPoolTest, CreateWithNothingGivenUsesTheDefaults) {
   EXPECT_EQ(pool_.StackSize(), 0);
 
   // Stack size 0: workers get the stack every thread gets by default.
-  std::size_t defaultStack = 0;
-  std::thread([&] {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-      pthread_attr_getstacksize(&attributes, &defaultStack);
-      pthread_attr_destroy(&attributes);
-    }
-  }).join();
   ASSERT_TRUE(pool_.Submit(&StackMeasuringTask, 0, probe_.Context()));
   ASSERT_TRUE(WaitUntil([&] { return probe_.finished.load() == 1; }));
-  EXPECT_EQ(probe_.stackSize.load(), defaultStack);
+  EXPECT_EQ(probe_.stackSize.load(), StackOfPlainThread(0));
 }
 
 TEST_F(ThreadPoolTest, CreateClampsItsSettings) {
@@ -188,12 +202,12 @@ TEST_F(ThreadPoolTest, SettersClampAndApplyOnlyWhileRunning) {
   EXPECT_EQ(pool_.MaxWorkers(), 9);
 }
 
-// The two roundings show on real threads: Create's 20481 bytes give 20480-byte stacks, SetStackSize's 16384.
+// The two roundings reach real threads: Create's 20481 bytes ask for 20480-byte stacks, SetStackSize's for 16384.
 TEST_F(ThreadPoolTest, WorkersGetTheRoundedStackSizes) {
   ASSERT_TRUE(pool_.Create(1, 1, {}, false, 20481));
   ASSERT_TRUE(pool_.Submit(&StackMeasuringTask, 0, probe_.Context()));
   ASSERT_TRUE(WaitUntil([&] { return probe_.finished.load() == 1; }));
-  EXPECT_EQ(probe_.stackSize.load(), std::max<std::size_t>(20480, ThreadStackMinimum()));
+  EXPECT_EQ(probe_.stackSize.load(), StackOfPlainThread(20480));
 
   // A worker started after SetStackSize: the permanent one is kept busy so that the pool grows.
   pool_.SetStackSize(20481);
@@ -201,7 +215,7 @@ TEST_F(ThreadPoolTest, WorkersGetTheRoundedStackSizes) {
   pool_.SetMaxWorkers(2);
   ASSERT_TRUE(pool_.Submit(&StackMeasuringTask, 0, probe_.Context()));
   ASSERT_TRUE(WaitUntil([&] { return probe_.finished.load() == 2; }));
-  EXPECT_EQ(probe_.stackSize.load(), std::max<std::size_t>(16384, ThreadStackMinimum()));
+  EXPECT_EQ(probe_.stackSize.load(), StackOfPlainThread(16384));
 }
 
 TEST_F(ThreadPoolTest, SecondCreateIsRefusedAndLeavesTheRunningPoolAlone) {
@@ -401,30 +415,17 @@ TEST_F(ThreadPoolTest, TasksReceiveTheirArgumentAndContext) {
 }
 
 // A task is counted as queued from before its post until its worker has counted it as busy: IsIdle cannot be true
-// between a Submit and the end of its task.
+// between a Submit and the end of its task. One task at a time, watched from the moment Submit returns, so the
+// watch overlaps the worker's hand-over from the queued to the busy count again and again.
 TEST_F(ThreadPoolTest, IsIdleIsNeverTrueWhileATaskIsOnItsWay) {
-  ASSERT_TRUE(pool_.Create(2, 2, {}, false, {}));
-  std::atomic<bool> stop{false};
-  std::atomic<int> submitted{0};
-  std::atomic<int> violations{0};
-  std::thread observer([&] {
-    while (!stop.load()) {
-      const int before = submitted.load();
-      if (pool_.IsIdle() && probe_.finished.load() < before) violations.fetch_add(1);
-    }
-  });
-  for (int i = 0; i < 20000; ++i) {
+  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+  for (int i = 0; i < 50000; ++i) {
     ASSERT_TRUE(pool_.Submit(&CountingTask, 0, probe_.Context()));
-    submitted.fetch_add(1);
-    if (i % 8 == 0) {
-      while (!pool_.IsIdle()) {
-      }
-      ASSERT_EQ(probe_.finished.load(), i + 1) << "idle before the task ended";
+    for (int look = 1; !pool_.IsIdle(); ++look) {
+      if (look % 64 == 0) std::this_thread::yield();  // lets the worker run when it shares this processor
     }
+    ASSERT_EQ(probe_.finished.load(), i + 1) << "idle before the task had ended";
   }
-  stop.store(true);
-  observer.join();
-  EXPECT_EQ(violations.load(), 0);
 }
 
 TEST_F(ThreadPoolTest, WaitTaskFinishedAndSignalTaskFinished) {
