@@ -5,16 +5,16 @@
 
 namespace tavrimo {
 
-void OnPreviewChosen(GuiRuntime& gui, PreviewTexts& preview) {
+void OnPreviewChosen(GuiRuntime& gui, Text& previewAddress, Text& previewTitle) {
   VideoListView& list = gui.VideoList();
-  preview.address = LookUpLocation(list.CellText(list.SelectedRow(), 2));
-  preview.title = list.CellText(list.SelectedRow(), 1);
+  previewAddress = LookUpLocation(list.CellText(list.SelectedRow(), 2));
+  previewTitle = list.CellText(list.SelectedRow(), 1);
   gui.LoadPlayerWindowModal();
 }
 
-void OnPlayerWindowCreated(GuiRuntime& gui, const PreviewTexts& preview) {
-  gui.SetPlayerUrl(preview.address);
-  gui.SetPlayerCaption(preview.title);
+void OnPlayerWindowCreated(GuiRuntime& gui, const Text& previewAddress, const Text& previewTitle) {
+  gui.SetPlayerUrl(previewAddress);
+  gui.SetPlayerCaption(previewTitle);
 }
 
 }  // namespace tavrimo

@@ -5,18 +5,12 @@
 
 namespace tavrimo {
 
-// The media address and title handed from the menu handler to the player window's created handler; they keep
-// their last values after the window has closed.
-struct PreviewTexts {
-  Text address;
-  Text title;
-};
+// Menu handler: resolves the selected row's address to its "Location: " target and stores it in previewAddress and
+// the row's title in previewTitle (the process-wide preview texts, which keep their last values), then loads the
+// player window modally and returns when it is closed.
+void OnPreviewChosen(GuiRuntime& gui, Text& previewAddress, Text& previewTitle);
 
-// Menu handler: resolves the selected row's address to its "Location: " target, stores it and the row's title, and
-// loads the player window modally (returns when it is closed).
-void OnPreviewChosen(GuiRuntime& gui, PreviewTexts& preview);
-
-// Created handler of the player window: the player's address and the window caption.
-void OnPlayerWindowCreated(GuiRuntime& gui, const PreviewTexts& preview);
+// Created handler of the player window: the player's address and the window caption from the preview texts.
+void OnPlayerWindowCreated(GuiRuntime& gui, const Text& previewAddress, const Text& previewTitle);
 
 }  // namespace tavrimo

@@ -189,25 +189,25 @@ TEST_F(DownloadTest, SecondChoiceWhileRunningIsRefusedAndTheFirstCompletes) {
 
 TEST_F(DownloadTest, PreviewOpensThePlayerOnTheRedirectTarget) {
   List({{"p1", "预览一", 3, 10, ""}, {"p2", "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题1", 3, 10, ""}});
-  PreviewTexts preview;
-  gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, preview); };
+  Text previewAddress, previewTitle;
+  gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
 
   gui.list.Select(0);
-  OnPreviewChosen(gui, preview);
+  OnPreviewChosen(gui, previewAddress, previewTitle);
   EXPECT_EQ(gui.playerUrl, service.MediaAddress("p1"));
   EXPECT_EQ(gui.playerCaption, "预览一");
 
   gui.list.Select(1);
-  OnPreviewChosen(gui, preview);
+  OnPreviewChosen(gui, previewAddress, previewTitle);
   EXPECT_EQ(gui.playerUrl, service.MediaAddress("p2"));
   EXPECT_EQ(gui.playerCaption, "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题1");
 
   gui.list.Select(-1);  // nothing selected: an empty player, no crash
-  OnPreviewChosen(gui, preview);
+  OnPreviewChosen(gui, previewAddress, previewTitle);
   EXPECT_EQ(gui.playerUrl, "");
   EXPECT_EQ(gui.playerCaption, "");
   EXPECT_EQ(gui.playerWindowsLoaded, 3);
-  EXPECT_EQ(preview.address, "");
+  EXPECT_EQ(previewAddress, "");
 }
 
 }  // namespace
