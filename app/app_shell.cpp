@@ -10,7 +10,7 @@
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
 #include "app/qt_pending_events.h"
-#include "app/window_handlers.h"
+#include "app/player_window_handler.h"
 #include "runtime/video_list_store.h"
 #include "ui/main_window.h"
 #include "ui/window_handlers.h"

@@ -1,5 +1,5 @@
-// Window handlers that read the process-wide variables.
-#include "app/window_handlers.h"
+// The player window's created handler.
+#include "app/player_window_handler.h"
 
 #include "app/globals.h"
 #include "runtime/gui_runtime.h"

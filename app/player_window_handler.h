@@ -1,4 +1,4 @@
-// The handlers of the program's windows that use the process-wide variables.
+// The created handler of the player window, which reads the preview texts among the process-wide variables.
 #pragma once
 
 namespace tavrimo {

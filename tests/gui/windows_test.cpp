@@ -19,7 +19,7 @@
 
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
-#include "app/window_handlers.h"
+#include "app/player_window_handler.h"
 #include "gui_test_support.h"
 #include "platform/gui/browser_control.h"
 #include "platform/gui/player_control.h"
