@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QThread>
+#include <QWebEngineView>
+#include <QLineEdit>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -16,11 +18,14 @@
 #include <set>
 #include <thread>
 
+#include "app/qt_gui_runtime.h"
 #include "app/qt_window_system.h"
 #include "download/timed_message_box.h"
 #include "gui_test_support.h"
 #include "platform/kernel/pending_events.h"
+#include "platform/gui/browser_control.h"
 #include "ui/main_window.h"
+#include "util/local_time.h"
 #include "ui/video_list_model.h"
 
 namespace tavrimo {
@@ -277,6 +282,57 @@ TEST_F(WindowSystemTest, TimedMessageBoxFromAWorkerFindsItsOwnerAndTimesOut) {
 TEST_F(WindowSystemTest, AnUnknownButtonSetCannotBeShown) {
   EXPECT_EQ(OnWorkerThread([&] { return windows.MessageBoxTimeout(0, "x", "y", 0x7, 1000); }), 0);
   EXPECT_EQ(TimedMessageBox(windows, "x", 0xFu, std::nullopt, WindowHandle{0}, 1000), -1);
+}
+
+TEST(QtGuiRuntime, ReachesTheMainWindowsControlsFromAnyThread) {
+  VideoListStore store;
+  QtGuiRuntime runtime(store);
+  EXPECT_EQ(runtime.HomepageLinkText(), "");  // no main window yet
+  MainWindow window(store);
+  runtime.AttachMainWindow(&window);
+  window.show();
+  EXPECT_EQ(&runtime.VideoList(), &store);
+  EXPECT_EQ(runtime.HomepageLinkText(), MainWindow::kSampleLink);
+  window.HomepageLinkEdit()->setText(QStringLiteral("http://127.0.0.1:9/short/"));
+  EXPECT_EQ(OnWorkerThread([&] { return runtime.HomepageLinkText(); }), "http://127.0.0.1:9/short/");
+  std::vector<Text> requested;
+  window.onBrowserRequest = [&](const Text& address) { requested.push_back(address); };
+  runtime.OpenInBrowser("http://127.0.0.1:9/share/user/1?share_type=link");
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !requested.empty(); }, 30s));
+  ASSERT_FALSE(requested.empty());
+  EXPECT_EQ(requested.front(), "http://127.0.0.1:9/share/user/1?share_type=link");
+
+  // The modal box: the main window's caption as title, one OK button, returns when it is closed.
+  QString seenTitle, seenText;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (QMessageBox* box = VisibleTopLevel<QMessageBox>()) {
+      seenTitle = box->windowTitle();
+      seenText = box->text();
+      EXPECT_EQ(box->buttons().size(), 1);
+      box->buttons().front()->click();
+    }
+  });
+  poll.start(20);
+  runtime.ShowMessageBox("解析失败!");
+  poll.stop();
+  EXPECT_EQ(seenTitle.toStdString(), "TavrimoV1.0");
+  EXPECT_EQ(seenText.toStdString(), "解析失败!");
+}
+
+TEST(QtGuiRuntime, StartsDetachedThreadsAndKnowsItsDirectoryAndTime) {
+  VideoListStore store;
+  QtGuiRuntime runtime(store);
+  std::promise<std::thread::id> ran;
+  runtime.StartDetachedThread([&ran] { ran.set_value(std::this_thread::get_id()); });
+  auto future = ran.get_future();
+  ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+  EXPECT_NE(future.get(), std::this_thread::get_id());
+
+  Text directory = runtime.RunDirectory();
+  EXPECT_EQ(directory, QCoreApplication::applicationDirPath().toStdString());
+  EXPECT_NE(directory.back(), '/');
+  EXPECT_NEAR(runtime.NowLocal(), CurrentLocalDateTime(), 10.0 / 86400);
 }
 
 TEST(PendingEventHooks, WaitOnTheGuiThreadRunsEventsUntilTheDeadline) {
