@@ -202,20 +202,24 @@ TEST_F(ThreadPoolTest, SettersClampAndApplyOnlyWhileRunning) {
   EXPECT_EQ(pool_.MaxWorkers(), 9);
 }
 
-// The two roundings reach real threads: Create's 20481 bytes ask for 20480-byte stacks, SetStackSize's for 16384.
+// The stack sizes reach real threads. The second size is far above the first because the C library gives a new
+// thread any cached stack of up to four times the size it asks for.
 TEST_F(ThreadPoolTest, WorkersGetTheRoundedStackSizes) {
   ASSERT_TRUE(pool_.Create(1, 1, {}, false, 20481));
+  ASSERT_EQ(pool_.StackSize(), 20480);
   ASSERT_TRUE(pool_.Submit(&StackMeasuringTask, 0, probe_.Context()));
   ASSERT_TRUE(WaitUntil([&] { return probe_.finished.load() == 1; }));
   EXPECT_EQ(probe_.stackSize.load(), StackOfPlainThread(20480));
 
-  // A worker started after SetStackSize: the permanent one is kept busy so that the pool grows.
-  pool_.SetStackSize(20481);
+  // A worker started after SetStackSize (the permanent one is kept busy so that the pool grows) gets the size
+  // rounded down to a multiple of 8192, where Create would have kept 1052672.
+  pool_.SetStackSize(1048576 + 4097);
+  ASSERT_EQ(pool_.StackSize(), 1048576);
   OccupyWorkers(1);
   pool_.SetMaxWorkers(2);
   ASSERT_TRUE(pool_.Submit(&StackMeasuringTask, 0, probe_.Context()));
   ASSERT_TRUE(WaitUntil([&] { return probe_.finished.load() == 2; }));
-  EXPECT_EQ(probe_.stackSize.load(), StackOfPlainThread(16384));
+  EXPECT_EQ(probe_.stackSize.load(), StackOfPlainThread(1048576));
 }
 
 TEST_F(ThreadPoolTest, SecondCreateIsRefusedAndLeavesTheRunningPoolAlone) {
