@@ -71,6 +71,7 @@ CurlTransfer::CurlTransfer() {
 }
 
 CurlTransfer::~CurlTransfer() {
+  warmer_.Stop();
   if (handle_ != nullptr) curl_easy_cleanup(handle_);
   FreeLists();
 }
@@ -84,7 +85,8 @@ void CurlTransfer::FreeLists() {
 
 bool CurlTransfer::Begin(const Text& url, const Text& method) {
   if (handle_ == nullptr) return false;
-  curl_easy_reset(handle_);
+  // Every option a request may set is put back to its neutral value here instead of calling curl_easy_reset:
+  // that call loses libcurl's list of cookie file names without freeing it.
   FreeLists();
   ByteSet().swap(body_);
   rawHeaders_.clear();
@@ -103,10 +105,20 @@ bool CurlTransfer::Begin(const Text& url, const Text& method) {
   ok = ok && curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_PROXY, "") == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_NOPROXY, nullptr) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, 0L) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_HEADEROPT, long{CURLHEADER_SEPARATE}) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_PROXYHEADER, nullptr) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_USERNAME, nullptr) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_PASSWORD, nullptr) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_PROXYUSERNAME, nullptr) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_PROXYPASSWORD, nullptr) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_HEADERDATA, this) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody) == CURLE_OK;
@@ -116,11 +128,12 @@ bool CurlTransfer::Begin(const Text& url, const Text& method) {
   ok = ok && curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, this) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_PREREQFUNCTION, &CurlTransfer::OnConnected) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_PREREQDATA, this) == CURLE_OK;
-  Text authority = TestCertificateAuthority();
-  if (!authority.empty()) {
-    ok = ok && curl_easy_setopt(handle_, CURLOPT_CAINFO, authority.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle_, CURLOPT_CAPATH, nullptr) == CURLE_OK;
-  }
+  ok = ok && SetTrust();
+
+  // The method: GET resets what an earlier request on the handle set.
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, nullptr) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1}) == CURLE_OK;
   if (method == "HEAD") {
     ok = ok && curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L) == CURLE_OK;
   } else if (AlwaysHasBody(method)) {
@@ -132,6 +145,22 @@ bool CurlTransfer::Begin(const Text& url, const Text& method) {
     ok = ok && curl_easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
   }
   return ok;
+}
+
+bool CurlTransfer::SetTrust() {
+  Text authority = TestCertificateAuthority();
+  if (!authority.empty()) {
+    trustOverridden_ = true;
+    return curl_easy_setopt(handle_, CURLOPT_CAINFO, authority.c_str()) == CURLE_OK &&
+           curl_easy_setopt(handle_, CURLOPT_CAPATH, nullptr) == CURLE_OK;
+  }
+  if (!trustOverridden_) return true;
+  // Back to the system's authorities, as libcurl was built to find them.
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (info == nullptr || info->age < CURLVERSION_NINTH) return false;
+  trustOverridden_ = false;
+  return curl_easy_setopt(handle_, CURLOPT_CAINFO, info->cainfo) == CURLE_OK &&
+         curl_easy_setopt(handle_, CURLOPT_CAPATH, info->capath) == CURLE_OK;
 }
 
 bool CurlTransfer::SetTimeouts(const PhaseTimeouts& timeouts) {
@@ -164,9 +193,13 @@ bool CurlTransfer::SetProxyCredentials(const Text& user, const Text& password) {
 }
 
 bool CurlTransfer::SetCookieEngine(bool on) {
-  if (handle_ == nullptr) return false;
-  // An empty file name turns the in-memory store on without reading any file; off is the reset state.
-  return !on || curl_easy_setopt(handle_, CURLOPT_COOKIEFILE, "") == CURLE_OK;
+  if (handle_ == nullptr || on == cookieEngineOn_) return handle_ != nullptr;
+  if (!on) return false;  // a store once started stays with the handle
+  // An empty file name turns the in-memory store on without reading any file. The store and this setting survive
+  // curl_easy_reset, and setting it again after a reset would leak libcurl's list of file names, so it is set once.
+  if (curl_easy_setopt(handle_, CURLOPT_COOKIEFILE, "") != CURLE_OK) return false;
+  cookieEngineOn_ = true;
+  return true;
 }
 
 bool CurlTransfer::SetFollowRedirects(bool follow) {
@@ -219,6 +252,7 @@ TransferFailure CurlTransfer::Perform() {
   lastUploaded_ = 0;
   lastActivity_ = Clock::now();
   CURLcode code = curl_easy_perform(handle_);
+  warmer_.Stop();
   TransferFailure failure = Classify(code);
   if (failure != TransferFailure::kNone && !inBody_) finalStatus_ = 0;
   return failure;
@@ -295,18 +329,22 @@ std::size_t CurlTransfer::HandleBody(const char* data, std::size_t length) {
       std::size_t wanted = std::min(static_cast<std::size_t>(announced), kMaxReserveBytes);
       try {
         body_.reserve(wanted);
+        warmer_.Start(body_.data(), body_.capacity());
       } catch (const std::bad_alloc&) {
         // Grow as the bytes arrive instead.
       }
     }
   }
   if (length > kMaxBodyBytes - body_.size()) return 0;
+  // Growing moves the buffer: the warmer must be done with the old one first.
+  if (body_.size() + length > body_.capacity()) warmer_.Stop();
   try {
     body_.insert(body_.end(), reinterpret_cast<const std::uint8_t*>(data),
                  reinterpret_cast<const std::uint8_t*>(data) + length);
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  warmer_.Advance(body_.size());
   return length;
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/http/page_warmer.h"
 #include "platform/http/request_headers.h"
 #include "util/types.h"
 
@@ -34,7 +35,7 @@ enum class TransferFailure {
 
 class CurlTransfer {
  public:
-  static constexpr long kReceiveBufferBytes = 512 * 1024;
+  static constexpr long kReceiveBufferBytes = 256 * 1024;  // libcurl's default 16 KB is several times slower
   static constexpr std::size_t kMaxBodyBytes = std::size_t{4} << 30;
   static constexpr std::size_t kMaxReserveBytes = std::size_t{2} << 30;
   static constexpr std::size_t kMaxHeaderBlockBytes = 1 << 20;
@@ -48,16 +49,17 @@ class CurlTransfer {
   // False when libcurl could not make a handle; every other call then fails.
   bool Valid() const { return handle_ != nullptr; }
 
-  // Starts a new request on the handle, which keeps its open connections and its cookie store: drops the previous
-  // request's options and response, then sets the URL, the method and what every request has. False when libcurl
-  // refuses a setting.
+  // Starts a new request on the handle, which keeps its open connections and its cookie store: puts every option
+  // back to its neutral value, drops the previous response, then sets the URL, the method and what every request
+  // has. False when libcurl refuses a setting.
   bool Begin(const Text& url, const Text& method);
   bool SetTimeouts(const PhaseTimeouts& timeouts);
   // proxyUrl "http://host:port", or "" for a direct connection (proxy variables of the environment are ignored).
   bool SetProxy(const Text& proxyUrl);
   bool SetServerCredentials(const Text& user, const Text& password);  // Basic
   bool SetProxyCredentials(const Text& user, const Text& password);   // Basic
-  // The handle's in-memory cookie store: on, cookies a response sets are sent again by this handle.
+  // The handle's in-memory cookie store: on, cookies a response sets are sent again by this handle. Once on it
+  // stays on for the handle's life (false when asked to turn it off again); off is where every handle starts.
   bool SetCookieEngine(bool on);
   bool SetFollowRedirects(bool follow);
   // headers go to the server (and to a proxy that forwards a plain request); proxyHeaders only to the proxy.
@@ -90,6 +92,8 @@ class CurlTransfer {
   void EndHeaderBlock();
   TransferFailure Classify(CURLcode code) const;
   void FreeLists();
+  // The certificate authorities to trust: the test authority when one is set, else the system's.
+  bool SetTrust();
 
   CURL* handle_ = nullptr;
   curl_slist* headerList_ = nullptr;
@@ -98,10 +102,13 @@ class CurlTransfer {
   bool followRedirects_ = true;
   PhaseTimeouts timeouts_;
   std::size_t uploadSize_ = 0;
+  bool cookieEngineOn_ = false;
+  bool trustOverridden_ = false;
 
   // Response state of the running transfer.
   Text rawHeaders_;
   ByteSet body_;
+  PageWarmer warmer_;
   int blockStatus_ = 0;
   bool blockHasLocation_ = false;
   bool atBlockStart_ = true;

@@ -444,7 +444,13 @@ TEST(FetchTls, UntrustedCertificateRejectedTestAuthorityAccepted) {
   SetTestCertificateAuthority(certificates.AuthorityPath());
   EXPECT_EQ(RequestObjectFetch(server.Url("/"), {.statusCode = &status}), Bytes("secret"));
   EXPECT_EQ(status, 200);
+  RequestObject object;
+  EXPECT_EQ(RequestObjectFetch(server.Url("/"), {.requestObject = &object}), Bytes("secret"));
+
+  // Taking the setting back restores the system's authorities, also on an object that trusted the test one.
   SetTestCertificateAuthority("");
+  EXPECT_TRUE(RequestObjectFetch(server.Url("/"), {.statusCode = &status, .requestObject = &object}).empty());
+  EXPECT_EQ(status, 0);
 }
 
 TEST(FetchBody, LargeBodyArrivesWholeAndABrokenOneFails) {
