@@ -109,24 +109,28 @@ bool ConvertToEngineText(std::string_view text, std::string& engineText) {
   if (i == n) return false;
   engineText.clear();
   engineText.reserve(n + n / 16 + 16);
-  engineText.append(text.substr(0, i));
+  // Bytes that pass unchanged are copied in runs; only the characters that change are written one by one.
+  std::size_t runStart = 0;
   while (i < n) {
-    const std::size_t asciiEnd = SkipAscii(s, n, i);
-    engineText.append(text.substr(i, asciiEnd - i));
-    i = asciiEnd;
+    i = SkipAscii(s, n, i);
     if (i >= n) break;
     const Decoded d = DecodeAt(s, n, i, false);
+    if (d.valid && d.codePoint < 0x10000) {
+      i += d.length;
+      continue;
+    }
+    engineText.append(text.substr(runStart, i - runStart));
     if (!d.valid) {
       engineText.append(kReplacementCharacter);
-    } else if (d.codePoint >= 0x10000) {
+    } else {
       const char32_t v = d.codePoint - 0x10000;
       AppendCodePoint(engineText, 0xD800 + (v >> 10));
       AppendCodePoint(engineText, 0xDC00 + (v & 0x3FF));
-    } else {
-      engineText.append(text.substr(i, d.length));
     }
     i += d.length;
+    runStart = i;
   }
+  engineText.append(text.substr(runStart));
   return true;
 }
 

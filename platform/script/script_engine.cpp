@@ -119,6 +119,7 @@ ScriptEngine::ScriptEngine(duk_hthread* context) : context_(context) {}
 ScriptEngine::~ScriptEngine() { duk_destroy_heap(context_); }
 
 bool ScriptEngine::Execute(ScriptRequest& request) {
+  ++executions_;
   // The texts are converted here, outside the engine's frames, so that no C++ allocation happens under Duktape.
   EngineArgument code(request.code);
   std::vector<std::unique_ptr<EngineArgument>> args;

@@ -47,12 +47,17 @@ class ScriptEngine {
   // Call with the result discarded; false when the call fails or throws.
   bool Call(std::string_view function, std::initializer_list<std::string_view> args);
 
+  // How many evaluations and calls have run on this engine, failed ones included: tells a caller whether anything
+  // has touched the engine since a given moment.
+  unsigned long long ExecutionCount() const { return executions_; }
+
  private:
   explicit ScriptEngine(duk_hthread* context);
   // Runs the request as one protected call and fills its result; false when it failed.
   bool Execute(ScriptRequest& request);
 
   duk_hthread* context_;
+  unsigned long long executions_ = 0;
 };
 
 }  // namespace tavrimo
