@@ -293,7 +293,13 @@ std::size_t CurlTransfer::HandleHeaderLine(const char* data, std::size_t length)
   if (inBody_) return length;  // trailer lines after a chunked body are not part of the header block
   try {
     if (atBlockStart_) {
+      // A new response: only the last one's header block and body are kept.
       rawHeaders_.clear();
+      if (!body_.empty()) {
+        warmer_.Stop();
+        ByteSet().swap(body_);
+        reserved_ = false;
+      }
       blockStatus_ = StatusOfLine(data, length);
       blockHasLocation_ = false;
       atBlockStart_ = false;

@@ -30,7 +30,8 @@ bool SameName(const Text& a, const Text& b) {
 
 bool RequestHeaderList::Set(const Text& name, const Text& value) {
   if (!IsValidName(name) || !IsValidValue(value)) return false;
-  auto existing = std::find_if(fields_.begin(), fields_.end(), [&](const HeaderField& f) { return SameName(f.name, name); });
+  auto existing =
+      std::find_if(fields_.begin(), fields_.end(), [&](const HeaderField& f) { return SameName(f.name, name); });
   if (existing != fields_.end()) {
     fields_.erase(existing);
     if (value.empty()) return true;

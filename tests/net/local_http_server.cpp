@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -153,6 +154,11 @@ SilentPort::SilentPort() {
     port_ = -1;
   }
 }
+bool SilentPort::WasContacted() const {
+  pollfd waiting{socket_, POLLIN, 0};
+  return socket_ >= 0 && ::poll(&waiting, 1, 0) == 1;
+}
+
 SilentPort::~SilentPort() {
   if (socket_ >= 0) ::close(socket_);
 }

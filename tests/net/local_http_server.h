@@ -84,6 +84,8 @@ class SilentPort {
   SilentPort();
   ~SilentPort();
   int Port() const { return port_; }
+  // True when a client has connected (a connection waits in the backlog).
+  bool WasContacted() const;
 
  private:
   int socket_ = -1;

@@ -70,7 +70,8 @@ TEST_F(FetchTest, CallerLinesAndTheCaseSensitiveDefaultTable) {
        "X-A: 1\r\nAccept: */*\r\nReferer: {url}\r\nAccept-Language: zh-cn\r\n" + ua,
        {{"X-A", "1"}, {"Accept", "*/*"}},
        {}},
-      {"exact-case caller lines suppress their defaults", {}, "Accept: text/html\r\nReferer: http://r/\r\nUser-Agent: U",
+      {"exact-case caller lines suppress their defaults", {},
+       "Accept: text/html\r\nReferer: http://r/\r\nUser-Agent: U",
        "Accept: text/html\r\nReferer: http://r/\r\nUser-Agent: U\r\nAccept-Language: zh-cn",
        {{"Accept", "text/html"}, {"Referer", "http://r/"}, {"User-Agent", "U"}},
        {}},
@@ -187,8 +188,14 @@ class RedirectTest : public ::testing::Test {
       response.set_header("Location", "file:///etc/hostname");
       response.set_content("moved", "text/plain");
     });
+    ASSERT_GT(ftp_.Port(), 0);
+    server_.Route("/to-ftp", [this](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", "ftp://127.0.0.1:" + std::to_string(ftp_.Port()) + "/x");
+    });
     ASSERT_TRUE(server_.Start());
   }
+  test::SilentPort ftp_;  // would take an FTP connection, if one were ever made
   LocalHttpServer server_;
 };
 
@@ -234,6 +241,11 @@ TEST_F(RedirectTest, OtherSchemesAreNeverFetched) {
   EXPECT_TRUE(body.empty());
   EXPECT_EQ(status, 0);
   EXPECT_EQ(headers, "");
+  // Nor is a redirect to another scheme libcurl knows followed: the target is never contacted.
+  body = RequestObjectFetch(server_.Url("/to-ftp"), {.statusCode = &status, .timeoutSeconds = 1});
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(ftp_.WasContacted());
   // With redirects off the 302 itself is the answer.
   body = RequestObjectFetch(server_.Url("/to-file"), {.statusCode = &status, .noRedirect = true});
   EXPECT_EQ(status, 302);

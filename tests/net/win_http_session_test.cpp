@@ -131,8 +131,14 @@ class SessionRedirectTest : public ::testing::Test {
       response.set_header("Location", "file:///etc/hostname");
       response.set_content("moved", "text/plain");
     });
+    ASSERT_GT(ftp_.Port(), 0);
+    server_.Route("/to-ftp", [this](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", "ftp://127.0.0.1:" + std::to_string(ftp_.Port()) + "/x");
+    });
     ASSERT_TRUE(server_.Start());
   }
+  test::SilentPort ftp_;  // would take an FTP connection, if one were ever made
   LocalHttpServer server_;
 };
 
@@ -165,6 +171,7 @@ TEST_F(SessionRedirectTest, RefusedSchemesAndUnparsableUrls) {
       {"not a url", kHttpError701},
       {"", kHttpError701},
       {server_.Url("/to-file"), kHttpError712},  // the redirect target is refused
+      {server_.Url("/to-ftp"), kHttpError712},
   };
   for (const Case& c : cases) {
     std::string status;
@@ -173,6 +180,7 @@ TEST_F(SessionRedirectTest, RefusedSchemesAndUnparsableUrls) {
     EXPECT_EQ(status, c.status) << c.url;
     EXPECT_EQ(headers, "untouched") << c.url;
   }
+  EXPECT_FALSE(ftp_.WasContacted());
 }
 
 TEST(SessionCookies, SetCookieInBothLetterCasesMergedAndDeleted) {
@@ -367,7 +375,8 @@ TEST(SessionCharsets, DeclaredCharacterSetsAreDecoded) {
   const std::string unknownPage = "<meta charset=x-no-such-set>" + gbk;
   const std::string lateMeta = std::string(1100, ' ') + "<meta charset=gbk>" + gbk;
   const Page pages[] = {
-      {"/utf8", "<html><meta charset=\"utf-8\"><title>中文</title>", "<html><meta charset=\"utf-8\"><title>中文</title>"},
+      {"/utf8", "<html><meta charset=\"utf-8\"><title>中文</title>",
+       "<html><meta charset=\"utf-8\"><title>中文</title>"},
       {"/utf8-upper", "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">中文",
        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">中文"},
       {"/gbk", "<meta charset=gbk>" + gbk, "<meta charset=gbk>中文"},
