@@ -38,6 +38,18 @@ std::int32_t LaterStackSize(int bytes) {
   return bytes - bytes % 8192;
 }
 
+// Run numbers are unique across all pools, so a thread's cached port can never be taken for a later run's.
+std::atomic<std::uint64_t> g_lastRun{0};
+
+// Each submitting thread keeps its own reference to the port of the run it last submitted to: Submit then costs
+// no reference counting, and the port cannot go away under a Submit that races with the run's end (a closed port
+// refuses the post). The reference is dropped when the thread submits to another run or ends.
+struct SubmitPortCache {
+  std::uint64_t run = 0;
+  std::shared_ptr<CompletionPort> port;
+};
+thread_local SubmitPortCache t_submitPort;
+
 void SetIfAny(const std::shared_ptr<KernelEvent>& event) {
   if (event) event->Set();
 }
@@ -89,6 +101,7 @@ bool ThreadPool::Create(std::optional<int> initialWorkers, std::optional<int> ma
     return false;
   }
   StoreObjects(objects);
+  run_.store(g_lastRun.fetch_add(1) + 1);
   accepting_.store(1);
   liveWorkers_.store(0);
   busyWorkers_.store(0);
@@ -283,7 +296,7 @@ bool ThreadPool::Submit(TaskRoutine task, std::optional<std::int32_t> argument, 
 bool ThreadPool::SubmitAddress(std::uintptr_t address, std::optional<std::int32_t> argument,
                                std::optional<std::intptr_t> context) {
   if (state_.load() != kRunning || address == 0) return false;
-  const auto port = completionPort_.Load();
+  CompletionPort* port = PortForSubmit();
   // Counted before the post, so the task is never on its way uncounted.
   queuedTasks_.fetch_add(1);
   const bool posted =
@@ -292,6 +305,15 @@ bool ThreadPool::SubmitAddress(std::uintptr_t address, std::optional<std::int32_
   if (!posted) queuedTasks_.fetch_sub(1);
   if (GrowthWanted()) WakeManager();
   return posted;
+}
+
+CompletionPort* ThreadPool::PortForSubmit() const {
+  const std::uint64_t run = run_.load();
+  if (t_submitPort.run != run) {
+    t_submitPort.port = completionPort_.Load();
+    t_submitPort.run = run;
+  }
+  return t_submitPort.port.get();
 }
 
 bool ThreadPool::WaitTaskFinished(std::optional<int> timeoutMs, std::optional<bool> pumpEvents) {

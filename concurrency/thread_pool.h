@@ -110,6 +110,8 @@ class ThreadPool {
   // Tasks are waiting that no idle worker will take, and the pool may still grow.
   bool GrowthWanted() const;
   void WakeManager() const;
+  // The port of the current run for Submit, through the calling thread's own reference (see the .cpp).
+  CompletionPort* PortForSubmit() const;
 
   // Cache lines are laid out for the task path: the two counters every task writes have a line each, the fields
   // every task only reads share one, and the handle slots (whose reads write a lock bit) share another.
@@ -120,6 +122,7 @@ class ThreadPool {
   std::atomic<std::int32_t> maxWorkers_{0};
   std::atomic<std::int32_t> idleTimeoutMs_{0};
   std::atomic<std::int32_t> stackSize_{0};
+  std::atomic<std::uint64_t> run_{0};  // the current run's number, unique in the process
   alignas(kLine) std::atomic<std::int32_t> busyWorkers_{0};
   alignas(kLine) std::atomic<std::int32_t> queuedTasks_{0};
   alignas(kLine) HandleSlot<CompletionPort> completionPort_;
