@@ -254,6 +254,11 @@ TEST(RegexMatcher, LargeSubjectsAndDeepPatternsFailCleanly) {
   // A backtracking pattern past the engine's recursion limit is an error, not a crash.
   EXPECT_FALSE(matcher.Search("(?:a|b)*c", subject));
   EXPECT_EQ(matcher.MatchCount(), 0);
+  // So is a pattern nested past the compiler's limit.
+  const Text deep = Text(20000, '(') + "a" + Text(20000, ')');
+  EXPECT_FALSE(matcher.Search(deep, "a"));
+  ASSERT_TRUE(matcher.Search(Text(100, '(') + "a" + Text(100, ')'), "xa"));
+  EXPECT_EQ(matcher.SubMatchCount(), 100);
 }
 
 }  // namespace
