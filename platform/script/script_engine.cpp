@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,9 @@ duk_ret_t ExecuteProtected(duk_context* ctx, void* udata) {
 std::unique_ptr<ScriptEngine> ScriptEngine::Create() {
   duk_context* context = duk_create_heap(nullptr, nullptr, nullptr, nullptr, FatalHandler);
   if (context == nullptr) return nullptr;
-  return std::unique_ptr<ScriptEngine>(new ScriptEngine(context));
+  ScriptEngine* engine = new (std::nothrow) ScriptEngine(context);
+  if (engine == nullptr) duk_destroy_heap(context);
+  return std::unique_ptr<ScriptEngine>(engine);
 }
 
 ScriptEngine::ScriptEngine(duk_hthread* context) : context_(context) {}
@@ -120,18 +123,24 @@ ScriptEngine::~ScriptEngine() { duk_destroy_heap(context_); }
 
 bool ScriptEngine::Execute(ScriptRequest& request) {
   ++executions_;
-  // The texts are converted here, outside the engine's frames, so that no C++ allocation happens under Duktape.
-  EngineArgument code(request.code);
-  std::vector<std::unique_ptr<EngineArgument>> args;
-  args.reserve(request.args.size());
-  for (std::string_view& arg : request.args) {
-    args.push_back(std::make_unique<EngineArgument>(arg));
-    arg = args.back()->View();
+  // The texts are converted here, outside the engine's frames, so that no C++ allocation happens under Duktape;
+  // running out of memory for a copy fails the one evaluation like any other error.
+  EngineArgument* code = nullptr;
+  std::vector<std::unique_ptr<EngineArgument>> converted;
+  try {
+    converted.reserve(request.args.size() + 1);
+    converted.push_back(std::make_unique<EngineArgument>(request.code));
+    code = converted.back().get();
+    for (std::string_view& arg : request.args) {
+      converted.push_back(std::make_unique<EngineArgument>(arg));
+      arg = converted.back()->View();
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  request.code = code.View();
+  request.code = code->View();
 
-  const duk_int_t rc = duk_safe_call(context_, ExecuteProtected, &request, 0, 1);
-  const bool ok = rc == DUK_EXEC_SUCCESS;
+  bool ok = duk_safe_call(context_, ExecuteProtected, &request, 0, 1) == DUK_EXEC_SUCCESS;
   if (ok) {
     switch (request.kind) {
       case ResultKind::kNothing:
@@ -139,7 +148,11 @@ bool ScriptEngine::Execute(ScriptRequest& request) {
       case ResultKind::kText: {
         duk_size_t length = 0;
         const char* bytes = duk_get_lstring(context_, -1, &length);
-        if (bytes != nullptr) request.text = Utf8FromEngineText(std::string_view(bytes, length));
+        try {
+          if (bytes != nullptr) request.text = Utf8FromEngineText(std::string_view(bytes, length));
+        } catch (const std::bad_alloc&) {
+          ok = false;
+        }
         break;
       }
       case ResultKind::kNumber:
