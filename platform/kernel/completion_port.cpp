@@ -62,23 +62,24 @@ bool CompletionPort::TryPopRing(CompletionPacket* packet) {
   }
 }
 
+// The capacity is always a power of two, so positions wrap with a mask.
 bool CompletionPort::Overflow::Push(const CompletionPacket& packet) {
   if (count_ == capacity_) {
     const std::size_t larger = capacity_ == 0 ? kRingSize : capacity_ * 2;
     std::unique_ptr<CompletionPacket[]> grown(new (std::nothrow) CompletionPacket[larger]);
     if (!grown) return false;
-    for (std::size_t i = 0; i < count_; ++i) grown[i] = buffer_[(head_ + i) % capacity_];
+    for (std::size_t i = 0; i < count_; ++i) grown[i] = buffer_[(head_ + i) & (capacity_ - 1)];
     buffer_ = std::move(grown);
     capacity_ = larger;
     head_ = 0;
   }
-  buffer_[(head_ + count_) % capacity_] = packet;
+  buffer_[(head_ + count_) & (capacity_ - 1)] = packet;
   ++count_;
   return true;
 }
 
 void CompletionPort::Overflow::PopFront() {
-  head_ = (head_ + 1) % capacity_;
+  head_ = (head_ + 1) & (capacity_ - 1);
   --count_;
 }
 
