@@ -10,7 +10,6 @@
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
 #include "app/qt_pending_events.h"
-#include "app/player_window_handler.h"
 #include "runtime/video_list_store.h"
 #include "ui/main_window.h"
 #include "ui/window_handlers.h"
@@ -48,7 +47,6 @@ void RunApplication(int argc, char** argv, const ShellTestHooks* hooks) {
 
   auto* store = new VideoListStore();
   auto* runtime = new QtGuiRuntime(*store);
-  runtime->onPlayerWindowCreated = [runtime] { OnPlayerWindowCreated(*runtime); };
   MainWindow* window = LoadMainWindow(*store, [runtime](MainWindow& created) {
     runtime->AttachMainWindow(&created);
     BindWindowHandlers(created);

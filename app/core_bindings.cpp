@@ -1,21 +1,25 @@
 // The one place where the core's handlers are bound to the main window's events.
 #include "app/core_bindings.h"
 
+#include "app/globals.h"
 #include "app/qt_gui_runtime.h"
+#include "download/download_all.h"
+#include "download/preview.h"
+#include "listing/link_resolution.h"
+#include "listing/video_list_fetch.h"
 #include "ui/main_window.h"
 
 namespace tavrimo {
 
 void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime) {
-  // Each connection point does nothing until its handler is bound here:
-  //   window.onStartClicked      -> OnStartClicked       (homepage link resolution)
-  //   window.onBrowserRequest    -> OnBrowserRequest     (signed-request capture and video list retrieval)
-  //   window.onPreviewChosen     -> OnPreviewChosen      (video preview; it loads the player window through
-  //                                                       runtime.LoadPlayerWindowModal())
-  //   window.onDownloadAllChosen -> OnDownloadAllChosen  (download-all coordinator, on DownloadPool)
-  // The handlers reach the GUI through runtime (the list view, the windows, the browser, the player).
-  (void)window;
-  (void)runtime;
+  // Download coordinators and their tasks reach the context from other threads, possibly while the program ends:
+  // it is made once and never freed, like the pool and the lock it names.
+  static auto* downloadContext = new DownloadContext{runtime, *DownloadPool, *DownloadLock};
+  window.onStartClicked = [&runtime] { OnStartClicked(runtime); };
+  window.onBrowserRequest = [&runtime](const Text& address) { OnBrowserRequest(runtime, address); };
+  window.onPreviewChosen = [&runtime] { OnPreviewChosen(runtime, PreviewAddress, PreviewTitle); };
+  window.onDownloadAllChosen = [] { OnDownloadAllChosen(*downloadContext); };
+  runtime.onPlayerWindowCreated = [&runtime] { OnPlayerWindowCreated(runtime, PreviewAddress, PreviewTitle); };
 }
 
 }  // namespace tavrimo

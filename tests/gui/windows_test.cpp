@@ -19,7 +19,7 @@
 
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
-#include "app/player_window_handler.h"
+#include "download/preview.h"
 #include "gui_test_support.h"
 #include "platform/gui/browser_control.h"
 #include "platform/gui/player_control.h"
@@ -266,7 +266,7 @@ TEST(PlayerWindow, CreatedHandlerSetsAddressAndCaptionFromThePreviewTexts) {
   QtGuiRuntime runtime(store);
   MainWindow window(store);
   runtime.AttachMainWindow(&window);
-  runtime.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(runtime); };
+  runtime.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(runtime, PreviewAddress, PreviewTitle); };
   window.show();
 
   const struct {
