@@ -5,6 +5,7 @@
 //   bench_net [size-in-MiB] [rounds]
 #include <httplib.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -40,11 +41,19 @@ double CurlToolSeconds(const std::string& url) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Seconds RequestObjectFetch took; negative when the body did not arrive whole.
-double FetchSeconds(const std::string& url, std::size_t expectedBytes) {
+long ThreadMinorFaults() {
+  rusage usage{};
+  return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_minflt : 0;
+}
+
+// Seconds RequestObjectFetch took; negative when the body did not arrive whole. *faults gets the page faults the
+// fetching thread took itself (the rest were taken ahead of it by the page warmer).
+double FetchSeconds(const std::string& url, std::size_t expectedBytes, long* faults) {
+  long faultsBefore = ThreadMinorFaults();
   Clock::time_point start = Clock::now();
   tavrimo::ByteSet body = tavrimo::RequestObjectFetch(url);
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  *faults = ThreadMinorFaults() - faultsBefore;
   return body.size() == expectedBytes ? seconds : -1;
 }
 
@@ -114,8 +123,11 @@ int main(int argc, char** argv) {
   bool failed = false;
   for (int round = 0; round < rounds; ++round) {
     double curl = CurlToolSeconds(url);
-    double fetch = FetchSeconds(url, bodyBytes);
-    std::printf("  round %d: curl tool %.3f s, RequestObjectFetch %.3f s\n", round + 1, curl, fetch);
+    long faults = 0;
+    double fetch = FetchSeconds(url, bodyBytes, &faults);
+    std::printf("  round %d: curl tool %.3f s, RequestObjectFetch %.3f s (page faults in the fetching thread: %ld of "
+                "%zu pages)\n",
+                round + 1, curl, fetch, faults, bodyBytes / 4096);
     if (curl < 0 || fetch < 0) failed = true;
     if (curl > 0) bestCurl = std::min(bestCurl, curl);
     if (fetch > 0) bestFetch = std::min(bestFetch, fetch);

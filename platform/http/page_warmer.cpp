@@ -70,6 +70,8 @@ void PageWarmer::Run() {
       wake_.wait(lock, [&] { return stop_ || warmed < std::min(size_, written_ + kLeadBytes); });
       if (stop_) return;
       limit = std::min(size_, written_ + kLeadBytes);
+      // Fallen behind: the writer has faulted those pages in itself; go on ahead of it.
+      if (warmed < written_) warmed = std::min(size_, (written_ + kStepBytes - 1) / kStepBytes * kStepBytes);
     }
     while (warmed < limit) {
       std::size_t step = std::min(kStepBytes, limit - warmed);
