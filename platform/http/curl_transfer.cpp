@@ -86,8 +86,9 @@ void CurlTransfer::FreeLists() {
 bool CurlTransfer::Begin(const Text& url, const Text& method) {
   if (handle_ == nullptr) return false;
   // Every option a request may set is put back to its neutral value here instead of calling curl_easy_reset:
-  // that call loses libcurl's list of cookie file names without freeing it.
-  FreeLists();
+  // that call loses libcurl's list of cookie file names without freeing it. The handle lets go of the header
+  // lists before they are freed.
+  if (!DropHeaderLists()) return false;
   ByteSet().swap(body_);
   rawHeaders_.clear();
   finalStatus_ = 0;
@@ -111,8 +112,6 @@ bool CurlTransfer::Begin(const Text& url, const Text& method) {
   ok = ok && curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, 0L) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_HEADEROPT, long{CURLHEADER_SEPARATE}) == CURLE_OK;
-  ok = ok && curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr) == CURLE_OK;
-  ok = ok && curl_easy_setopt(handle_, CURLOPT_PROXYHEADER, nullptr) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_USERNAME, nullptr) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_PASSWORD, nullptr) == CURLE_OK;
@@ -130,7 +129,9 @@ bool CurlTransfer::Begin(const Text& url, const Text& method) {
   ok = ok && curl_easy_setopt(handle_, CURLOPT_PREREQDATA, this) == CURLE_OK;
   ok = ok && SetTrust();
 
-  // The method: GET resets what an earlier request on the handle set.
+  // The method. No body pointer of an earlier request stays behind; GET (set after it, since giving a body makes
+  // the request a POST inside libcurl) resets what an earlier request set.
+  ok = ok && curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, nullptr) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_HTTPGET, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, nullptr) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1}) == CURLE_OK;
@@ -208,9 +209,16 @@ bool CurlTransfer::SetFollowRedirects(bool follow) {
   return curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L) == CURLE_OK;
 }
 
+bool CurlTransfer::DropHeaderLists() {
+  bool ok = curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr) == CURLE_OK &&
+            curl_easy_setopt(handle_, CURLOPT_PROXYHEADER, nullptr) == CURLE_OK;
+  // Freed only once the handle no longer points at them.
+  if (ok) FreeLists();
+  return ok;
+}
+
 bool CurlTransfer::SetHeaders(const RequestHeaderList& headers, const RequestHeaderList& proxyHeaders) {
-  if (handle_ == nullptr) return false;
-  FreeLists();
+  if (handle_ == nullptr || !DropHeaderLists()) return false;
   bool ok = AppendFields(headers, &headerList_);
   // libcurl's own additions that a Windows request does not make.
   if (ok && !headers.Has("Expect")) ok = AppendLine("Expect:", &headerList_);

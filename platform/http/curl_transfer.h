@@ -92,6 +92,8 @@ class CurlTransfer {
   void EndHeaderBlock();
   TransferFailure Classify(CURLcode code) const;
   void FreeLists();
+  // Unsets the header lists on the handle, then frees them; false (lists kept) when libcurl refuses.
+  bool DropHeaderLists();
   // The certificate authorities to trust: the test authority when one is set, else the system's.
   bool SetTrust();
 

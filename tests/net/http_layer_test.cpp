@@ -190,6 +190,31 @@ TEST(RequestObjectMembers, OpenSendAndTheirOrder) {
   EXPECT_TRUE(server.Last().Values("X-Call").empty());
   EXPECT_EQ(object.TakeResponseBody(), test::Bytes("body"));
   EXPECT_TRUE(object.ResponseBody().empty());
+
+  // Methods one after another on the same object: nothing of the last request's method or body stays behind.
+  struct Step {
+    const char* method;
+    std::string body;
+    const char* contentLength;  // nullptr: no Content-Length header at all
+  };
+  const Step steps[] = {{"POST", "a=1", "3"}, {"GET", "ignored", nullptr}, {"PUT", "", "0"},
+                        {"DELETE", "", nullptr}, {"POST", "", "0"},        {"DELETE", "xy", "2"},
+                        {"GET", "", nullptr}};
+  for (const Step& step : steps) {
+    ASSERT_TRUE(object.Open(step.method, server.Url("/m")));
+    ASSERT_TRUE(object.Send(step.body)) << step.method;
+    test::RecordedRequest got = server.Last();
+    EXPECT_EQ(got.method, step.method);
+    if (step.contentLength == nullptr) {
+      EXPECT_TRUE(got.Values("Content-Length").empty()) << step.method;
+      EXPECT_EQ(got.body, "") << step.method;
+    } else {
+      EXPECT_EQ(got.Value("Content-Length"), step.contentLength) << step.method;
+      EXPECT_EQ(got.body, step.body) << step.method;
+    }
+    EXPECT_TRUE(got.Values("Content-Type").empty()) << "the layer adds no Content-Type of its own";
+    EXPECT_TRUE(got.Values("Expect").empty());
+  }
 }
 
 }  // namespace
