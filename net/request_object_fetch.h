@@ -12,17 +12,17 @@ class RequestObject;  // platform/http/request_object.h; reusable across calls
 // Optional parameters of RequestObjectFetch. Pointers are the caller's in/out and out variables (nullptr: not
 // supplied, not written); std::optional members left empty are omitted.
 struct RequestObjectFetchOptions {
-  std::optional<int> method{};             // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT
-  std::optional<Text> textBody{};          // sent when byteBody is empty
-  Text* sendCookies = nullptr;           // in/out: sent as "Cookie"; receives the merged cookies
-  Text* returnedCookies = nullptr;       // out: name=value items the response set, joined by "; "
-  Text* extraHeaders = nullptr;          // in/out: CR LF separated lines; receives them with the default lines
-  Text* responseHeaders = nullptr;       // out: the response header lines as the object reports them
-  int* statusCode = nullptr;             // out: HTTP status, 0 when the request failed
-  std::optional<bool> noRedirect{};        // true: redirects are not followed
-  std::optional<ByteSet> byteBody{};       // sent instead of textBody when not empty
-  std::optional<Text> proxy{};             // proxy server; empty: no proxy setting
-  std::optional<int> timeoutSeconds{};     // -1: the object's own; below 1: 15 s; else that many seconds per phase
+  std::optional<int> method{};          // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT
+  std::optional<Text> textBody{};       // sent when byteBody is empty
+  Text* sendCookies = nullptr;          // in/out: sent as "Cookie"; receives the merged cookies
+  Text* returnedCookies = nullptr;      // out: name=value items the response set, joined by "; "
+  Text* extraHeaders = nullptr;         // in/out: CR LF separated lines; receives them with the default lines
+  Text* responseHeaders = nullptr;      // out: the response header lines as the object reports them
+  int* statusCode = nullptr;            // out: HTTP status, 0 when the request failed
+  std::optional<bool> noRedirect{};     // true: redirects are not followed
+  std::optional<ByteSet> byteBody{};    // sent instead of textBody when not empty
+  std::optional<Text> proxy{};          // proxy server; empty: no proxy setting
+  std::optional<int> timeoutSeconds{};  // -1: the object's own; below 1: 15 s; else that many seconds per phase
   std::optional<Text> proxyUser{};
   std::optional<Text> proxyPassword{};
   std::optional<int> proxyAuthMode{};      // 1 (default): Basic "Proxy-Authorization" header; other: none

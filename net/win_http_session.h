@@ -26,18 +26,18 @@ inline constexpr char kHttpError713[] = "713 读取数据失败!";
 // Optional parameters of WinHttpSession. Pointers are the caller's in/out and out variables (nullptr: not
 // supplied, not written); std::optional members left empty are omitted.
 struct WinHttpSessionOptions {
-  std::optional<int> method{};          // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT
+  std::optional<int> method{};  // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT
   std::optional<Text> textBody{};
-  Text* sendCookies = nullptr;        // in/out: sent as "Cookie: "; receives the merged cookies
-  Text* returnedCookies = nullptr;    // out: name=value items the response set, joined by "; "
-  std::optional<Text> extraHeaders{};   // CR LF separated request header lines
-  Text* responseHeaders = nullptr;    // out: the raw response header block
+  Text* sendCookies = nullptr;         // in/out: sent as "Cookie: "; receives the merged cookies
+  Text* returnedCookies = nullptr;     // out: name=value items the response set, joined by "; "
+  std::optional<Text> extraHeaders{};  // CR LF separated request header lines
+  Text* responseHeaders = nullptr;     // out: the raw response header block
   std::optional<bool> noRedirect{};
   std::optional<Text> user{}, password{}, proxy{}, proxyUser{}, proxyPassword{};
   std::optional<int> timeoutSeconds{};  // above 0: seconds per phase; otherwise 30 s
-  Text* redirectLocation = nullptr;   // out: value of the response's "Location: " line
-  Text* statusText = nullptr;         // out: "200 OK" and the like, or a numbered error text
-  ByteSet* responseBytes = nullptr;   // out: the body exactly as received
+  Text* redirectLocation = nullptr;     // out: value of the response's "Location: " line
+  Text* statusText = nullptr;           // out: "200 OK" and the like, or a numbered error text
+  ByteSet* responseBytes = nullptr;     // out: the body exactly as received
   std::optional<bool> mergeCookies{};   // default true: merge returnedCookies into a supplied sendCookies
 };
 

@@ -125,9 +125,10 @@ int main(int argc, char** argv) {
     double curl = CurlToolSeconds(url);
     long faults = 0;
     double fetch = FetchSeconds(url, bodyBytes, &faults);
-    std::printf("  round %d: curl tool %.3f s, RequestObjectFetch %.3f s (page faults in the fetching thread: %ld of "
-                "%zu pages)\n",
-                round + 1, curl, fetch, faults, bodyBytes / 4096);
+    std::printf(
+        "  round %d: curl tool %.3f s, RequestObjectFetch %.3f s (page faults in the fetching thread: %ld of "
+        "%zu pages)\n",
+        round + 1, curl, fetch, faults, bodyBytes / 4096);
     if (curl < 0 || fetch < 0) failed = true;
     if (curl > 0) bestCurl = std::min(bestCurl, curl);
     if (fetch > 0) bestFetch = std::min(bestFetch, fetch);

@@ -21,16 +21,15 @@ bool IsHostText(const Text& host) {
 
 bool IsMethodToken(const Text& method) {
   return !method.empty() && std::all_of(method.begin(), method.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
-         });
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+  });
 }
 
 bool IsObjectName(const Text& objectName) {
-  return !objectName.empty() && objectName[0] == '/' &&
-         std::none_of(objectName.begin(), objectName.end(), [](char c) {
-           auto u = static_cast<unsigned char>(c);
-           return u <= 32 || u == 127;
-         });
+  return !objectName.empty() && objectName[0] == '/' && std::none_of(objectName.begin(), objectName.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u <= 32 || u == 127;
+  });
 }
 
 }  // namespace
@@ -89,9 +88,7 @@ bool HttpRequest::SetCredentials(CredentialTarget target, const Text& user, cons
                                              : transfer_->SetProxyCredentials(user, password);
 }
 
-bool HttpRequest::DisableAutomaticCookies() {
-  return stage_ == Stage::kOpen && transfer_->SetCookieEngine(false);
-}
+bool HttpRequest::DisableAutomaticCookies() { return stage_ == Stage::kOpen && transfer_->SetCookieEngine(false); }
 
 bool HttpRequest::DisableRedirects() { return stage_ == Stage::kOpen && transfer_->SetFollowRedirects(false); }
 

@@ -6,9 +6,9 @@
 namespace tavrimo {
 
 struct HttpUrlParts {
-  Text scheme;      // "http" or "https", lower case
-  Text host;        // an IPv6 address keeps its brackets
-  int port = 0;     // the scheme's default port when the URL names none
+  Text scheme;   // "http" or "https", lower case
+  Text host;     // an IPv6 address keeps its brackets
+  int port = 0;  // the scheme's default port when the URL names none
   bool secure = false;
   Text objectName;  // path ("/" when empty) followed by "?" and the query when there is one
 };

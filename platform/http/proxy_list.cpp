@@ -29,9 +29,7 @@ Text Lower(Text text) {
   return text;
 }
 
-bool IsHostChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == '_';
-}
+bool IsHostChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == '_'; }
 
 // "host[:port]" or "[v6]:port" into "http://host:port"; false when malformed.
 bool ServerToUrl(const Text& server, Text* url) {

@@ -16,9 +16,7 @@ bool IsTokenChar(char c) {
 
 bool IsValidName(const Text& name) { return !name.empty() && std::all_of(name.begin(), name.end(), IsTokenChar); }
 
-bool IsValidValue(const Text& value) {
-  return value.find_first_of(Text("\r\n\0", 3)) == Text::npos;
-}
+bool IsValidValue(const Text& value) { return value.find_first_of(Text("\r\n\0", 3)) == Text::npos; }
 
 bool SameName(const Text& a, const Text& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -17,8 +17,8 @@ constexpr char kDefaultUserAgent[] = "Mozilla/4.0 (compatible; Win32; WinHttp.Wi
 
 bool IsMethodToken(const Text& method) {
   return !method.empty() && std::all_of(method.begin(), method.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
-         });
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+  });
 }
 
 bool IsProxyAuthorization(const Text& name) {
@@ -132,8 +132,7 @@ bool RequestObject::SendBytes(const std::uint8_t* data, std::size_t size) {
   CurlTransfer& transfer = *transfer_;
   bool ready = transfer.Begin(JoinHttpUrl(request_->url), method) && transfer.SetTimeouts(timeouts) &&
                transfer.SetProxy(proxyUrl) && transfer.SetCookieEngine(cookies_ == Cookies::kKept) &&
-               transfer.SetFollowRedirects(request_->followRedirects) &&
-               transfer.SetHeaders(headers, proxyHeaders) &&
+               transfer.SetFollowRedirects(request_->followRedirects) && transfer.SetHeaders(headers, proxyHeaders) &&
                transfer.SetBody(sendsBody ? data : nullptr, sendsBody ? size : 0);
   if (!ready || transfer.Perform() != TransferFailure::kNone) {
     ByteSet().swap(transfer.Body());

@@ -174,17 +174,15 @@ TestCertificates::TestCertificates() {
                << "keyUsage=digitalSignature,keyEncipherment\n"
                << "extendedKeyUsage=serverAuth\n";
   }
-  const std::string in = "cd '" + folder_ + "' && ";
-  const std::string quiet = " >/dev/null 2>&1";
-  ok_ = std::system((in + "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
-                          "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Tavrimo Test Authority'" + quiet)
-                        .c_str()) == 0 &&
-        std::system((in + "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
-                          "-keyout server.key -out server.csr -subj '/CN=127.0.0.1'" + quiet)
-                        .c_str()) == 0 &&
-        std::system((in + "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
-                          "-out server.pem -days 2 -extfile server.ext" + quiet)
-                        .c_str()) == 0;
+  // Runs one openssl command inside the folder, quietly; true when it succeeded.
+  auto run = [this](const std::string& command) {
+    return std::system(("cd '" + folder_ + "' && openssl " + command + " >/dev/null 2>&1").c_str()) == 0;
+  };
+  const std::string newKey = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
+  ok_ = run("req -x509 " + newKey + "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Tavrimo Test Authority'") &&
+        run("req " + newKey + "-keyout server.key -out server.csr -subj '/CN=127.0.0.1'") &&
+        run("x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
+            "-extfile server.ext");
 }
 
 TestCertificates::~TestCertificates() {

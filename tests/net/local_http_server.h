@@ -17,7 +17,7 @@ namespace tavrimo::test {
 
 struct RecordedRequest {
   std::string method;
-  std::string target;  // the request target as written on the request line
+  std::string target;                                        // the request target as written on the request line
   std::vector<std::pair<std::string, std::string>> headers;  // names as the client wrote them
   std::string body;
   int remotePort = -1;
