@@ -9,32 +9,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "fixtures/video_list_fixture.h"
+
 namespace tavrimo::fake {
 namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+using fixtures::JsonString;
 
 std::uint64_t SplitMix(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -106,6 +88,13 @@ void FakeVideoService::ClearFaults() {
   faults_.clear();
 }
 
+void FakeVideoService::SetPlayAddress(const std::string& videoId, const std::string& address) {
+  std::lock_guard lock(mutex_);
+  playAddresses_[videoId] = address;
+}
+
+void FakeVideoService::SetKeepAliveTimeout(int seconds) { server_->set_keep_alive_timeout(seconds); }
+
 bool FakeVideoService::Start(int port) {
   if (thread_.joinable()) return true;
   {
@@ -146,6 +135,9 @@ std::string FakeVideoService::PlayAddress(const std::string& videoId) const {
 }
 std::string FakeVideoService::MediaAddress(const std::string& videoId) const {
   return BaseUrl() + "/media/" + videoId + ".mp4";
+}
+std::string FakeVideoService::OwnPlayAddress(const std::string& videoId) const {
+  return BaseUrl() + "/play/" + videoId;
 }
 
 std::string FakeVideoService::Signature(const std::string& userId) {
@@ -192,9 +184,9 @@ std::optional<Fault> FakeVideoService::FaultFor(const std::string& path) const {
   return found;
 }
 
-void FakeVideoService::StallFor(int ms) {
+bool FakeVideoService::StallFor(int ms) {
   std::unique_lock lock(mutex_);
-  stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+  return stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
 }
 
 // Answers the request as the fault says; false when the fault does not apply to this kind of path.
@@ -225,6 +217,32 @@ bool FakeVideoService::ApplyFault(const Fault& fault, const std::string& path, v
       res.status = 302;
       res.set_header("Location", BaseUrl() + path);
       return true;
+    case Fault::Kind::kShortBody: {
+      auto sent = std::make_shared<std::string>(fault.body);
+      res.set_content_provider(sent->size() + fault.missingBytes, fault.contentType,
+                               [sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset >= sent->size()) return false;  // the rest never comes
+                                 sink.write(sent->data() + offset, sent->size() - offset);
+                                 return true;
+                               },
+                               bodyEnded);
+      return true;
+    }
+    case Fault::Kind::kTrickle: {
+      auto whole = std::make_shared<std::string>(fault.body.empty() ? MediaBytes(path, 200000) : fault.body);
+      std::size_t piece = std::max<std::size_t>(fault.pieceBytes, 1);
+      int pauseMs = fault.stallMs;
+      res.set_content_provider(whole->size(), fault.contentType,
+                               [this, whole, piece, pauseMs](std::size_t offset, std::size_t,
+                                                              httplib::DataSink& sink) {
+                                 if (StallFor(pauseMs)) return false;  // stopping: break off
+                                 std::size_t count = std::min(piece, whole->size() - offset);
+                                 sink.write(whole->data() + offset, count);
+                                 return true;
+                               },
+                               bodyEnded);
+      return true;
+    }
     case Fault::Kind::kDropMidBody: {
       std::size_t total = fault.body.empty() ? 200000 : fault.body.size();
       std::string whole = fault.body.empty() ? MediaBytes(path, total) : fault.body;
@@ -284,7 +302,9 @@ std::string FakeVideoService::ListJson(const std::string& userId) const {
     for (int k = 0; k < v.playAddressCount; ++k) {
       if (k) json += ",";
       // Entry 1 is the one the tool downloads; the others carry a different line so a wrong pick shows.
-      json += JsonString(k == 1 ? PlayAddress(v.id) : BaseUrl() + "/play/?video_id=" + v.id + "&line=" +
+      auto own = playAddresses_.find(v.id);
+      std::string second = own != playAddresses_.end() ? own->second : PlayAddress(v.id);
+      json += JsonString(k == 1 ? second : BaseUrl() + "/play/?video_id=" + v.id + "&line=" +
                                                           std::to_string(k + 1));
     }
     json += "]}}}";
@@ -350,6 +370,12 @@ void FakeVideoService::Route() {
     SetHtml(res, 302, "<a href=\"" + target + "\">Found</a>");
   });
 
+  server_->Get(R"(/play/([^/]+))", [this](const Request& req, Response& res) {
+    std::string target = MediaAddress(req.matches[1]);
+    res.set_header("Location", target);
+    SetHtml(res, 302, "<a href=\"" + target + "\">Found</a>");
+  });
+
   server_->Get(R"(/media/([^/]+)\.mp4)", [this](const Request& req, Response& res) {
     int now = ++mediaInProgress_;
     ++mediaStarted_;
@@ -364,7 +390,9 @@ void FakeVideoService::Route() {
     };
     if (auto fault = FaultFor(req.path); fault && ApplyFault(*fault, req.path, &res, release)) {
       // A streamed fault body stays in progress until its releaser runs; the others end here.
-      if (fault->kind != Fault::Kind::kDropMidBody) release(true);
+      bool streamed = fault->kind == Fault::Kind::kDropMidBody || fault->kind == Fault::Kind::kShortBody ||
+                      fault->kind == Fault::Kind::kTrickle;
+      if (!streamed) release(true);
       return;
     }
     std::string videoId = req.matches[1];
