@@ -232,6 +232,8 @@ bool ThreadPool::Close(std::optional<int> mode, std::optional<int> timeoutMs, st
   // This run's objects, held for the whole close: the quit packets and the final wait cannot reach the objects of
   // a later run, even when the last worker tears this one down while the close is still under way.
   const Objects objects = LoadObjects();
+  // Taken now, while no worker can have left: once one has, the pool may stop and a new Create set this again.
+  const std::shared_ptr<KernelThread> manager = std::move(managerThread_);  // leaves the member empty
 
   if (closeMode == 0 || closeMode == 2) accepting_.store(0);
   SetIfAny(objects.taskDone);
@@ -239,11 +241,10 @@ bool ThreadPool::Close(std::optional<int> mode, std::optional<int> timeoutMs, st
   SetIfAny(objects.managerWake);
   SetIfAny(objects.runGate);
 
-  if (managerThread_) {
-    for (int slice = 0; slice < kManagerEndSlices && !managerThread_->Wait(kSliceMs); ++slice) {
+  if (manager) {
+    for (int slice = 0; slice < kManagerEndSlices && !manager->Wait(kSliceMs); ++slice) {
       if (pump) ProcessPendingEvents();
     }
-    managerThread_.reset();
   }
   while (WaitOn(objects.workerStarted, 0)) {
   }

@@ -130,7 +130,8 @@ class ThreadPool {
   HandleSlot<KernelEvent> workerStarted_;
   HandleSlot<KernelEvent> taskDone_;
   HandleSlot<KernelEvent> runGate_;
-  std::shared_ptr<KernelThread> managerThread_;  // touched only by Create and Close, which the state keeps apart
+  // Set by Create while starting, taken by Close as it begins stopping: the state keeps the two apart.
+  std::shared_ptr<KernelThread> managerThread_;
 };
 
 }  // namespace tavrimo

@@ -20,26 +20,30 @@ CompletionPort::CompletionPort() : ring_(new Cell[kRingSize]) {
   for (std::size_t i = 0; i < kRingSize; ++i) ring_[i].sequence.store(i, std::memory_order_relaxed);
 }
 
-bool CompletionPort::TryPushRing(const CompletionPacket& packet) {
-  std::size_t position = pushPosition_.load(std::memory_order_relaxed);
+bool CompletionPort::ClaimCell(std::size_t* position) {
+  std::size_t next = pushPosition_.load(std::memory_order_relaxed);
   for (;;) {
-    Cell& cell = ring_[position & (kRingSize - 1)];
-    const std::size_t sequence = cell.sequence.load(std::memory_order_acquire);
-    const auto lead = static_cast<std::intptr_t>(sequence) - static_cast<std::intptr_t>(position);
+    const std::size_t sequence = ring_[next & (kRingSize - 1)].sequence.load(std::memory_order_acquire);
+    const auto lead = static_cast<std::intptr_t>(sequence) - static_cast<std::intptr_t>(next);
     if (lead == 0) {
-      if (pushPosition_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
-        cell.packet = packet;
-        // Sequentially consistent: together with the sleeper count it forms the pair that keeps a wake-up from
-        // being lost (a poster sees the sleeper, or the sleeper's last look sees the packet).
-        cell.sequence.store(position + 1, std::memory_order_seq_cst);
+      if (pushPosition_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+        *position = next;
         return true;
       }
     } else if (lead < 0) {
       return false;  // full
     } else {
-      position = pushPosition_.load(std::memory_order_relaxed);
+      next = pushPosition_.load(std::memory_order_relaxed);
     }
   }
+}
+
+void CompletionPort::FillCell(std::size_t position, const CompletionPacket& packet) {
+  Cell& cell = ring_[position & (kRingSize - 1)];
+  cell.packet = packet;
+  // Sequentially consistent: together with the sleeper count it forms the pair that keeps a wake-up from being
+  // lost (a poster sees the sleeper, or the sleeper's last look sees the packet).
+  cell.sequence.store(position + 1, std::memory_order_seq_cst);
 }
 
 bool CompletionPort::TryPopRing(CompletionPacket* packet) {
@@ -91,11 +95,18 @@ bool CompletionPort::TryTake(CompletionPacket* packet) {
 }
 
 bool CompletionPort::TakeLocked(CompletionPacket* packet) {
-  if (TryPopRing(packet)) return true;
-  if (overflow_.Empty()) return false;
+  for (;;) {
+    if (TryPopRing(packet)) return true;
+    if (overflow_.Empty()) return false;
+    // The ring also looks empty while a poster has claimed a cell but not yet filled it. That packet may be older
+    // than the overflow's, so the overflow waits until the ring is drained (nothing claimed and not taken).
+    const std::size_t taken = popPosition_.load(std::memory_order_acquire);
+    if (pushPosition_.load(std::memory_order_acquire) == taken) break;
+    std::this_thread::yield();
+  }
   *packet = overflow_.Front();
   overflow_.PopFront();
-  // The ring is empty and nothing enters it while the overflow holds packets, so moving them keeps the order.
+  // The ring is drained and posters keep out of it while the overflow holds packets: moving them keeps the order.
   while (!overflow_.Empty() && TryPushRing(overflow_.Front())) overflow_.PopFront();
   overflowCount_.store(overflow_.Size(), std::memory_order_release);
   return true;

@@ -35,6 +35,8 @@ class CompletionPort {
   void Close();
 
  private:
+  friend struct CompletionPortTestPeer;
+
   // One slot of the ring. sequence tells whose turn the slot is: the position a poster may fill, or that position
   // plus 1 once the packet is in and a taker may empty it.
   struct Cell {
@@ -61,7 +63,16 @@ class CompletionPort {
     std::size_t count_ = 0;
   };
 
-  bool TryPushRing(const CompletionPacket& packet);
+  // A push in its two steps: claiming the next cell (false when the ring is full), then filling the claimed cell,
+  // which hands it to the takers. Between the two the ring looks empty at that cell.
+  bool ClaimCell(std::size_t* position);
+  void FillCell(std::size_t position, const CompletionPacket& packet);
+  bool TryPushRing(const CompletionPacket& packet) {
+    std::size_t position;
+    if (!ClaimCell(&position)) return false;
+    FillCell(position, packet);
+    return true;
+  }
   bool TryPopRing(CompletionPacket* packet);
   // Takes the oldest packet without sleeping: from the ring, else from the overflow.
   bool TryTake(CompletionPacket* packet);

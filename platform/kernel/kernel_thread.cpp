@@ -51,7 +51,7 @@ std::size_t ThreadStackMinimum() {
   return minimum > 0 ? static_cast<std::size_t>(minimum) : static_cast<std::size_t>(PTHREAD_STACK_MIN);
 }
 
-std::shared_ptr<KernelThread> StartThread(std::function<void()> body, std::size_t stackReservation) {
+std::shared_ptr<KernelThread> StartThread(std::function<void()>&& body, std::size_t stackReservation) {
   if (ConsumeInjectedFailure()) return nullptr;
   ThreadStart* start = new (std::nothrow) ThreadStart;
   if (!start) return nullptr;

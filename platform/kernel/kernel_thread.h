@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "platform/kernel/kernel_event.h"
 
@@ -33,7 +35,19 @@ std::size_t ThreadStackMinimum();
 // the size of the stack to reserve (its pages are committed only as they are touched), raised to
 // ThreadStackMinimum() when smaller. Returns the thread's handle, or nothing when the thread could not be started
 // (body is then dropped without running).
-std::shared_ptr<KernelThread> StartThread(std::function<void()> body, std::size_t stackReservation);
+std::shared_ptr<KernelThread> StartThread(std::function<void()>&& body, std::size_t stackReservation);
+
+// The same for any callable; nothing, without an exception, when it cannot even be stored.
+template <typename Body>
+std::shared_ptr<KernelThread> StartThread(Body body, std::size_t stackReservation) {
+  std::function<void()> function;
+  try {
+    function = std::move(body);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return StartThread(std::move(function), stackReservation);
+}
 
 // Test aid: lets the next skip thread starts through, then makes count starts fail as if the platform had refused
 // them (count 0 ends it).

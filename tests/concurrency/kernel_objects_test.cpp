@@ -13,6 +13,16 @@
 #include "platform/kernel/kernel_thread.h"
 
 namespace tavrimo {
+
+// Reaches the two steps of a ring push, to hold a cell claimed but not yet filled.
+struct CompletionPortTestPeer {
+  static constexpr std::size_t kRingSize = CompletionPort::kRingSize;
+  static bool Claim(CompletionPort& port, std::size_t* position) { return port.ClaimCell(position); }
+  static void Fill(CompletionPort& port, std::size_t position, const CompletionPacket& packet) {
+    port.FillCell(position, packet);
+  }
+};
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -102,47 +112,77 @@ TEST(CompletionPort, CloseReleasesSleepersAndRefusesPosts) {
   EXPECT_FALSE(port.Dequeue(&packet, 0));
 }
 
-// Several posters and takers at once: every packet arrives exactly once, and each poster's packets in its order.
-TEST(CompletionPort, ManyPostersAndTakersLoseNothing) {
+// A poster that has claimed a ring cell but not filled it yet holds the oldest packet: a taker must wait for it
+// rather than serve the overflow first.
+TEST(CompletionPort, AHalfPostedPacketIsNotOvertakenByTheOverflow) {
+  using Peer = CompletionPortTestPeer;
   CompletionPort port;
-  constexpr int kPosters = 3;
-  constexpr int kTakers = 3;
-  constexpr std::uintptr_t kEach = 20000;
+  std::size_t claimed = 0;
+  ASSERT_TRUE(Peer::Claim(port, &claimed));
+  for (std::uintptr_t i = 1; i <= Peer::kRingSize; ++i) ASSERT_TRUE(port.Post(Packet(i)));  // the last overflows
+
+  std::atomic<std::uintptr_t> first{0};
+  std::thread taker([&] {
+    CompletionPacket packet;
+    if (port.Dequeue(&packet, kInfinite)) first.store(packet.completionAddress);
+  });
+  std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_EQ(first.load(), 0u);  // still waiting for the claimed cell
+  Peer::Fill(port, claimed, Packet(1000000));
+  taker.join();
+  EXPECT_EQ(first.load(), 1000000u);
+  for (std::uintptr_t i = 1; i <= Peer::kRingSize; ++i) {
+    CompletionPacket packet;
+    ASSERT_TRUE(port.Dequeue(&packet, 0));
+    ASSERT_EQ(packet.completionAddress, i);
+  }
+}
+
+// Several posters and takers at once, the queue running through the ring and the overflow: every packet arrives
+// exactly once, and what one taker receives from one poster comes in posting order.
+void PostAndTakeConcurrently(int posters, int takers, std::uintptr_t each) {
+  CompletionPort port;
   std::vector<std::thread> threads;
-  std::vector<std::vector<std::uintptr_t>> seen(kTakers);
-  for (int p = 0; p < kPosters; ++p) {
-    threads.emplace_back([&port, p] {
-      for (std::uintptr_t i = 0; i < kEach; ++i) port.Post(CompletionPacket{i, 0, static_cast<std::uintptr_t>(p)});
+  std::vector<std::vector<std::uintptr_t>> seen(takers);
+  for (int p = 0; p < posters; ++p) {
+    threads.emplace_back([&port, p, each] {
+      for (std::uintptr_t i = 0; i < each; ++i) port.Post(CompletionPacket{i, 0, static_cast<std::uintptr_t>(p)});
     });
   }
   std::atomic<std::uintptr_t> taken{0};
-  for (int t = 0; t < kTakers; ++t) {
+  for (int t = 0; t < takers; ++t) {
     threads.emplace_back([&, t] {
       CompletionPacket packet;
-      while (taken.load() < kPosters * kEach) {
+      while (taken.load() < posters * each) {
         if (!port.Dequeue(&packet, 20)) continue;
         taken.fetch_add(1);
-        seen[t].push_back(packet.key * kEach + packet.completionAddress);
+        seen[t].push_back(packet.key * each + packet.completionAddress);
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  std::vector<int> count(kPosters * kEach, 0);
+  std::vector<int> count(posters * each, 0);
+  int outOfOrder = 0;
   for (const auto& list : seen) {
-    std::vector<std::uintptr_t> lastOfPoster(kPosters, 0);
-    std::vector<bool> any(kPosters, false);
+    std::vector<std::uintptr_t> last(posters, 0);
+    std::vector<bool> any(posters, false);
     for (std::uintptr_t value : list) {
       ++count[value];
-      const std::uintptr_t poster = value / kEach;
-      // One taker sees one poster's packets in posting order.
-      if (any[poster]) {
-        EXPECT_GT(value, lastOfPoster[poster]);
-      }
+      const std::uintptr_t poster = value / each;
+      if (any[poster] && value < last[poster]) ++outOfOrder;
       any[poster] = true;
-      lastOfPoster[poster] = value;
+      last[poster] = value;
     }
   }
+  EXPECT_EQ(outOfOrder, 0);
   for (std::size_t i = 0; i < count.size(); ++i) ASSERT_EQ(count[i], 1) << i;
+}
+
+TEST(CompletionPort, ManyPostersAndTakersLoseNothingAndKeepEachPostersOrder) {
+  // More posters than processors: a poster is now and then preempted between claiming a cell and filling it.
+  for (int round = 0; round < 4; ++round) PostAndTakeConcurrently(6, 3, 20000);
+  PostAndTakeConcurrently(1, 4, 60000);
+  PostAndTakeConcurrently(4, 1, 20000);
 }
 
 TEST(KernelEvent, AutoResetReleasesOneWaitPerSet) {
