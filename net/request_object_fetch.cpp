@@ -56,16 +56,6 @@ void SetHeaderLines(RequestObject& object, const Text& headers) {
   }
 }
 
-Text ReturnedCookies(const Text& headers) {
-  Text cookies;
-  for (const Text& line : SplitText(headers, "\r\n")) {
-    if (line.find("Set-Cookie") == Text::npos) continue;
-    cookies += CookieItemOfLine(line) + "; ";
-  }
-  if (cookies.size() >= 2) cookies.resize(cookies.size() - 2);
-  return cookies;
-}
-
 ByteSet FetchOn(RequestObject& object, bool ownObject, const Text& url, const RequestObjectFetchOptions& options) {
   Text method = MethodText(options.method);
   int timeoutSeconds = options.timeoutSeconds.value_or(0);

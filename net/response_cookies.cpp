@@ -30,4 +30,14 @@ Text CookieItemOfLine(const Text& line) {
   return TrimSpaces(ReplaceAllNoCase(line, "Set-Cookie:", ""));
 }
 
+Text ReturnedCookies(const Text& headers) {
+  Text cookies;
+  for (const Text& line : SplitText(headers, "\r\n")) {
+    if (line.find("Set-Cookie") == Text::npos) continue;
+    cookies += CookieItemOfLine(line) + "; ";
+  }
+  if (cookies.size() >= 2) cookies.resize(cookies.size() - 2);
+  return cookies;
+}
+
 }  // namespace tavrimo

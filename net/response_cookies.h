@@ -13,4 +13,8 @@ Text NormaliseSetCookieNames(const Text& headers);
 // removed, trimmed. Only the first name=value pair is taken; attributes are dropped.
 Text CookieItemOfLine(const Text& line);
 
+// The cookies a response set: the cookie item of every CR LF separated line of the (normalised) header text that
+// contains "Set-Cookie", joined by "; "; "" when there is none.
+Text ReturnedCookies(const Text& headers);
+
 }  // namespace tavrimo

@@ -4,12 +4,11 @@
 #include <climits>
 
 #include "net/response_cookies.h"
+#include "net/session_response.h"
 #include "net/text_utils.h"
-#include "platform/charset/charset_decode.h"
 #include "platform/http/http_platform.h"
 #include "platform/http/http_session.h"
 #include "platform/http/http_url.h"
-#include "platform/kernel/pending_events.h"
 #include "script/regex_matcher.h"
 
 namespace tavrimo {
@@ -18,8 +17,6 @@ namespace {
 constexpr const char* kMethodTexts[] = {"GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 constexpr int kPost = 1;
 constexpr int kDefaultTimeoutMs = 30000;
-constexpr std::size_t kCharsetSearchBytes = 1024;
-constexpr char kCharsetPattern[] = "<meta.+?charset=[^\\w]?([-\\w]+)";
 
 Text MethodText(int method) { return kMethodTexts[(method < 0 || method > 7) ? 0 : method]; }
 
@@ -50,26 +47,6 @@ Text RequestHeaderText(const WinHttpSessionOptions& options) {
     AppendDefault(headers, "Cookie: ", true, "Cookie: " + *options.sendCookies);
   }
   return headers;
-}
-
-// The status text of a raw header block: from byte 10 (after "HTTP/1.1 ") up to the first CR LF.
-Text StatusTextOf(const Text& headerBlock) {
-  if (headerBlock.size() <= 9) return Text();
-  std::size_t end = headerBlock.find("\r\n", 9);
-  return headerBlock.substr(9, end == Text::npos ? Text::npos : end - 9);
-}
-
-// The body as text: decoded from the character set a meta tag in its first 1024 bytes declares, unless none is
-// declared, the declared one is UTF-8 or iconv does not know it.
-Text BodyText(RegexMatcher& matcher, const ByteSet& body) {
-  Text text = TextFromBytes(body);
-  Text head = text.substr(0, kCharsetSearchBytes);
-  if (!matcher.Search(kCharsetPattern, head)) return text;
-  Text charset = matcher.GetSubMatch(1, 1);
-  if (charset.empty() || CharsetIsUtf8(charset)) return text;
-  Text decoded;
-  if (!DecodeCharsetToUtf8(body, charset, &decoded)) return text;
-  return decoded;
 }
 
 }  // namespace
@@ -123,26 +100,20 @@ Text WinHttpSession(const Text& url, const WinHttpSessionOptions& options) {
   if (!request.QueryRawHeaders(&headerBlock)) return Text();
 
   // A body that broke off keeps its 713 text: the server's status would report a failed read as success.
-  if (bodyWhole && options.statusText != nullptr) *options.statusText = StatusTextOf(headerBlock);
+  if (bodyWhole && options.statusText != nullptr) *options.statusText = SessionStatusText(headerBlock);
   headerBlock = NormaliseSetCookieNames(headerBlock);
   if (options.responseHeaders != nullptr) *options.responseHeaders = headerBlock;
 
-  Text cookies;
-  for (const Text& line : SplitText(headerBlock, "\r\n")) {
-    if (line.find("Set-Cookie") != Text::npos) cookies += CookieItemOfLine(line) + "; ";
-    if (line.size() >= 10 && FindText(line.substr(0, 10), "Location: ", 1, true) == 1) {
-      if (options.redirectLocation != nullptr) *options.redirectLocation = line.substr(10);
-    }
-    ProcessPendingEvents();
-  }
-  if (cookies.size() >= 2) cookies.resize(cookies.size() - 2);
+  Text cookies = ReturnedCookies(headerBlock);
+  std::optional<Text> location = RedirectLocationOf(headerBlock);
+  if (location && options.redirectLocation != nullptr) *options.redirectLocation = *location;
   if (options.mergeCookies.value_or(true) && options.sendCookies != nullptr) {
     cookies = MergeCookies(*options.sendCookies, cookies);
   }
   if (options.returnedCookies != nullptr) *options.returnedCookies = cookies;
 
   if (options.responseBytes != nullptr) *options.responseBytes = body;
-  return BodyText(matcher, body);
+  return SessionBodyText(matcher, body);
 }
 
 }  // namespace tavrimo
