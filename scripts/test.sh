@@ -22,7 +22,7 @@ build() {  # build DIR [cmake options...]
 }
 
 echo "== build and full test suite"
-build build
+build build -DTAVRIMO_BUILD_GUI=ON -DTAVRIMO_BUILD_BENCH=ON
 (cd build && ctest --output-on-failure --timeout 600)
 
 echo "== core tests under AddressSanitizer + UndefinedBehaviorSanitizer"
