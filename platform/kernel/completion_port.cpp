@@ -119,32 +119,9 @@ bool CompletionPort::PushLocked(const CompletionPacket& packet) {
   return true;
 }
 
-void CompletionPort::ListWaiterLocked(Waiter* waiter) {
-  waiter->next = waiters_;
-  waiters_ = waiter;
-  waiter->signaled = false;
-  // Sequentially consistent: the sleeper's next look at the ring comes after this (see TryPushRing).
-  unsignaledSleepers_.fetch_add(1, std::memory_order_seq_cst);
-}
-
-void CompletionPort::UnlistWaiterLocked(Waiter* waiter) {
-  for (Waiter** link = &waiters_; *link; link = &(*link)->next) {
-    if (*link == waiter) {
-      *link = waiter->next;
-      unsignaledSleepers_.fetch_sub(1, std::memory_order_seq_cst);
-      return;
-    }
-  }
-}
-
 void CompletionPort::WakeOne() {
   std::lock_guard<std::mutex> lock(mutex_);
-  Waiter* waiter = waiters_;
-  if (!waiter) return;
-  waiters_ = waiter->next;
-  unsignaledSleepers_.fetch_sub(1, std::memory_order_seq_cst);
-  waiter->signaled = true;
-  waiter->wake.notify_one();  // under the mutex: the wait block cannot go away before this
+  sleepers_.SignalOne();
 }
 
 bool CompletionPort::Post(const CompletionPacket& packet) {
@@ -153,7 +130,7 @@ bool CompletionPort::Post(const CompletionPacket& packet) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!PushLocked(packet)) return false;
   }
-  if (unsignaledSleepers_.load(std::memory_order_seq_cst) > 0) WakeOne();
+  if (sleepers_.Unsignaled() > 0) WakeOne();
   return true;
 }
 
@@ -168,36 +145,30 @@ bool CompletionPort::Dequeue(CompletionPacket* packet, std::int32_t timeoutMs) {
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::unique_lock<std::mutex> lock(mutex_);
-  Waiter self;
-  ListWaiterLocked(&self);
-  bool listed = true;
+  WaitList::Block self;
+  sleepers_.Add(&self);
   bool taken = false;
+  bool timedOut = false;
   for (;;) {
     if (closed_.load(std::memory_order_acquire)) break;
+    // Also after the time-out: a packet whose wake-up raced with it is taken rather than left behind.
     if (TakeLocked(packet)) {
       taken = true;
       break;
     }
-    if (!listed) {
-      // Signalled, but another thread took the packet first: sleep again.
-      ListWaiterLocked(&self);
-      listed = true;
+    if (timedOut) break;
+    if (!self.listed) {
+      // Signalled, but another thread took the packet first: list again and look once more before sleeping.
+      sleepers_.Add(&self);
       continue;
     }
-    bool timedOut = false;
     if (timeoutMs < 0) {
       self.wake.wait(lock);
     } else {
       timedOut = self.wake.wait_until(lock, deadline) == std::cv_status::timeout;
     }
-    if (self.signaled) listed = false;  // the poster took the block off the list
-    if (timedOut) {
-      // One last look: a packet whose wake-up raced with the time-out is taken rather than left behind.
-      taken = !closed_.load(std::memory_order_acquire) && TakeLocked(packet);
-      break;
-    }
   }
-  if (listed) UnlistWaiterLocked(&self);
+  sleepers_.Remove(&self);
   return taken;
 }
 
@@ -206,12 +177,7 @@ void CompletionPort::Close() {
   closed_.store(true, std::memory_order_release);
   overflow_.Clear();
   overflowCount_.store(0, std::memory_order_release);
-  while (Waiter* waiter = waiters_) {
-    waiters_ = waiter->next;
-    unsignaledSleepers_.fetch_sub(1, std::memory_order_seq_cst);
-    waiter->signaled = true;
-    waiter->wake.notify_one();
-  }
+  sleepers_.SignalAll();
 }
 
 std::shared_ptr<CompletionPort> CreateCompletionPort() {

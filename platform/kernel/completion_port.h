@@ -2,11 +2,12 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+
+#include "platform/kernel/wait_list.h"
 
 namespace tavrimo {
 
@@ -81,16 +82,8 @@ class CompletionPort {
   bool TakeLocked(CompletionPacket* packet);
   // Queues under mutex_: into the ring unless the overflow holds packets (they must leave first).
   bool PushLocked(const CompletionPacket& packet);
-
-  // A sleeping thread's wait block, on its own stack. A poster that finds sleepers signals the one that slept last
-  // and takes its block off the list, so a second poster never wakes the same sleeper again.
-  struct Waiter {
-    std::condition_variable wake;
-    Waiter* next = nullptr;
-    bool signaled = false;
-  };
-  void ListWaiterLocked(Waiter* waiter);
-  void UnlistWaiterLocked(Waiter* waiter);
+  // Wakes the sleeper that slept last, if any: a poster that finds sleepers signals one, and the next poster the
+  // next one, never the same sleeper twice.
   void WakeOne();
 
   // The ring: posters and takers claim positions with a compare-exchange and hand each packet over through its
@@ -100,11 +93,9 @@ class CompletionPort {
   alignas(kLine) std::atomic<std::size_t> popPosition_{0};
   // Packets that found the ring full. While any is here every new packet comes here too, which keeps the order.
   alignas(kLine) std::atomic<std::size_t> overflowCount_{0};
-  // Sleepers not yet signalled (the length of waiters_), read by posters without the mutex.
-  std::atomic<int> unsignaledSleepers_{0};
   std::atomic<bool> closed_{false};
-  std::mutex mutex_;  // guards overflow_ and waiters_
-  Waiter* waiters_ = nullptr;
+  std::mutex mutex_;  // guards overflow_ and sleepers_
+  WaitList sleepers_;
   Overflow overflow_;
 };
 

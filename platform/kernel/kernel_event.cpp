@@ -1,4 +1,4 @@
-// Kernel-style events on an atomic flag, with a mutex and condition variable for the threads that must sleep.
+// Kernel-style events on an atomic flag, with wait blocks for the threads that must sleep.
 #include "platform/kernel/kernel_event.h"
 
 #include <chrono>
@@ -6,19 +6,29 @@
 
 namespace tavrimo {
 
-// The flag and the sleeper count form a Dekker pair (both sequentially consistent): a Set either sees the sleeper and
-// wakes it under the mutex, or the sleeper, checking the flag under the mutex after counting itself, sees the Set.
+// The flag and the sleeper count form a Dekker pair (both sequentially consistent): a Set either sees the sleeper
+// and deals with it under the mutex, or the sleeper, looking at the flag after listing itself, sees the Set.
 bool KernelEvent::Set() {
-  if (set_.load() || set_.exchange(true)) return true;
-  if (sleepers_.load() > 0) {
-    { std::lock_guard<std::mutex> lock(mutex_); }
-    if (manualReset_) {
-      wake_.notify_all();
-    } else {
-      wake_.notify_one();
-    }
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  if (sleepers_.Unsignaled() == 0) {
+    if (!set_.load()) set_.store(true);  // a set event is left alone: a worker sets one after every task
+    if (sleepers_.Unsignaled() == 0) return true;
+    lock.lock();  // a sleeper listed itself meanwhile and may have missed the flag
+  } else {
+    lock.lock();
+    if (!manualReset_ && sleepers_.SignalOne()) return true;  // handed over: the event stays clear
+    set_.store(true);
   }
+  PassSignalToSleepersLocked();
   return true;
+}
+
+void KernelEvent::PassSignalToSleepersLocked() {
+  if (manualReset_) {
+    if (set_.load()) sleepers_.SignalAll();
+  } else if (sleepers_.Unsignaled() > 0 && set_.exchange(false) && !sleepers_.SignalOne()) {
+    set_.store(true);
+  }
 }
 
 bool KernelEvent::Reset() {
@@ -37,19 +47,24 @@ bool KernelEvent::Wait(std::int32_t timeoutMs) {
   if (timeoutMs == 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::unique_lock<std::mutex> lock(mutex_);
-  sleepers_.fetch_add(1);
-  bool taken = TryTake();
-  while (!taken) {
-    if (timeoutMs < 0) {
-      wake_.wait(lock);
-    } else if (wake_.wait_until(lock, deadline) == std::cv_status::timeout) {
-      // A wake-up that raced with the time-out is not lost: the signal is still in the flag and taken here.
-      taken = TryTake();
+  WaitList::Block self;
+  sleepers_.Add(&self);
+  bool taken = false;
+  bool timedOut = false;
+  for (;;) {
+    // A signal handed over counts first; a wake-up that raced with the time-out is still taken here.
+    if (self.signaled || TryTake()) {
+      taken = true;
       break;
     }
-    taken = TryTake();
+    if (timedOut) break;
+    if (timeoutMs < 0) {
+      self.wake.wait(lock);
+    } else {
+      timedOut = self.wake.wait_until(lock, deadline) == std::cv_status::timeout;
+    }
   }
-  sleepers_.fetch_sub(1);
+  sleepers_.Remove(&self);
   return taken;
 }
 

@@ -2,18 +2,20 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+
+#include "platform/kernel/wait_list.h"
 
 namespace tavrimo {
 
 // A time-out that never expires; every negative time-out counts as this.
 inline constexpr std::int32_t kInfinite = -1;
 
-// An event as the kernel offers it. An auto-reset event releases one waiter per Set and clears itself as that waiter
-// goes; a manual-reset event stays set, releasing every waiter, until Reset. Setting a set event changes nothing.
+// An event as the kernel offers it. A Set of an auto-reset event goes straight to one sleeping waiter, or leaves the
+// event set until one wait takes it; a manual-reset event stays set, releasing every waiter, until Reset. Setting a
+// set event changes nothing.
 class KernelEvent {
  public:
   KernelEvent(bool manualReset, bool initiallySet) : manualReset_(manualReset), set_(initiallySet) {}
@@ -31,13 +33,13 @@ class KernelEvent {
  private:
   // Takes the signal when there is one (clearing it for an auto-reset event).
   bool TryTake();
+  // Under the mutex: a set event with sleepers gives its signal to them.
+  void PassSignalToSleepersLocked();
 
   const bool manualReset_;
   std::atomic<bool> set_;
-  // Threads inside the blocking part of Wait; Set takes the mutex to wake them only when there are any.
-  std::atomic<int> sleepers_{0};
   std::mutex mutex_;
-  std::condition_variable wake_;
+  WaitList sleepers_;
 };
 
 // Creates an unnamed event; nothing when it cannot be made.

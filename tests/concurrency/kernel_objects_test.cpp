@@ -215,29 +215,33 @@ TEST(KernelEvent, TimedWaitExpires) {
   EXPECT_GE(ElapsedMs(start), 60);
 }
 
-TEST(KernelEvent, SetWakesSleepers) {
+// Each Set of an auto-reset event goes to one sleeper at once, so back-to-back Sets release as many sleepers; one Set
+// of a manual-reset event releases them all, even when it is reset straight after.
+TEST(KernelEvent, SetsReleaseSleepersAtOnce) {
   for (bool manual : {false, true}) {
+    SCOPED_TRACE(manual ? "manual" : "auto");
     KernelEvent event(manual, false);
     constexpr int kSleepers = 3;
     std::atomic<int> woken{0};
+    std::atomic<int> sleeping{0};
     std::vector<std::thread> sleepers;
     for (int i = 0; i < kSleepers; ++i) {
       sleepers.emplace_back([&] {
-        if (event.Wait(5000)) woken.fetch_add(1);
+        sleeping.fetch_add(1);
+        if (event.Wait(10000)) woken.fetch_add(1);
       });
     }
-    std::this_thread::sleep_for(milliseconds(50));
+    while (sleeping.load() < kSleepers) std::this_thread::yield();
+    std::this_thread::sleep_for(milliseconds(50));  // all inside Wait
     if (manual) {
-      event.Set();  // one set releases all
+      event.Set();
+      event.Reset();
     } else {
-      for (int i = 0; i < kSleepers; ++i) {
-        event.Set();  // one set per sleeper; wait until it is taken so the next one is not merged into it
-        const auto start = SteadyClock::now();
-        while (woken.load() < i + 1 && ElapsedMs(start) < 5000) std::this_thread::sleep_for(milliseconds(1));
-      }
+      for (int i = 0; i < kSleepers; ++i) event.Set();
     }
     for (std::thread& sleeper : sleepers) sleeper.join();
-    EXPECT_EQ(woken.load(), kSleepers) << (manual ? "manual" : "auto");
+    EXPECT_EQ(woken.load(), kSleepers);
+    EXPECT_FALSE(event.Wait(0));  // every signal went to a sleeper
   }
 }
 
