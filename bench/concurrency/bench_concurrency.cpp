@@ -79,8 +79,14 @@ class BaselinePool {
   std::vector<std::thread> threads_;
 };
 
+// Each round starts from a rested machine with the pool's workers asleep. Without the rest a round inherits
+// processors kept awake by the round before (the pool's workers look for work a little before they sleep), and
+// the pool measured second would be flattered.
+constexpr auto kRestBeforeRound = std::chrono::milliseconds(30);
+
 template <typename Pool>
 double TasksPerSecond(Pool& pool, int tasks) {
+  std::this_thread::sleep_for(kRestBeforeRound);
   const auto start = Clock::now();
   for (int i = 0; i < tasks; ++i) pool.Submit(&EmptyTask, i, 0);
   while (!pool.IsIdle()) std::this_thread::yield();
