@@ -85,5 +85,55 @@ TEST_F(FakeServiceTest, FaultsApplyToTheirPathOnly) {
   EXPECT_EQ(fine->body.size(), 10u);
 }
 
+TEST_F(FakeServiceTest, OwnPlayAddressesStandInTheListAndRedirectLikeTheSharedOne) {
+  service.SetPlayAddress("va", service.OwnPlayAddress("va"));
+  service.SetPlayAddress("vb", "javascript:alert(1)");
+  auto list = client->Get("/web/api/v2/aweme/post/?user_id=42&_signature=" + FakeVideoService::Signature("42"));
+  ASSERT_TRUE(list);
+  EXPECT_NE(list->body.find("\"" + service.OwnPlayAddress("va") + "\""), std::string::npos);
+  EXPECT_EQ(list->body.find(service.PlayAddress("va")), std::string::npos);
+  auto own = client->Get("/play/va");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->status, 302);
+  EXPECT_EQ(own->get_header_value("Location"), service.MediaAddress("va"));
+  Fault gone;
+  gone.status = 404;
+  service.SetFault("/play/va", gone);
+  auto faulted = client->Get("/play/va");
+  ASSERT_TRUE(faulted);
+  EXPECT_EQ(faulted->status, 404);
+  auto shared = client->Get("/play/?video_id=va&line=0");
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->status, 302) << "the fault is the own address's only";
+}
+
+TEST_F(FakeServiceTest, ShortAndTricklingBodies) {
+  Fault shortBody;
+  shortBody.kind = Fault::Kind::kShortBody;
+  shortBody.body = std::string(5000, 's');
+  shortBody.missingBytes = 1;
+  service.SetFault("/media/va", shortBody);
+  std::size_t received = 0;
+  auto cut = client->Get("/media/va.mp4", [&](const char*, std::size_t length) {
+    received += length;
+    return true;
+  });
+  EXPECT_FALSE(cut) << "the body ends one byte before its announced length";
+  EXPECT_EQ(received, 5000u);
+
+  Fault trickle;
+  trickle.kind = Fault::Kind::kTrickle;
+  trickle.body = FakeVideoService::MediaBytes("vb", 50000);
+  trickle.pieceBytes = 10000;
+  trickle.stallMs = 20;
+  service.SetFault("/media/vb", trickle);
+  auto started = std::chrono::steady_clock::now();
+  auto slow = client->Get("/media/vb.mp4");
+  ASSERT_TRUE(slow);
+  EXPECT_EQ(slow->body, trickle.body);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+  EXPECT_EQ(service.MaxConcurrentMedia(), 1);
+}
+
 }  // namespace
 }  // namespace tavrimo::fake

@@ -1,0 +1,348 @@
+// The program inside the test process, and the helpers that drive it through its window.
+#include "e2e_app.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDate>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/core_bindings.h"
+#include "app/globals.h"
+#include "app/qt_gui_runtime.h"
+#include "platform/gui/browser_control.h"
+#include "ui/main_window.h"
+#include "ui/video_list_model.h"
+#include "ui/window_handlers.h"
+#include "ui/window_loading.h"
+
+namespace tavrimo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+AppUnderTest* g_app = nullptr;
+
+std::string ReadWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+}  // namespace
+
+AppUnderTest::AppUnderTest() {
+  // The start sequence of the program, without its message loop: the test's waits run the events.
+  CreateGlobals();
+  store_ = std::make_unique<VideoListStore>();
+  runtime_ = std::make_unique<QtGuiRuntime>(*store_);
+  window_ = LoadMainWindow(*store_, [this](MainWindow& created) {
+    runtime_->AttachMainWindow(&created);
+    BindWindowHandlers(created);
+    BindCoreHandlers(created, *runtime_);
+    OnMainWindowCreated();
+  });
+}
+
+AppUnderTest& AppUnderTest::Get() {
+  if (g_app == nullptr) g_app = new AppUnderTest();
+  return *g_app;
+}
+
+void AppUnderTest::Destroy() {
+  if (g_app == nullptr) return;
+  // Download workers reach the runtime and the list: with a run still going, everything stays allocated.
+  ProcessEventsUntil([] { return DownloadPool->State() == kStopped; }, 30s);
+  if (DownloadPool->State() != kStopped) return;
+  delete g_app->window_;
+  g_app->runtime_.reset();
+  g_app->store_.reset();
+  delete g_app;
+  g_app = nullptr;
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() >= limit.count()) return done();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+void ProcessEventsFor(std::chrono::milliseconds period) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < period.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+BoxWatcher::BoxWatcher() {
+  closeIt_ = [](const SeenBox&) { return true; };
+  clock_.start();
+  timer_.setInterval(10);
+  connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+  timer_.start();
+}
+
+BoxWatcher::~BoxWatcher() {
+  for (Tracked& tracked : boxes_) {
+    if (tracked.box && tracked.box->isVisible()) tracked.box->done(0);
+  }
+}
+
+void BoxWatcher::Tick() {
+  const qint64 now = clock_.elapsed();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box == nullptr || !box->isVisible()) continue;
+    bool known = std::any_of(boxes_.begin(), boxes_.end(),
+                             [box](const Tracked& tracked) { return tracked.box == box && tracked.seen.goneMs < 0; });
+    if (!known) {
+      Tracked tracked;
+      tracked.box = box;
+      tracked.seen.title = box->windowTitle().toStdString();
+      tracked.seen.text = box->text().toStdString();
+      tracked.seen.shownMs = now;
+      boxes_.push_back(tracked);
+    }
+  }
+  for (Tracked& tracked : boxes_) {
+    if (tracked.seen.goneMs >= 0) continue;
+    if (!tracked.box || !tracked.box->isVisible()) {
+      tracked.seen.goneMs = now;
+      continue;
+    }
+    if (!tracked.closing && closeIt_ && closeIt_(tracked.seen)) {
+      tracked.closing = true;
+      if (QAbstractButton* ok = tracked.box->button(QMessageBox::Ok)) {
+        ok->click();
+      } else {
+        tracked.box->done(0);
+      }
+    }
+  }
+}
+
+std::vector<SeenBox> BoxWatcher::Seen() const {
+  std::vector<SeenBox> seen;
+  for (const Tracked& tracked : boxes_) seen.push_back(tracked.seen);
+  return seen;
+}
+
+std::vector<SeenBox> BoxWatcher::WithText(const std::string& text) const {
+  std::vector<SeenBox> seen;
+  for (const Tracked& tracked : boxes_) {
+    if (tracked.seen.text == text) seen.push_back(tracked.seen);
+  }
+  return seen;
+}
+
+std::vector<SeenBox> BoxWatcher::WithPrefix(const std::string& prefix) const {
+  std::vector<SeenBox> seen;
+  for (const Tracked& tracked : boxes_) {
+    if (tracked.seen.text.rfind(prefix, 0) == 0) seen.push_back(tracked.seen);
+  }
+  return seen;
+}
+
+bool BoxWatcher::AnyOpen() const {
+  return std::any_of(boxes_.begin(), boxes_.end(), [](const Tracked& tracked) { return tracked.seen.goneMs < 0; });
+}
+
+void BoxWatcher::CloseAll() {
+  closeIt_ = [](const SeenBox&) { return true; };
+  Tick();
+}
+
+std::string DayFolder() {
+  return QCoreApplication::applicationDirPath().toStdString() + "/" +
+         QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString();
+}
+
+void RemoveDayFolder() {
+  std::error_code ignored;
+  fs::remove_all(DayFolder(), ignored);
+}
+
+std::map<std::string, std::string> DayFiles() {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(DayFolder(), error)) {
+    files[entry.path().filename().string()] = ReadWholeFile(entry.path());
+  }
+  return files;
+}
+
+std::string ExpectedTitle(const fake::FakeVideo& video, int index) {
+  if (!video.title) return "";
+  if (*video.title == kBlankTitle) return *video.title + kBlankTitleNote + std::to_string(index);
+  return *video.title;
+}
+
+std::vector<VideoRow> ExpectedRows(const fake::FakeUser& user, const fake::FakeVideoService& service,
+                                   int firstNumber) {
+  std::vector<VideoRow> rows;
+  for (std::size_t i = 0; i < user.videos.size(); ++i) {
+    const fake::FakeVideo& video = user.videos[i];
+    VideoRow row;
+    row.number = std::to_string(firstNumber + static_cast<int>(i));
+    row.title = ExpectedTitle(video, static_cast<int>(i));
+    row.downloadAddress = video.playAddressCount >= 2 ? service.PlayAddress(video.id) : "";
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::vector<std::string>> Cells(const std::vector<VideoRow>& rows) {
+  std::vector<std::vector<std::string>> cells;
+  for (const VideoRow& row : rows) cells.push_back({row.number, row.title, row.downloadAddress, row.status});
+  return cells;
+}
+
+std::string TypedHomepageLink(const fake::FakeVideoService& service, const std::string& userId) {
+  return "HTTP" + service.HomepageLink(userId).substr(4);
+}
+
+std::string MakeTestClip(const std::string& directory) {
+  QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+  if (ffmpeg.isEmpty()) return "";
+  QString clip = QString::fromStdString(directory) + QStringLiteral("/clip.mp4");
+  QProcess process;
+  process.start(ffmpeg, {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=15",
+                         "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt",
+                         "yuv420p", "-c:a", "aac", "-shortest", clip});
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    return "";
+  }
+  return clip.toStdString();
+}
+
+void E2eTest::SetUp() {
+  AppUnderTest::Get();
+  boxes = std::make_unique<BoxWatcher>();
+  if (usesDayFolder) RemoveDayFolder();
+  service.SetKeepAliveTimeout(1);
+  ASSERT_TRUE(service.Start());
+}
+
+void E2eTest::TearDown() {
+  // A run still going ends first (its boxes are closed as they come), then the page and the list are cleared so
+  // that nothing of this test reaches the next one.
+  boxes->SetPolicy([](const SeenBox&) { return true; });
+  EXPECT_TRUE(WaitForPoolStopped(120s)) << "a download run did not end";
+  boxes->CloseAll();
+  EXPECT_TRUE(ProcessEventsUntil([this] { return !boxes->AnyOpen(); }, 10s));
+  Window().Browser()->OpenAddress(QStringLiteral("about:blank"));
+  ProcessEventsFor(200ms);
+  Store().DeleteAllRows();
+  Window().VideoListView()->clearSelection();
+  ProcessEventsUntil([this] { return Window().VideoList()->rowCount() == 0; }, 10s);
+  boxes.reset();
+  if (usesDayFolder) RemoveDayFolder();
+  service.Stop();
+}
+
+void E2eTest::TypeLinkAndClickStart(const std::string& link) {
+  QLineEdit* edit = Window().HomepageLinkEdit();
+  edit->setFocus();
+  edit->clear();
+  QTest::keyClicks(edit, QString::fromStdString(link));
+  ASSERT_EQ(edit->text().toStdString(), link);
+  QTest::mouseClick(Window().StartButton(), Qt::LeftButton);
+}
+
+bool E2eTest::WaitForSettledRows(int rows, std::chrono::milliseconds limit, std::chrono::milliseconds quiet) {
+  auto there = [this, rows] { return Store().RowCount() == rows && Window().VideoList()->rowCount() == rows; };
+  if (!ProcessEventsUntil(there, limit)) return false;
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < quiet.count()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!there()) return false;
+  }
+  return true;
+}
+
+std::vector<VideoRow> E2eTest::Rows() {
+  std::vector<VideoRow> rows;
+  for (int row = 0, count = Store().RowCount(); row < count; ++row) rows.push_back(Store().Row(row));
+  return rows;
+}
+
+std::vector<std::string> E2eTest::Statuses() {
+  std::vector<std::string> statuses;
+  for (const VideoRow& row : Rows()) statuses.push_back(row.status);
+  return statuses;
+}
+
+void E2eTest::ChooseMenuItem(const std::string& text) {
+  QTableView* list = Window().VideoListView();
+  const QPoint at(20, 20);
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &rightClick);
+  QMenu* menu = Window().PopupMenu();
+  ASSERT_TRUE(ProcessEventsUntil([menu] { return menu->isVisible(); }, 5s)) << "the popup menu did not show";
+  QAction* chosen = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (action->text().toStdString() == text) chosen = action;
+  }
+  ASSERT_NE(chosen, nullptr) << text;
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+  ASSERT_TRUE(ProcessEventsUntil([menu] { return !menu->isVisible(); }, 5s)) << "the menu stayed open";
+}
+
+void E2eTest::SelectRow(int row) {
+  QTableView* list = Window().VideoListView();
+  if (row < 0) {
+    list->clearSelection();
+    ProcessEventsFor(50ms);
+    return;
+  }
+  QModelIndex cell = Window().VideoList()->index(row, 1);
+  list->scrollTo(cell);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(cell).center());
+  ProcessEventsUntil([this, row] { return Store().SelectedRow() == row; }, 5s);
+}
+
+bool E2eTest::WaitForPoolStopped(std::chrono::milliseconds limit) {
+  return ProcessEventsUntil([] { return DownloadPool->State() == kStopped; }, limit);
+}
+
+bool E2eTest::DownloadAllAndWait(std::chrono::milliseconds limit) {
+  const std::size_t before = boxes->Seen().size();
+  ChooseMenuItem("全部下载");
+  auto ended = [this, before] {
+    std::vector<SeenBox> seen = boxes->Seen();
+    for (std::size_t i = before; i < seen.size(); ++i) {
+      bool endsRun = seen[i].text.rfind(kDonePrefix, 0) == 0 || seen[i].text == kPoolRefused;
+      if (endsRun && seen[i].goneMs >= 0) return DownloadPool->State() == kStopped;
+    }
+    return false;
+  };
+  return ProcessEventsUntil(ended, limit);
+}
+
+int E2eTest::RequestsTo(const std::string& pathPrefix, const std::string& part) const {
+  const std::string start = "GET " + pathPrefix;
+  int count = 0;
+  for (const std::string& line : service.RequestLog()) {
+    count += line.rfind(start, 0) == 0 && line.find(part) != std::string::npos ? 1 : 0;
+  }
+  return count;
+}
+
+}  // namespace tavrimo::e2e

@@ -1,0 +1,173 @@
+// The program as its start sequence assembles it, inside a test process: the real main window, the Qt GUI runtime,
+// the core bindings and Qt WebEngine, driven through the window's controls against the fake service.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_service/fake_video_service.h"
+#include "runtime/video_list_store.h"
+
+
+namespace tavrimo {
+
+class MainWindow;
+class QtGuiRuntime;
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// The texts the program shows.
+inline constexpr char kParseFailed[] = "解析失败!";
+inline constexpr char kPoolRefused[] = "线程创建失败，请重试！";
+inline constexpr char kDoneTitle[] = "下载完成";
+inline constexpr char kDonePrefix[] = "下载完成,一共下载了";
+inline constexpr char kSaved[] = "下载成功!";
+inline constexpr char kSaveFailed[] = "下载失败!";
+inline constexpr char kResolveFailed[] = "解析失败";
+inline constexpr char kBlankTitle[] = "抖音-原创音乐短视频社区";
+inline constexpr char kBlankTitleNote[] = "标题为空白,请自己手动修改标题";
+
+// The one program instance of the test process. The core bindings keep the runtime they were first given for the
+// rest of the process, so the window, the runtime and the list are made once, on first use, and shared by every
+// test; Destroy (at the end of the process) frees them once no download runs.
+class AppUnderTest {
+ public:
+  static AppUnderTest& Get();
+  static void Destroy();
+
+  MainWindow& Window() { return *window_; }
+  QtGuiRuntime& Runtime() { return *runtime_; }
+  VideoListStore& Store() { return *store_; }
+
+ private:
+  AppUnderTest();
+  std::unique_ptr<VideoListStore> store_;
+  std::unique_ptr<QtGuiRuntime> runtime_;
+  MainWindow* window_ = nullptr;
+};
+
+// Processes the GUI thread's events until done() holds or limit has passed; returns done().
+bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+// Processes events for the whole period.
+void ProcessEventsFor(std::chrono::milliseconds period);
+
+// The first visible top-level widget of type T, or null.
+template <typename T>
+T* VisibleTopLevel() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* typed = qobject_cast<T*>(widget); typed != nullptr && typed->isVisible()) return typed;
+  }
+  return nullptr;
+}
+
+// One message box as the watcher saw it; times are milliseconds on the watcher's clock.
+struct SeenBox {
+  std::string title;
+  std::string text;
+  qint64 shownMs = -1;
+  qint64 goneMs = -1;  // -1 while it is open
+};
+
+// Watches the process's message boxes every 10 ms, also inside modal loops, records each one and closes those the
+// policy picks by their OK button. The default policy closes every box; a box left open by the policy is closed
+// when the watcher goes.
+class BoxWatcher : public QObject {
+ public:
+  using Policy = std::function<bool(const SeenBox& box)>;
+  BoxWatcher();
+  ~BoxWatcher() override;
+
+  void SetPolicy(Policy closeIt) { closeIt_ = std::move(closeIt); }
+  std::vector<SeenBox> Seen() const;
+  // Boxes seen with this exact text.
+  std::vector<SeenBox> WithText(const std::string& text) const;
+  // Boxes whose text starts with prefix.
+  std::vector<SeenBox> WithPrefix(const std::string& prefix) const;
+  bool AnyOpen() const;
+  void CloseAll();
+  qint64 NowMs() const { return clock_.elapsed(); }
+
+ private:
+  struct Tracked {
+    QPointer<QMessageBox> box;
+    SeenBox seen;
+    bool closing = false;
+  };
+  void Tick();
+  QTimer timer_;
+  QElapsedTimer clock_;
+  Policy closeIt_;
+  std::vector<Tracked> boxes_;
+};
+
+// The program's run directory and the folder of today's downloads in it (run directory + "/" + yyyyMMdd).
+std::string DayFolder();
+void RemoveDayFolder();
+// The files of today's folder, by name, with their contents; hidden temporary files included.
+std::map<std::string, std::string> DayFiles();
+
+// Rows the listing should show for a user's videos, numbered on from firstNumber.
+std::vector<VideoRow> ExpectedRows(const fake::FakeUser& user, const fake::FakeVideoService& service,
+                                   int firstNumber = 1);
+std::string ExpectedTitle(const fake::FakeVideo& video, int index);
+
+// Rows as lists of their four cells, for comparisons that print every cell.
+std::vector<std::vector<std::string>> Cells(const std::vector<VideoRow>& rows);
+
+// The HTTP homepage link written with the scheme in capitals, which the program opens as typed.
+std::string TypedHomepageLink(const fake::FakeVideoService& service, const std::string& userId);
+
+// A two-second H.264/AAC clip made by ffmpeg in directory; empty when ffmpeg is missing or fails.
+std::string MakeTestClip(const std::string& directory);
+
+// Drives the shared program: each test gets a fresh fake service and a box watcher; at its end every box is
+// closed, any download run is waited for, the browser is sent to an empty page and the list emptied.
+class E2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  MainWindow& Window() { return AppUnderTest::Get().Window(); }
+  VideoListStore& Store() { return AppUnderTest::Get().Store(); }
+
+  // Types link into 编辑框_个人主页链接 and clicks 按钮_开始获取.
+  void TypeLinkAndClickStart(const std::string& link);
+  // Waits until the list holds exactly rows rows in the store and the view, then for a quiet period in which the
+  // count stays; false when it never got there or moved on.
+  bool WaitForSettledRows(int rows, std::chrono::milliseconds limit = 30s,
+                          std::chrono::milliseconds quiet = 700ms);
+  std::vector<VideoRow> Rows();
+  std::vector<std::string> Statuses();
+  // Right-clicks the list, waits for the popup menu and clicks its item text.
+  void ChooseMenuItem(const std::string& text);
+  // Selects row by a click on it; -1 clears the selection.
+  void SelectRow(int row);
+  // Chooses "全部下载" and waits until the run has ended: the pool stopped and a completion or refusal box seen and
+  // gone. False on time-out.
+  bool DownloadAllAndWait(std::chrono::milliseconds limit = 60s);
+  bool WaitForPoolStopped(std::chrono::milliseconds limit);
+  // How many requests of the fake's log start with "GET " + pathPrefix and hold part (query items are logged in
+  // name order).
+  int RequestsTo(const std::string& pathPrefix, const std::string& part = "") const;
+
+  fake::FakeVideoService service;
+  std::unique_ptr<BoxWatcher> boxes;
+  bool usesDayFolder = false;  // set in the test's constructor: the folder is removed before and after
+};
+
+}  // namespace e2e
+}  // namespace tavrimo

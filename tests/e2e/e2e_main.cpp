@@ -1,0 +1,25 @@
+// Test main of the end-to-end tests: a headless QApplication set up as the program sets up its own (offscreen,
+// Qt WebEngine without sandbox or GPU, the pending-event hooks), around GoogleTest.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "app/qt_pending_events.h"
+#include "e2e_app.h"
+
+int main(int argc, char** argv) {
+  // The same settings the test registration passes, for runs of the binary by hand.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty()) {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
+  }
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  application.setQuitOnLastWindowClosed(false);
+  tavrimo::InstallQtPendingEventHooks();
+  testing::InitGoogleTest(&argc, argv);
+  int result = RUN_ALL_TESTS();
+  tavrimo::e2e::AppUnderTest::Destroy();
+  return result;
+}
