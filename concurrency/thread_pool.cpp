@@ -64,8 +64,7 @@ bool WaitOn(const std::shared_ptr<KernelEvent>& event, std::int32_t timeoutMs) {
 ThreadPool::~ThreadPool() { Close(2); }
 
 ThreadPool::Objects ThreadPool::LoadObjects() const {
-  return Objects{completionPort_.Load(), managerWake_.Load(), workerStarted_.Load(), taskDone_.Load(),
-                 runGate_.Load()};
+  return Objects{completionPort_.Load(), managerWake_.Load(), workerStarted_.Load(), taskDone_.Load(), runGate_.Load()};
 }
 
 void ThreadPool::StoreObjects(const Objects& objects) {
@@ -218,8 +217,7 @@ void ThreadPool::ManagerLoop(const Objects& objects) {
 
 bool ThreadPool::GrowthWanted() const {
   const std::int32_t live = liveWorkers_.load();
-  return live < maxWorkers_.load(std::memory_order_relaxed) &&
-         busyWorkers_.load() + queuedTasks_.load() - live > 0;
+  return live < maxWorkers_.load(std::memory_order_relaxed) && busyWorkers_.load() + queuedTasks_.load() - live > 0;
 }
 
 void ThreadPool::WakeManager() const { SetIfAny(managerWake_.Load()); }
@@ -300,9 +298,8 @@ bool ThreadPool::SubmitAddress(std::uintptr_t address, std::optional<std::int32_
   CompletionPort* port = PortForSubmit();
   // Counted before the post, so the task is never on its way uncounted.
   queuedTasks_.fetch_add(1);
-  const bool posted =
-      port && port->Post(CompletionPacket{address, static_cast<std::uint32_t>(argument.value_or(0)),
-                                          static_cast<std::uintptr_t>(context.value_or(0))});
+  const bool posted = port && port->Post(CompletionPacket{address, static_cast<std::uint32_t>(argument.value_or(0)),
+                                                          static_cast<std::uintptr_t>(context.value_or(0))});
   if (!posted) queuedTasks_.fetch_sub(1);
   if (GrowthWanted()) WakeManager();
   return posted;

@@ -144,20 +144,20 @@ TEST_F(ThreadPoolTest, CreateClampsItsSettings) {
     int workers, expectedMax, expectedIdle, expectedStack;
   };
   const Case cases[] = {
-      {0, {}, {}, {}, 1, 20, 10000, 0},                     // at least one worker
+      {0, {}, {}, {}, 1, 20, 10000, 0},  // at least one worker
       {-3, {}, {}, {}, 1, 20, 10000, 0},
-      {4, 2, {}, {}, 4, 4, 10000, 0},                       // the maximum is never below the start count
+      {4, 2, {}, {}, 4, 4, 10000, 0},  // the maximum is never below the start count
       {1, 0, {}, {}, 1, 1, 10000, 0},
       {2, 30, {}, {}, 2, 30, 10000, 0},
-      {1, {}, 50, {}, 1, 20, 100, 0},                       // idle time-out at least 100 ms
+      {1, {}, 50, {}, 1, 20, 100, 0},  // idle time-out at least 100 ms
       {1, {}, 99, {}, 1, 20, 100, 0},
       {1, {}, 100, {}, 1, 20, 100, 0},
       {1, {}, 150, {}, 1, 20, 150, 0},
-      {1, {}, {}, 0, 1, 20, 10000, 0},                      // 0: the platform default
-      {1, {}, {}, 5000, 1, 20, 10000, 8192},                // at least 8192
+      {1, {}, {}, 0, 1, 20, 10000, 0},        // 0: the platform default
+      {1, {}, {}, 5000, 1, 20, 10000, 8192},  // at least 8192
       {1, {}, {}, -1, 1, 20, 10000, 8192},
       {1, {}, {}, 8192, 1, 20, 10000, 8192},
-      {1, {}, {}, 3 * 4096 + 1, 1, 20, 10000, 3 * 4096},    // down to a multiple of 4096
+      {1, {}, {}, 3 * 4096 + 1, 1, 20, 10000, 3 * 4096},  // down to a multiple of 4096
       {1, {}, {}, 5 * 4096 + 4095, 1, 20, 10000, 5 * 4096},
   };
   for (const Case& c : cases) {
@@ -248,8 +248,8 @@ TEST_F(ThreadPoolTest, CloseModesDropOrRunQueuedTasksAndWaitOrNot) {
     bool runsQueued;
     bool waits;
   };
-  const Case cases[] = {{0, false, true}, {1, true, true}, {2, false, false}, {3, true, false},
-                        {7, false, true}, {-1, false, true}};  // any other mode counts as 0
+  const Case cases[] = {{0, false, true}, {1, true, true},  {2, false, false},
+                        {3, true, false}, {7, false, true}, {-1, false, true}};  // any other mode counts as 0
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode);
     Probe probe;
