@@ -24,18 +24,12 @@ constexpr int kManagerEndSlices = 21;
 constexpr int kFailedCreateManagerSlices = 11;
 constexpr int kQuitPostsPerEventPass = 100;
 
-// Create's rounding: down to a multiple of 4096.
-std::int32_t CreateStackSize(int bytes) {
+// A worker stack size as the pool keeps it: 0 for the platform default, else at least 8192 and rounded down to a
+// multiple of `multiple` (4096 in Create, 8192 in SetStackSize).
+std::int32_t RoundedStackSize(int bytes, int multiple) {
   if (bytes == 0) return 0;
   if (bytes < kLeastStackSize) return kLeastStackSize;
-  return bytes - bytes % 4096;
-}
-
-// SetStackSize's rounding is coarser than Create's: down to a multiple of 8192.
-std::int32_t LaterStackSize(int bytes) {
-  if (bytes == 0) return 0;
-  if (bytes < kLeastStackSize) return kLeastStackSize;
-  return bytes - bytes % 8192;
+  return bytes - bytes % multiple;
 }
 
 // Run numbers are unique across all pools, so a thread's cached port can never be taken for a later run's.
@@ -85,7 +79,7 @@ bool ThreadPool::Create(std::optional<int> initialWorkers, std::optional<int> ma
   maxWorkers_.store(maxWorkers ? std::max(*maxWorkers, workers) : kDefaultMaxWorkers, std::memory_order_relaxed);
   idleTimeoutMs_.store(idleTimeoutMs ? std::max(*idleTimeoutMs, kLeastIdleTimeoutMs) : kDefaultIdleTimeoutMs,
                        std::memory_order_relaxed);
-  stackSize_.store(CreateStackSize(stackSize.value_or(0)), std::memory_order_relaxed);
+  stackSize_.store(RoundedStackSize(stackSize.value_or(0), 4096), std::memory_order_relaxed);
   const bool pump = pumpEvents.value_or(false);
 
   // Made in this order; whatever was made is closed again (its last reference dropped) when one fails.
@@ -346,7 +340,7 @@ void ThreadPool::SetIdleTimeout(std::int32_t milliseconds) {
 
 void ThreadPool::SetStackSize(std::int32_t bytes) {
   if (state_.load() != kRunning) return;
-  stackSize_.store(LaterStackSize(bytes), std::memory_order_relaxed);
+  stackSize_.store(RoundedStackSize(bytes, 8192), std::memory_order_relaxed);
 }
 
 }  // namespace tavrimo

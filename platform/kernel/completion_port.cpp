@@ -119,7 +119,8 @@ bool CompletionPort::PushLocked(const CompletionPacket& packet) {
   return true;
 }
 
-void CompletionPort::WakeOne() {
+void CompletionPort::WakeASleeper() {
+  if (sleepers_.Unsignaled() == 0) return;
   std::lock_guard<std::mutex> lock(mutex_);
   sleepers_.SignalOne();
 }
@@ -130,7 +131,7 @@ bool CompletionPort::Post(const CompletionPacket& packet) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!PushLocked(packet)) return false;
   }
-  if (sleepers_.Unsignaled() > 0) WakeOne();
+  WakeASleeper();
   return true;
 }
 
@@ -169,6 +170,10 @@ bool CompletionPort::Dequeue(CompletionPacket* packet, std::int32_t timeoutMs) {
     }
   }
   sleepers_.Remove(&self);
+  // A post finds a sleeper only if the sleeper looked at that post's cell; one that looked at an earlier cell still
+  // being filled is woken by that cell's poster alone. So a woken taker that leaves packets behind passes the
+  // wake-up on.
+  if (taken && (!overflow_.Empty() || pushPosition_.load() != popPosition_.load())) sleepers_.SignalOne();
   return taken;
 }
 

@@ -82,9 +82,9 @@ class CompletionPort {
   bool TakeLocked(CompletionPacket* packet);
   // Queues under mutex_: into the ring unless the overflow holds packets (they must leave first).
   bool PushLocked(const CompletionPacket& packet);
-  // Wakes the sleeper that slept last, if any: a poster that finds sleepers signals one, and the next poster the
-  // next one, never the same sleeper twice.
-  void WakeOne();
+  // After a post: wakes the sleeper that slept last, if any is not yet signalled. A poster that finds sleepers
+  // signals one, and the next poster the next one, never the same sleeper twice.
+  void WakeASleeper();
 
   // The ring: posters and takers claim positions with a compare-exchange and hand each packet over through its
   // cell's sequence, so a steady flow takes no lock and allocates nothing.

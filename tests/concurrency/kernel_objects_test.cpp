@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct CompletionPortTestPeer {
   static void Fill(CompletionPort& port, std::size_t position, const CompletionPacket& packet) {
     port.FillCell(position, packet);
   }
+  // Fills the cell and wakes a sleeper, as Post ends.
+  static void FinishPost(CompletionPort& port, std::size_t position, const CompletionPacket& packet) {
+    port.FillCell(position, packet);
+    port.WakeASleeper();
+  }
+  static int UnsignaledSleepers(CompletionPort& port) { return port.sleepers_.Unsignaled(); }
 };
 
 namespace {
@@ -136,6 +143,40 @@ TEST(CompletionPort, AHalfPostedPacketIsNotOvertakenByTheOverflow) {
     ASSERT_TRUE(port.Dequeue(&packet, 0));
     ASSERT_EQ(packet.completionAddress, i);
   }
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (SteadyClock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
+// A post's wake-up can be spent on a sleeper that finds only an older cell still being filled. When that cell's
+// poster then wakes a sleeper, the packets behind it must reach the other sleeper too, not wait for its time-out.
+TEST(CompletionPort, PacketsLeftBehindByAWokenTakerReachTheOtherSleepers) {
+  using Peer = CompletionPortTestPeer;
+  CompletionPort port;
+  std::atomic<int> received{0};
+  std::vector<std::thread> takers;
+  for (int i = 0; i < 2; ++i) {
+    takers.emplace_back([&] {
+      CompletionPacket packet;
+      if (port.Dequeue(&packet, 8000)) received.fetch_add(1);
+    });
+  }
+  ASSERT_TRUE(WaitFor([&] { return Peer::UnsignaledSleepers(port) == 2; }));
+  std::size_t claimed = 0;
+  ASSERT_TRUE(Peer::Claim(port, &claimed));
+  ASSERT_TRUE(port.Post(Packet(2)));  // its wake-up finds the claimed cell empty and goes back to sleep
+  ASSERT_TRUE(WaitFor([&] { return Peer::UnsignaledSleepers(port) == 2; }));
+  const auto finished = SteadyClock::now();
+  Peer::FinishPost(port, claimed, Packet(1));
+  for (std::thread& taker : takers) taker.join();
+  EXPECT_EQ(received.load(), 2);
+  EXPECT_LT(ElapsedMs(finished), 4000);  // both at once, not the second one at its time-out
 }
 
 // Several posters and takers at once, the queue running through the ring and the overflow: every packet arrives
