@@ -94,11 +94,6 @@ double TasksPerSecond(Pool& pool, int tasks) {
   return tasks / seconds;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 double Percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
   const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
@@ -146,8 +141,8 @@ int Run() {
     ours.push_back(TasksPerSecond(pool, kTasksPerRound));
     theirs.push_back(TasksPerSecond(baseline, kTasksPerRound));
   }
-  const double ourRate = Median(ours);
-  const double baselineRate = Median(theirs);
+  const double ourRate = Percentile(ours, 0.5);
+  const double baselineRate = Percentile(theirs, 0.5);
   std::printf("pool.submit_throughput: %.0f tasks/s  baseline %.0f tasks/s  ratio %.2f\n", ourRate, baselineRate,
               ourRate / baselineRate);
 
