@@ -108,21 +108,16 @@ std::int64_t NowNanoseconds() {
 
 void StampTask(std::int32_t, std::intptr_t) { g_startedAt.store(NowNanoseconds()); }
 
-// Microseconds from Submit to the task's first instruction, each time on a worker that has been idle long enough
-// to be asleep.
+// Microseconds from Submit to the task's first instruction, on a worker that has been idle long enough to be
+// asleep.
 template <typename Pool>
-std::vector<double> WakeLatencies(Pool& pool) {
-  std::vector<double> latencies;
-  latencies.reserve(kWakeSamples);
-  for (int i = 0; i < kWakeSamples; ++i) {
-    std::this_thread::sleep_for(kWakeSpacing);
-    g_startedAt.store(0);
-    const std::int64_t submitted = NowNanoseconds();
-    pool.Submit(&StampTask, 0, 0);
-    while (g_startedAt.load() == 0) std::this_thread::yield();
-    latencies.push_back(static_cast<double>(g_startedAt.load() - submitted) / 1000.0);
-  }
-  return latencies;
+double WakeLatency(Pool& pool) {
+  std::this_thread::sleep_for(kWakeSpacing);
+  g_startedAt.store(0);
+  const std::int64_t submitted = NowNanoseconds();
+  pool.Submit(&StampTask, 0, 0);
+  while (g_startedAt.load() == 0) std::this_thread::yield();
+  return static_cast<double>(g_startedAt.load() - submitted) / 1000.0;
 }
 
 int Run() {
@@ -146,8 +141,12 @@ int Run() {
   std::printf("pool.submit_throughput: %.0f tasks/s  baseline %.0f tasks/s  ratio %.2f\n", ourRate, baselineRate,
               ourRate / baselineRate);
 
-  const std::vector<double> wake = WakeLatencies(pool);
-  const std::vector<double> baselineWake = WakeLatencies(baseline);
+  std::vector<double> wake;
+  std::vector<double> baselineWake;
+  for (int sample = 0; sample < kWakeSamples; ++sample) {  // alternating, as the rounds above
+    wake.push_back(WakeLatency(pool));
+    baselineWake.push_back(WakeLatency(baseline));
+  }
   std::printf("pool.wake_latency: p50 %.1f us  p99 %.1f us  baseline p50 %.1f us  p99 %.1f us\n",
               Percentile(wake, 0.50), Percentile(wake, 0.99), Percentile(baselineWake, 0.50),
               Percentile(baselineWake, 0.99));
