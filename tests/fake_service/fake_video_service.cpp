@@ -233,10 +233,13 @@ bool FakeVideoService::ApplyFault(const Fault& fault, const std::string& path, v
       std::size_t piece = std::max<std::size_t>(fault.pieceBytes, 1);
       int pauseMs = fault.stallMs;
       res.set_content_provider(whole->size(), fault.contentType,
-                               [this, whole, piece, pauseMs](std::size_t offset, std::size_t,
-                                                              httplib::DataSink& sink) {
+                               [this, whole, piece, pauseMs, bodyEnded](std::size_t offset, std::size_t,
+                                                                         httplib::DataSink& sink) {
                                  if (StallFor(pauseMs)) return false;  // stopping: break off
                                  std::size_t count = std::min(piece, whole->size() - offset);
+                                 // Ended just before the last piece, as a whole media body ends (see the media
+                                 // route): the client cannot have it all earlier.
+                                 if (offset + count == whole->size() && bodyEnded) bodyEnded(true);
                                  sink.write(whole->data() + offset, count);
                                  return true;
                                },

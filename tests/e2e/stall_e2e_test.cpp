@@ -1,0 +1,92 @@
+// Servers that accept and then send nothing, end to end: the list request (session client, 30 s per phase), and the
+// redirect lookup and the media (request-object client, 15 s per phase). Each case costs its time-out once; the two
+// tests run as separate CTest tests so they can run side by side.
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "e2e_app.h"
+#include "fake_service/fake_video_service.h"
+
+namespace tavrimo::e2e {
+namespace {
+
+using fake::FakeUser;
+using fake::FakeVideo;
+using fake::FakeVideoService;
+using fake::Fault;
+
+Fault Stall(int ms) {
+  Fault fault;
+  fault.kind = Fault::Kind::kStall;
+  fault.stallMs = ms;
+  return fault;
+}
+
+using StallListE2eTest = E2eTest;
+
+// Only this test writes to today's folder: the list test may run beside it in the same directory.
+class StallDownloadE2eTest : public E2eTest {
+ protected:
+  StallDownloadE2eTest() { usesDayFolder = true; }
+};
+
+TEST_F(StallListE2eTest, SilentListServerEndsInParseFailedAfterTheSessionTimeOut) {
+  FakeUser user;
+  user.videos = {{"st1", "不会出现", 3, 10, ""}};
+  service.AddUser("4001", user);
+  service.SetFault("/web/api/v2/aweme/post/", Stall(34000));
+  // The list is fetched on the GUI thread, which the session client frees for the window's events only at points
+  // of its work: the longest gap between the ticks of a 100 ms timer shows how long the window stood still.
+  QElapsedTimer clock;
+  clock.start();
+  qint64 lastTick = 0;
+  qint64 longestGap = 0;
+  QTimer ticker;
+  ticker.setInterval(100);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+    lastTick = clock.elapsed();
+  });
+  ticker.start();
+  const qint64 askedAt = clock.elapsed();
+  TypeLinkAndClickStart(TypedHomepageLink(service, "4001"));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->WithText(kParseFailed).empty(); }, 60s))
+      << "no \"解析失败!\" after the time-out";
+  const qint64 waited = clock.elapsed() - askedAt;
+  std::printf("stall.click_to_parse_failed_ms: %lld (longest gap between window events: %lld ms)\n",
+              static_cast<long long>(waited), static_cast<long long>(longestGap));
+  EXPECT_GE(waited, 25000) << "gave up well before the 30 s time-out";
+  EXPECT_LE(waited, 45000) << "waited well past the 30 s time-out";
+  EXPECT_EQ(RequestsTo("/web/api/v2/aweme/post/"), 2) << "the page's request and the program's";
+  EXPECT_TRUE(WaitForSettledRows(0));
+  EXPECT_EQ(boxes->Seen().size(), 1u);
+}
+
+TEST_F(StallDownloadE2eTest, SilentRedirectLookupAndMediaFailTheirRowsOnlyAfterTheRequestTimeOut) {
+  FakeUser user;
+  user.videos = {{"sl1", "查不到跳转", 3, 1000, ""}, {"sl2", "收不到视频", 3, 1000, ""}, {"sl3", "正常的视频", 3, 1000, ""}};
+  service.AddUser("4002", user);
+  service.SetPlayAddress("sl1", service.OwnPlayAddress("sl1"));
+  service.SetFault("/play/sl1", Stall(18000));
+  service.SetFault("/media/sl2", Stall(18000));
+  TypeLinkAndClickStart(service.ShortLink("4002"));
+  ASSERT_TRUE(WaitForSettledRows(3));
+
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(DownloadAllAndWait(90s));
+  const qint64 took = clock.elapsed();
+  std::printf("stall.download_run_with_stalled_lookup_and_media_ms: %lld\n", static_cast<long long>(took));
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{kResolveFailed, kSaveFailed, kSaved}));
+  EXPECT_EQ(DayFiles(), (std::map<std::string, std::string>{
+                            {"正常的视频.mp4", FakeVideoService::MediaBytes("sl3", 1000)}}));
+  EXPECT_GE(took, 13000) << "a stalled request gave up well before the 15 s time-out";
+  EXPECT_LE(took, 40000);
+  std::vector<SeenBox> done = boxes->WithPrefix(kDonePrefix);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].text, "下载完成,一共下载了1个视频.");
+}
+
+}  // namespace
+}  // namespace tavrimo::e2e
