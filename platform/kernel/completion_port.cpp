@@ -2,7 +2,6 @@
 // wake-ups only for sleepers that have not been signalled yet.
 #include "platform/kernel/completion_port.h"
 
-#include <chrono>
 #include <new>
 #include <thread>
 
@@ -144,7 +143,7 @@ bool CompletionPort::Dequeue(CompletionPacket* packet, std::int32_t timeoutMs) {
     if (TryTake(packet)) return true;
   }
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = WaitList::DeadlineAfter(timeoutMs);
   std::unique_lock<std::mutex> lock(mutex_);
   WaitList::Block self;
   sleepers_.Add(&self);
@@ -163,11 +162,7 @@ bool CompletionPort::Dequeue(CompletionPacket* packet, std::int32_t timeoutMs) {
       sleepers_.Add(&self);
       continue;
     }
-    if (timeoutMs < 0) {
-      self.wake.wait(lock);
-    } else {
-      timedOut = self.wake.wait_until(lock, deadline) == std::cv_status::timeout;
-    }
+    timedOut = !WaitList::Sleep(&self, lock, timeoutMs, deadline);
   }
   sleepers_.Remove(&self);
   // A post finds a sleeper only if the sleeper looked at that post's cell; one that looked at an earlier cell still

@@ -1,7 +1,6 @@
 // Kernel-style events on an atomic flag, with wait blocks for the threads that must sleep.
 #include "platform/kernel/kernel_event.h"
 
-#include <chrono>
 #include <new>
 
 namespace tavrimo {
@@ -45,7 +44,7 @@ bool KernelEvent::TryTake() {
 bool KernelEvent::Wait(std::int32_t timeoutMs) {
   if (TryTake()) return true;
   if (timeoutMs == 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = WaitList::DeadlineAfter(timeoutMs);
   std::unique_lock<std::mutex> lock(mutex_);
   WaitList::Block self;
   sleepers_.Add(&self);
@@ -58,11 +57,7 @@ bool KernelEvent::Wait(std::int32_t timeoutMs) {
       break;
     }
     if (timedOut) break;
-    if (timeoutMs < 0) {
-      self.wake.wait(lock);
-    } else {
-      timedOut = self.wake.wait_until(lock, deadline) == std::cv_status::timeout;
-    }
+    timedOut = !WaitList::Sleep(&self, lock, timeoutMs, deadline);
   }
   sleepers_.Remove(&self);
   return taken;

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <mutex>
 
 namespace tavrimo {
 
@@ -62,6 +65,22 @@ class WaitList {
   }
 
   int Unsignaled() const { return unsignaled_.load(); }
+
+  // The end of a wait of timeoutMs from now; unused for a negative time-out (no limit).
+  static std::chrono::steady_clock::time_point DeadlineAfter(std::int32_t timeoutMs) {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  }
+
+  // Sleeps on the block, with the owner's mutex released meanwhile, until it is woken or the deadline passes (never
+  // for a negative time-out); false once the deadline has passed.
+  static bool Sleep(Block* block, std::unique_lock<std::mutex>& lock, std::int32_t timeoutMs,
+                    std::chrono::steady_clock::time_point deadline) {
+    if (timeoutMs < 0) {
+      block->wake.wait(lock);
+      return true;
+    }
+    return block->wake.wait_until(lock, deadline) == std::cv_status::no_timeout;
+  }
 
  private:
   Block* head_ = nullptr;
