@@ -1,10 +1,8 @@
 // The kernel objects under the thread pool: completion port, events, detached threads with stack reservations, clock.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "platform/kernel/completion_port.h"
 #include "platform/kernel/kernel_event.h"
 #include "platform/kernel/kernel_thread.h"
+#include "test_support.h"
 
 namespace tavrimo {
 
@@ -34,10 +33,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using SteadyClock = std::chrono::steady_clock;
-
-std::int64_t ElapsedMs(SteadyClock::time_point since) {
-  return std::chrono::duration_cast<milliseconds>(SteadyClock::now() - since).count();
-}
 
 CompletionPacket Packet(std::uintptr_t address) { return CompletionPacket{address, 7, address * 10}; }
 
@@ -80,7 +75,7 @@ TEST(CompletionPort, DequeueTimesOutWhenNothingComes) {
   CompletionPacket packet{1, 2, 3};
   const auto start = SteadyClock::now();
   EXPECT_FALSE(port.Dequeue(&packet, 60));
-  EXPECT_GE(ElapsedMs(start), 60);
+  EXPECT_GE(MsSince(start), 60);
   EXPECT_EQ(packet.completionAddress, 1u);  // untouched on failure
   EXPECT_FALSE(port.Dequeue(&packet, 0));
 }
@@ -145,15 +140,6 @@ TEST(CompletionPort, AHalfPostedPacketIsNotOvertakenByTheOverflow) {
   }
 }
 
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (SteadyClock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(1));
-  }
-  return true;
-}
-
 // A post's wake-up can be spent on a sleeper that finds only an older cell still being filled. When that cell's
 // poster then wakes a sleeper, the packets behind it must reach the other sleeper too, not wait for its time-out.
 TEST(CompletionPort, PacketsLeftBehindByAWokenTakerReachTheOtherSleepers) {
@@ -167,16 +153,16 @@ TEST(CompletionPort, PacketsLeftBehindByAWokenTakerReachTheOtherSleepers) {
       if (port.Dequeue(&packet, 8000)) received.fetch_add(1);
     });
   }
-  ASSERT_TRUE(WaitFor([&] { return Peer::UnsignaledSleepers(port) == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Peer::UnsignaledSleepers(port) == 2; }));
   std::size_t claimed = 0;
   ASSERT_TRUE(Peer::Claim(port, &claimed));
   ASSERT_TRUE(port.Post(Packet(2)));  // its wake-up finds the claimed cell empty and goes back to sleep
-  ASSERT_TRUE(WaitFor([&] { return Peer::UnsignaledSleepers(port) == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Peer::UnsignaledSleepers(port) == 2; }));
   const auto finished = SteadyClock::now();
   Peer::FinishPost(port, claimed, Packet(1));
   for (std::thread& taker : takers) taker.join();
   EXPECT_EQ(received.load(), 2);
-  EXPECT_LT(ElapsedMs(finished), 4000);  // both at once, not the second one at its time-out
+  EXPECT_LT(MsSince(finished), 4000);  // both at once, not the second one at its time-out
 }
 
 // Several posters and takers at once, the queue running through the ring and the overflow: every packet arrives
@@ -253,7 +239,7 @@ TEST(KernelEvent, TimedWaitExpires) {
   KernelEvent event(false, false);
   const auto start = SteadyClock::now();
   EXPECT_FALSE(event.Wait(60));
-  EXPECT_GE(ElapsedMs(start), 60);
+  EXPECT_GE(MsSince(start), 60);
 }
 
 // Each Set of an auto-reset event goes to one sleeper at once, so back-to-back Sets release as many sleepers; one Set
@@ -322,32 +308,6 @@ TEST(KernelThread, RunsDetachedAndSignalsItsEnd) {
   EXPECT_EQ(ran.load(), 1);
 }
 
-std::size_t CurrentStackSize() {
-  pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
-  std::size_t size = 0;
-  pthread_attr_getstacksize(&attributes, &size);
-  pthread_attr_destroy(&attributes);
-  return size;
-}
-
-// The stack a plain POSIX thread asked for `bytes` gets. Sanitizer runtimes raise small stacks further, so the
-// comparison is with what the platform itself hands out.
-std::size_t StackOfPlainThread(std::size_t bytes) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, bytes);
-  std::size_t size = 0;
-  pthread_t thread;
-  const auto measure = [](void* out) -> void* {
-    *static_cast<std::size_t*>(out) = CurrentStackSize();
-    return nullptr;
-  };
-  if (pthread_create(&thread, &attributes, measure, &size) == 0) pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-  return size;
-}
-
 TEST(KernelThread, StackReservationIsAppliedAndRaisedToTheMinimum) {
   struct Case {
     std::size_t asked;
@@ -367,9 +327,7 @@ TEST(KernelThread, StackReservationIsAppliedAndRaisedToTheMinimum) {
   auto thread = StartThread([&] { size.store(CurrentStackSize()); }, 0);
   ASSERT_TRUE(thread);
   ASSERT_TRUE(thread->Wait(5000));
-  std::size_t defaultSize = 0;
-  std::thread([&] { defaultSize = CurrentStackSize(); }).join();
-  EXPECT_EQ(size.load(), defaultSize);
+  EXPECT_EQ(size.load(), StackOfPlainThread(0));
 }
 
 TEST(KernelThread, InjectedStartFailuresRefuseThatManyStarts) {

@@ -3,18 +3,16 @@
 #include "concurrency/thread_pool.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/kernel/pending_events.h"
+#include "test_support.h"
 
 namespace tavrimo {
 namespace {
@@ -22,28 +20,11 @@ namespace {
 using std::chrono::milliseconds;
 using SteadyClock = std::chrono::steady_clock;
 
-// Generous: the tests also run under the thread sanitizer on a busy machine.
-constexpr auto kPatience = std::chrono::seconds(20);
-
-bool WaitUntil(const std::function<bool()>& condition) {
-  const auto deadline = SteadyClock::now() + kPatience;
-  while (!condition()) {
-    if (SteadyClock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(1));
-  }
-  return true;
-}
-
-std::int64_t MsSince(SteadyClock::time_point start) {
-  return std::chrono::duration_cast<milliseconds>(SteadyClock::now() - start).count();
-}
-
 // What the tasks of a test report to; a task finds it through its context value.
 struct Probe {
   std::atomic<int> started{0};
   std::atomic<int> finished{0};
   std::atomic<std::int64_t> argumentSum{0};
-  std::atomic<std::intptr_t> lastContext{-1};
   std::atomic<std::size_t> stackSize{0};
   KernelEvent gate{true, false};  // blocking tasks wait here until the test opens it
 
@@ -66,36 +47,9 @@ void BlockingTask(std::int32_t, std::intptr_t context) {
   probe.finished.fetch_add(1);
 }
 
-std::size_t CurrentStackSize() {
-  pthread_attr_t attributes;
-  std::size_t size = 0;
-  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-    pthread_attr_getstacksize(&attributes, &size);
-    pthread_attr_destroy(&attributes);
-  }
-  return size;
-}
-
 void StackMeasuringTask(std::int32_t, std::intptr_t context) {
   ProbeOf(context).stackSize.store(CurrentStackSize());
   ProbeOf(context).finished.fetch_add(1);
-}
-
-// The stack a plain thread gets when it asks for `bytes` (0: the default). Sanitizer runtimes raise small stacks
-// further, so workers are compared with what the platform itself hands out.
-std::size_t StackOfPlainThread(std::size_t bytes) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  if (bytes != 0) pthread_attr_setstacksize(&attributes, std::max(bytes, ThreadStackMinimum()));
-  std::size_t size = 0;
-  pthread_t thread;
-  const auto measure = [](void* out) -> void* {
-    *static_cast<std::size_t*>(out) = CurrentStackSize();
-    return nullptr;
-  };
-  if (pthread_create(&thread, &attributes, measure, &size) == 0) pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-  return size;
 }
 
 // Every test leaves its pool stopped with no thread of it alive, so the pool can be destroyed safely.
