@@ -1,14 +1,11 @@
 // The download and preview roads end to end: "全部下载" and "视频预览" chosen from the list's popup menu of the
 // real window, the files in today's folder, the boxes the program shows and the player window.
-#include <QMediaPlayer>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "e2e_app.h"
 #include "fake_service/fake_video_service.h"
-#include "platform/gui/player_control.h"
 #include "ui/main_window.h"
-#include "ui/player_window.h"
 
 namespace tavrimo::e2e {
 namespace {
@@ -101,63 +98,7 @@ TEST_F(DownloadE2eTest, DownloadAllChosenTwiceQuicklyIsRefusedOnceAndTheFirstRun
   EXPECT_EQ(service.MaxConcurrentMedia(), 1);
 }
 
-// What the test saw of one player window.
-struct PlayerVisit {
-  bool opened = false;
-  bool modal = false;
-  bool overMainWindow = false;
-  std::string caption;
-  std::string url;
-  std::string source;
-  bool mediaReady = false;
-  std::string statuses;  // the media statuses seen, in order, without repeats
-  std::string error;
-};
-
-class PreviewE2eTest : public DownloadE2eTest {
- protected:
-  // Chooses "视频预览" and, from inside the player window's modal loop, records what it shows and closes it: at
-  // once, or once the media is loaded (or after 30 s) when waitForMedia.
-  PlayerVisit PreviewAndClose(bool waitForMedia) {
-    PlayerVisit visit;
-    QElapsedTimer openFor;
-    bool closing = false;
-    QMediaPlayer::MediaStatus last = QMediaPlayer::NoMedia;
-    QTimer probe;
-    probe.setInterval(20);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-      PlayerWindow* player = VisibleTopLevel<PlayerWindow>();
-      if (player == nullptr || closing) return;
-      QMediaPlayer* media = player->Player()->Player();
-      if (!visit.opened) {
-        visit.opened = true;
-        visit.modal = player->isModal() && QApplication::activeModalWidget() == player;
-        visit.overMainWindow = player->parentWidget() == &Window();
-        visit.caption = player->windowTitle().toStdString();
-        visit.url = player->Player()->Url().toStdString();
-        visit.source = media->source().toString().toStdString();
-        openFor.start();
-      }
-      QMediaPlayer::MediaStatus status = media->mediaStatus();
-      if (visit.statuses.empty() || status != last) visit.statuses += std::to_string(status) + " ";
-      last = status;
-      if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferingMedia ||
-          status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::EndOfMedia) {
-        visit.mediaReady = true;
-      }
-      if (media->error() != QMediaPlayer::NoError) visit.error = media->errorString().toStdString();
-      if (!waitForMedia || visit.mediaReady || !visit.error.empty() || openFor.elapsed() > 30000) {
-        closing = true;
-        player->close();
-      }
-    });
-    probe.start();
-    ChooseMenuItem("视频预览");
-    EXPECT_TRUE(ProcessEventsUntil([&] { return visit.opened && VisibleTopLevel<PlayerWindow>() == nullptr; }, 60s))
-        << "the player window did not open and close";
-    return visit;
-  }
-};
+using PreviewE2eTest = DownloadE2eTest;
 
 TEST_F(PreviewE2eTest, PreviewPlaysTheSelectedRowsRedirectTargetInAModalPlayerWindow) {
   QTemporaryDir directory;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QLineEdit>
+#include <QMediaPlayer>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -23,7 +24,9 @@
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
 #include "platform/gui/browser_control.h"
+#include "platform/gui/player_control.h"
 #include "ui/main_window.h"
+#include "ui/player_window.h"
 #include "ui/video_list_model.h"
 #include "ui/window_handlers.h"
 #include "ui/window_loading.h"
@@ -316,6 +319,46 @@ void E2eTest::SelectRow(int row) {
   list->scrollTo(cell);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(cell).center());
   ProcessEventsUntil([this, row] { return Store().SelectedRow() == row; }, 5s);
+}
+
+PlayerVisit E2eTest::PreviewAndClose(bool waitForMedia) {
+  PlayerVisit visit;
+  QElapsedTimer openFor;
+  bool closing = false;
+  QMediaPlayer::MediaStatus last = QMediaPlayer::NoMedia;
+  QTimer probe;
+  probe.setInterval(20);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    PlayerWindow* player = VisibleTopLevel<PlayerWindow>();
+    if (player == nullptr || closing) return;
+    QMediaPlayer* media = player->Player()->Player();
+    if (!visit.opened) {
+      visit.opened = true;
+      visit.modal = player->isModal() && QApplication::activeModalWidget() == player;
+      visit.overMainWindow = player->parentWidget() == &Window();
+      visit.caption = player->windowTitle().toStdString();
+      visit.url = player->Player()->Url().toStdString();
+      visit.source = media->source().toString().toStdString();
+      openFor.start();
+    }
+    QMediaPlayer::MediaStatus status = media->mediaStatus();
+    if (visit.statuses.empty() || status != last) visit.statuses += std::to_string(status) + " ";
+    last = status;
+    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferingMedia ||
+        status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::EndOfMedia) {
+      visit.mediaReady = true;
+    }
+    if (media->error() != QMediaPlayer::NoError) visit.error = media->errorString().toStdString();
+    if (!waitForMedia || visit.mediaReady || !visit.error.empty() || openFor.elapsed() > 30000) {
+      closing = true;
+      player->close();
+    }
+  });
+  probe.start();
+  ChooseMenuItem("视频预览");
+  EXPECT_TRUE(ProcessEventsUntil([&] { return visit.opened && VisibleTopLevel<PlayerWindow>() == nullptr; }, 60s))
+      << "the player window did not open and close";
+  return visit;
 }
 
 bool E2eTest::WaitForPoolStopped(std::chrono::milliseconds limit) {

@@ -134,6 +134,19 @@ std::string TypedHomepageLink(const fake::FakeVideoService& service, const std::
 // A two-second H.264/AAC clip made by ffmpeg in directory; empty when ffmpeg is missing or fails.
 std::string MakeTestClip(const std::string& directory);
 
+// What a test saw of one player window.
+struct PlayerVisit {
+  bool opened = false;
+  bool modal = false;           // modal over the application while open
+  bool overMainWindow = false;  // its parent is the main window
+  std::string caption;
+  std::string url;              // the player control's URL property
+  std::string source;           // what the media player was given
+  bool mediaReady = false;      // reached a loaded, buffering, buffered or ended state
+  std::string statuses;         // the media statuses seen, in order, without repeats
+  std::string error;
+};
+
 // Drives the shared program: each test gets a fresh fake service and a box watcher; at its end every box is
 // closed, any download run is waited for, the browser is sent to an empty page and the list emptied.
 class E2eTest : public ::testing::Test {
@@ -156,6 +169,9 @@ class E2eTest : public ::testing::Test {
   void ChooseMenuItem(const std::string& text);
   // Selects row by a click on it; -1 clears the selection.
   void SelectRow(int row);
+  // Chooses "视频预览" and, from inside the player window's modal loop, records what it shows and closes it: at
+  // once, or once the media is loaded (or after 30 s) when waitForMedia.
+  PlayerVisit PreviewAndClose(bool waitForMedia);
   // Chooses "全部下载" and waits until the run has ended: the pool stopped and a completion or refusal box seen and
   // gone. False on time-out.
   bool DownloadAllAndWait(std::chrono::milliseconds limit = 60s);

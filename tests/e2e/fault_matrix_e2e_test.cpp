@@ -4,8 +4,10 @@
 // must leave the other rows alone.
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrl>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "app/globals.h"
@@ -338,6 +340,56 @@ TEST_F(DownloadFaultTest, FailingRowsEndHonestlyAndTheOthersAreSaved) {
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+// Preview of rows whose redirect lookup fails or leads elsewhere than http(s): the player window opens with the
+// row's title, and the player is never handed an address of another scheme that the service chose.
+
+class PreviewFaultTest : public E2eTest {};
+
+TEST_F(PreviewFaultTest, PlayerIsNeverGivenAnAddressOfAnotherSchemeThanHttp) {
+  CountingListener ftp;
+  ASSERT_TRUE(ftp.Listening());
+  const struct {
+    const char* name;
+    std::optional<Fault> playFault;           // on the row's own play address
+    std::optional<std::string> playAddress;   // the listed address itself, instead of the own play address
+  } cases[] = {
+      {"lookup answering 404", StatusFault(404), std::nullopt},
+      {"lookup answering 200 without Location", KindFault(Fault::Kind::kNoLocation), std::nullopt},
+      {"play address file://", std::nullopt, std::string("file:///etc/passwd")},
+      {"Location file://", KindFault(Fault::Kind::kLocation, "file:///etc/passwd"), std::nullopt},
+      {"Location ftp://", KindFault(Fault::Kind::kLocation, ftp.Address("/clip.mp4")), std::nullopt},
+      {"Location javascript:", KindFault(Fault::Kind::kLocation, "javascript:alert(1)"), std::nullopt},
+      {"Location data:", KindFault(Fault::Kind::kLocation, "data:video/mp4;base64,AAAAIGZ0eXBpc29t"), std::nullopt},
+      {"Location a bare path", KindFault(Fault::Kind::kLocation, "/etc/passwd"), std::nullopt},
+  };
+  FakeUser user;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string id = "pf" + std::to_string(i) + "_";
+    user.videos.push_back({id, std::string("预览 ") + cases[i].name, 3, 1000, ""});
+    service.SetPlayAddress(id, cases[i].playAddress.value_or(service.OwnPlayAddress(id)));
+    if (cases[i].playFault) service.SetFault("/play/" + id, *cases[i].playFault);
+  }
+  service.AddUser("3501", user);
+  TypeLinkAndClickStart(service.ShortLink("3501"));
+  ASSERT_TRUE(WaitForSettledRows(static_cast<int>(std::size(cases))));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    SelectRow(static_cast<int>(i));
+    ASSERT_EQ(Store().SelectedRow(), static_cast<int>(i));
+    PlayerVisit visit = PreviewAndClose(false);
+    EXPECT_TRUE(visit.opened);
+    EXPECT_EQ(visit.caption, *user.videos[i].title);
+    const QUrl source(QString::fromStdString(visit.source));
+    EXPECT_TRUE(source.isEmpty() || source.scheme() == QStringLiteral("http") ||
+                source.scheme() == QStringLiteral("https"))
+        << "the player was handed " << visit.source << " (URL property " << visit.url << ")";
+  }
+  ProcessEventsFor(300ms);
+  EXPECT_EQ(ftp.Connections(), 0);
+  EXPECT_TRUE(boxes->Seen().empty());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
 // Titles as file names: only the nine characters go, names are fitted to the file system and never collide or
 // leave today's folder.
 
@@ -441,6 +493,73 @@ TEST_F(DownloadFaultTest, DownloadAllChosenAgainAsTheLastTaskFinishes) {
     EXPECT_EQ(DayFiles().size(), 3u);
     EXPECT_EQ(service.MaxConcurrentMedia(), 1);
   }
+}
+
+// A new listing while a run downloads: the list is emptied and refilled with another user's rows under the running
+// tasks. Whatever the tasks then do, a file must hold the video its name says, and a row may say "下载成功!" only
+// when its own video was saved.
+TEST_F(DownloadFaultTest, ListingAgainDuringARunNeverSavesOneVideoUnderAnothersTitle) {
+  FakeUser first;
+  FakeUser second;
+  std::map<std::string, std::string> bytesByTitle;
+  for (int i = 0; i < 3; ++i) {
+    FakeVideo a{"rl_a" + std::to_string(i), "先列出的" + std::to_string(i), 3, 300000, ""};
+    FakeVideo b{"rl_b" + std::to_string(i), "后列出的" + std::to_string(i), 3, 300000, ""};
+    Fault slow;
+    slow.kind = Fault::Kind::kTrickle;
+    slow.contentType = "video/mp4";
+    slow.body = FakeVideoService::MediaBytes(a.id, a.mediaSize);
+    slow.pieceBytes = 30000;
+    slow.stallMs = 50;
+    service.SetFault("/media/" + a.id, slow);
+    bytesByTitle[*a.title] = FakeVideoService::MediaBytes(a.id, a.mediaSize);
+    bytesByTitle[*b.title] = FakeVideoService::MediaBytes(b.id, b.mediaSize);
+    first.videos.push_back(a);
+    second.videos.push_back(b);
+  }
+  service.AddUser("3601", first);
+  service.AddUser("3602", second);
+  TypeLinkAndClickStart(service.ShortLink("3601"));
+  ASSERT_TRUE(WaitForSettledRows(3));
+  ChooseMenuItem("全部下载");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Store().CellText(0, 3) == "正在下载!"; }, 30s));
+
+  TypeLinkAndClickStart(service.ShortLink("3602"));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->WithPrefix(kDonePrefix).empty() && !boxes->AnyOpen(); }, 60s));
+  ASSERT_TRUE(WaitForPoolStopped(10s));
+
+  ASSERT_EQ(Store().RowCount(), 3);
+  const std::map<std::string, std::string> files = DayFiles();
+  for (const auto& [name, content] : files) {
+    ASSERT_GT(name.size(), 4u);
+    const std::string title = name.substr(0, name.size() - 4);
+    ASSERT_EQ(bytesByTitle.count(title), 1u) << name;
+    EXPECT_TRUE(content == bytesByTitle[title]) << name << " holds another video's bytes";
+  }
+  for (int row = 0; row < 3; ++row) {
+    const VideoRow shown = Store().Row(row);
+    if (shown.status == kSaved) {
+      EXPECT_EQ(files.count(shown.title + ".mp4"), 1u) << "row " << row << " says saved";
+      EXPECT_TRUE(files.count(shown.title + ".mp4") == 0 || files.at(shown.title + ".mp4") == bytesByTitle[shown.title])
+          << "row " << row << " (" << shown.title << ") says saved, but its file holds another video";
+    }
+  }
+  std::printf("after listing again mid-run: statuses");
+  for (const std::string& status : Statuses()) std::printf(" [%s]", status.c_str());
+  std::printf(", %zu files:", files.size());
+  for (const auto& file : files) std::printf(" [%s]", file.first.c_str());
+  std::printf("\n");
+}
+
+// "全部下载" on an empty list: nothing runs and the box says none were downloaded.
+TEST_F(DownloadFaultTest, DownloadAllOnAnEmptyListReportsNone) {
+  ASSERT_EQ(Store().RowCount(), 0);
+  ASSERT_TRUE(DownloadAllAndWait(30s));
+  std::vector<SeenBox> done = boxes->WithPrefix(kDonePrefix);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].text, "下载完成,一共下载了0个视频.");
+  EXPECT_EQ(service.MediaRequestsStarted(), 0);
+  EXPECT_TRUE(DayFiles().empty());
 }
 
 }  // namespace
