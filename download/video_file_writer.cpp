@@ -48,7 +48,7 @@ bool WriteFileAtomically(const Text& path, const ByteSet& bytes) {
                    std::to_string(g_temporaryCounter.fetch_add(1)) + ".part";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  bool written = WriteAll(fd, bytes);
   if (::close(fd) != 0) written = false;
   if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());

@@ -8,8 +8,14 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAVRIMO_BUILD_BENCH=ON -D
 benches=$(ls -d bench/*/ | xargs -n1 basename | sed 's/^/bench_/')
 cmake --build build-bench --target $benches -j"$(nproc)" -- --no-print-directory >/dev/null
 out=$(mktemp)
+status=0
 for bench in $benches; do
-  "build-bench/bench/${bench#bench_}/$bench" 2>&1 | grep -E '^[a-z_]+\.[a-z0-9_]+:' | tee -a "$out"
+  log="build-bench/$bench.log"
+  if ! "build-bench/bench/${bench#bench_}/$bench" >"$log" 2>&1; then
+    echo "$bench: FAILED, see $log" | tee -a "$out"
+    status=1
+  fi
+  grep -E '^[a-z_]+\.[a-z0-9_]+:' "$log" | tee -a "$out" || true
 done
 if [[ ${1:-} == --record ]]; then
   {
@@ -24,3 +30,4 @@ if [[ ${1:-} == --record ]]; then
   } >docs/benchmarks.md
 fi
 rm -f "$out"
+exit $status

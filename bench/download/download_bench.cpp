@@ -71,7 +71,7 @@ int main() {
   int saved = 0;
   for (int row = 0; row < kVideos; ++row) saved += gui.list.CellText(row, 3) == "下载成功!";
   fs::remove_all(runDir);
-  std::printf("download.all_20x20MB: %.3f s  baseline curl loop %.3f s  ratio %.2f (goal <= 1.2)  saved %d/%d\n",
+  std::printf("download.all_20x20mb: %.3f s  baseline curl loop %.3f s  ratio %.2f (goal <= 1.2)  saved %d/%d\n",
               toolSeconds, curlSeconds, toolSeconds / curlSeconds, saved, kVideos);
   std::printf("download.peak_memory: %ld KiB (whole process: tool, pool and the fake service)\n", PeakKilobytes());
   return saved == kVideos ? 0 : 1;
