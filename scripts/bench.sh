@@ -15,7 +15,7 @@ for bench in $benches; do
     echo "$bench: FAILED, see $log" | tee -a "$out"
     status=1
   fi
-  grep -E '^[a-z_]+\.[a-z0-9_]+:' "$log" | tee -a "$out" || true
+  grep -E '^[a-z_]+\.[a-z0-9_]+( \([^)]*\))?:' "$log" | tee -a "$out" || true
 done
 if [[ ${1:-} == --record ]]; then
   {

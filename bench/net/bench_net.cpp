@@ -141,10 +141,10 @@ int main(int argc, char** argv) {
   }
   double mib = static_cast<double>(sizeMiB);
   double fill = FreshMemorySeconds(bodyBytes);
-  std::printf("curl tool:          %8.1f MiB/s\n", mib / bestCurl);
-  std::printf("RequestObjectFetch: %8.1f MiB/s\n", mib / bestFetch);
-  std::printf("ratio (fetch/curl): %8.3f   (goal >= 1.0, floor 0.9)\n", bestCurl / bestFetch);
-  std::printf("filling fresh memory of the body's size alone: %.3f s (%.1f MiB/s)\n", fill, mib / fill);
-  std::printf("peak memory VmHWM:  %8.1f MiB (the body is held whole in memory by design)\n", StatusMiB("VmHWM:"));
+  std::printf("net.fetch_1gib_rate: %.1f MiB/s  baseline curl tool %.1f MiB/s  ratio %.3f (goal >= 1.0, floor 0.9)\n",
+              mib / bestFetch, mib / bestCurl, bestCurl / bestFetch);
+  std::printf("net.fresh_memory_fill: %.3f s for the body's size (%.1f MiB/s), a cost the curl tool writing to "
+              "/dev/null does not pay\n", fill, mib / fill);
+  std::printf("net.peak_memory: %.1f MiB VmHWM (the body is held whole in memory by design)\n", StatusMiB("VmHWM:"));
   return 0;
 }

@@ -70,7 +70,7 @@ std::pair<double, double> Measure(const Figure& figure) {
     }
   }
   const double w = Median(work), b = Median(baseline);
-  std::printf("%-34s %8.2f ms   baseline (%s) %8.2f ms   ratio %.2f\n", figure.name, w, figure.baselineName, b,
+  std::printf("%s: %.2f ms  baseline (%s) %.2f ms  ratio %.2f\n", figure.name, w, figure.baselineName, b,
               w / b);
   return {w, b};
 }
@@ -92,14 +92,14 @@ int main() {
 
   const auto bare = [&] { tavrimo::BareJsonDecode(answer); };
   const auto [listing, listingBaseline] =
-      Measure({"Parse + Count + 40 GetValue", [&] { ListingWork(answer); }, bare, "bare JSON.parse, fresh heap"});
-  Measure({"Parse alone", [&] { JsonDocument().Parse(answer); }, bare, "bare JSON.parse, fresh heap"});
+      Measure({"script.listing_500kb (Parse + Count + 40 GetValue)", [&] { ListingWork(answer); }, bare, "bare JSON.parse, fresh heap"});
+  Measure({"script.parse_500kb", [&] { JsonDocument().Parse(answer); }, bare, "bare JSON.parse, fresh heap"});
 
   // The HTTP client's charset step, for scale: one Search over a 1024-byte page head (a new engine each time).
   std::string head = "<html><head><title>抖音</title>";
   while (head.size() < 1000) head += "<link rel=\"preload\" href=\"/a.js\">";
   head = head.substr(0, 1000) + "<meta charset=\"utf-8\">";
-  Measure({"Regex charset Search (1 KB head)",
+  Measure({"script.charset_search_1kb",
            [&] {
              tavrimo::RegexMatcher matcher;
              matcher.Search("<meta.+?charset=[^\\w]?([-\\w]+)", head);
