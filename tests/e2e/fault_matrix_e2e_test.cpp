@@ -167,11 +167,15 @@ TEST_F(ListAnswerFaultTest, EveryAnswerEndsInTheRightRowsOrInParseFailed) {
     TypeLinkAndClickStart(TypedHomepageLink(service, "3001"));
     // The page's request and the program's own, then the program's answer handled.
     ASSERT_TRUE(ProcessEventsUntil([&] { return RequestsTo(kListPath) >= listRequestsBefore + 2; }, 60s));
+    qint64 outcomeMs = -1;  // when the box or the last row appeared
     if (c.parseFailed) {
       ASSERT_TRUE(ProcessEventsUntil([&] { return boxes->WithText(kParseFailed).size() > boxesBefore; }, 60s))
           << "no \"解析失败!\" box";
+      outcomeMs = clock.elapsed();
       EXPECT_TRUE(WaitForSettledRows(0));
     } else {
+      const int rows = static_cast<int>(c.rows.size());
+      if (rows > 0 && ProcessEventsUntil([&] { return Store().RowCount() >= rows; }, 60s)) outcomeMs = clock.elapsed();
       EXPECT_TRUE(WaitForSettledRows(static_cast<int>(c.rows.size()), 60s, 1000ms))
           << "rows: " << Store().RowCount();
       EXPECT_EQ(Cells(Rows()), c.rows);
@@ -179,7 +183,9 @@ TEST_F(ListAnswerFaultTest, EveryAnswerEndsInTheRightRowsOrInParseFailed) {
     ProcessEventsUntil([&] { return !boxes->AnyOpen(); }, 5s);
     EXPECT_EQ(boxes->WithText(kParseFailed).size(), boxesBefore + (c.parseFailed ? 1 : 0));
     EXPECT_EQ(boxes->Seen().size(), boxes->WithText(kParseFailed).size()) << "no other box";
-    std::printf("list answer \"%s\": handled in %lld ms\n", c.name, static_cast<long long>(clock.elapsed()));
+    if (outcomeMs >= 0) {
+      std::printf("list answer \"%s\": click to outcome %lld ms\n", c.name, static_cast<long long>(outcomeMs));
+    }
   }
 }
 
