@@ -2,12 +2,24 @@
 #include "download/preview.h"
 
 #include "download/redirect_lookup.h"
+#include "net/text_utils.h"
 
 namespace tavrimo {
+
+namespace {
+
+// The player opens any address it is given, local files included; a redirect target from the service is handed on
+// only when it is an absolute http or https address.
+bool IsWebAddress(const Text& address) {
+  return FindText(address, "http://", 1, true) == 1 || FindText(address, "https://", 1, true) == 1;
+}
+
+}  // namespace
 
 void OnPreviewChosen(GuiRuntime& gui, Text& previewAddress, Text& previewTitle) {
   VideoListView& list = gui.VideoList();
   previewAddress = LookUpLocation(list.CellText(list.SelectedRow(), 2));
+  if (!IsWebAddress(previewAddress)) previewAddress.clear();
   previewTitle = list.CellText(list.SelectedRow(), 1);
   gui.LoadPlayerWindowModal();
 }

@@ -55,7 +55,8 @@ void VideoDownloadTask(std::int32_t row, std::intptr_t context) {
     LockedScope locked(run.lock);
     list.SetCellText(row, kStatusColumn, kStatusStarted);
   }
-  const Text location = LookUpLocation(list.CellText(row, kAddressColumn));
+  const Text address = list.CellText(row, kAddressColumn);
+  const Text location = LookUpLocation(address);
   if (location.empty()) {
     // Nothing to download: end here rather than save an empty file.
     list.SetCellText(row, kStatusColumn, kStatusResolveFailed);
@@ -72,6 +73,9 @@ void VideoDownloadTask(std::int32_t row, std::intptr_t context) {
     LockedScope locked(run.lock);
     body = DownloadBody(location);
   }
+  // A new listing may have replaced the row while the video came in: its title now names another video, and
+  // saving under it would store this video as that one. The row is no longer this task's to report on.
+  if (list.CellText(row, kAddressColumn) != address) return;
   bool saved = false;
   if (body) {
     const Text name = run.names.Claim(CleanTitle(list.CellText(row, kTitleColumn)));

@@ -19,7 +19,8 @@ Text CleanTitle(const Text& title);
 
 // Pool task: downloads row `row` of the list; context is the DownloadRun of the run. Walks the row's status cell
 // through 下载开始, 解析失败 (and ends) or 解析成功, 正在下载!, then 下载成功! or 下载失败!. Only one video body is
-// downloaded at a time in the whole process (the run's lock is held for the whole request).
+// downloaded at a time in the whole process (the run's lock is held for the whole request). A row that a new
+// listing replaced while its video came in (its address changed) is left alone and nothing is saved for it.
 void VideoDownloadTask(std::int32_t row, std::intptr_t context);
 
 }  // namespace tavrimo

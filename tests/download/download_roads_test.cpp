@@ -210,5 +210,53 @@ TEST_F(DownloadTest, PreviewOpensThePlayerOnTheRedirectTarget) {
   EXPECT_EQ(previewAddress, "");
 }
 
+// Outside input must not choose what the player opens: only absolute http and https targets reach it.
+TEST_F(DownloadTest, PreviewHandsThePlayerOnlyWebAddresses) {
+  List({{"w1", "一", 3, 10, ""}});
+  Text previewAddress, previewTitle;
+  gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
+  gui.list.Select(0);
+  const std::pair<Text, Text> cases[] = {
+      {"file:///etc/passwd", ""}, {"ftp://127.0.0.1/v.mp4", ""}, {"javascript:alert(1)", ""},
+      {"/media/w1.mp4", ""},      {"data:video/mp4,xx", ""},      {"HTTPS://127.0.0.1/v.mp4", "HTTPS://127.0.0.1/v.mp4"},
+      {"http://127.0.0.1/v.mp4", "http://127.0.0.1/v.mp4"},
+  };
+  for (const auto& [target, expected] : cases) {
+    Fault location;
+    location.kind = Fault::Kind::kLocation;
+    location.body = target;
+    service.SetFault("/play/", location);
+    OnPreviewChosen(gui, previewAddress, previewTitle);
+    EXPECT_EQ(gui.playerUrl, expected) << target;
+    EXPECT_EQ(gui.playerCaption, "一");
+  }
+}
+
+// A new listing that replaces the rows while their videos come in: no video is saved under another one's title
+// and no replaced row is reported as saved.
+TEST_F(DownloadTest, RowsReplacedDuringTheRunAreNotSavedUnderTheNewTitles) {
+  List({{"old0", "旧的0", 3, 100000, ""}, {"old1", "旧的1", 3, 100000, ""}});
+  for (const char* id : {"old0", "old1"}) {
+    Fault slow;
+    slow.kind = Fault::Kind::kTrickle;
+    slow.contentType = "video/mp4";
+    slow.body = FakeVideoService::MediaBytes(id, 100000);
+    slow.pieceBytes = 20000;
+    slow.stallMs = 60;
+    service.SetFault(std::string("/media/") + id, slow);
+  }
+  OnDownloadAllChosen(context);
+  while (gui.list.CellText(0, 3) != "正在下载!") std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  gui.list.DeleteAllRows();
+  List({{"new0", "新的0", 3, 100, ""}, {"new1", "新的1", 3, 100, ""}});
+  ASSERT_TRUE(gui.windows.WaitForBoxes(1, std::chrono::seconds(60)));
+  gui.JoinThreads();
+  for (const std::string& name : Files()) {
+    EXPECT_EQ(name.find("新的"), std::string::npos) << name << " holds an old video under a new title";
+  }
+  for (int row = 0; row < 2; ++row) EXPECT_NE(gui.list.CellText(row, 3), "下载成功!") << row;
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了" + std::to_string(Files().size()) + "个视频.");
+}
+
 }  // namespace
 }  // namespace tavrimo
