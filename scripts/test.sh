@@ -23,7 +23,7 @@ build() {  # build DIR [cmake options...]
 
 echo "== build and full test suite"
 build build -DTAVRIMO_BUILD_GUI=ON -DTAVRIMO_BUILD_BENCH=ON
-(cd build && ctest --output-on-failure --timeout 600)
+(cd build && ctest --output-on-failure --timeout 600 -j2)
 
 echo "== core tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DTAVRIMO_SANITIZE=address -DTAVRIMO_BUILD_GUI=OFF -DTAVRIMO_BUILD_BENCH=OFF
