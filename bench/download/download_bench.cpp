@@ -33,26 +33,36 @@ long PeakKilobytes() {
   return -1;
 }
 
+// prefix followed by the number (built by appending: GCC 12 warns falsely on "literal" + std::to_string).
+std::string Numbered(const char* prefix, int number) {
+  std::string text = prefix;
+  text += std::to_string(number);
+  return text;
+}
+
 }  // namespace
 
 int main() {
   fake::FakeVideoService service;
   fake::FakeUser user;
-  for (int i = 0; i < kVideos; ++i) user.videos.push_back({"b" + std::to_string(i), "视频" + std::to_string(i), 3, kVideoBytes, ""});
+  for (int i = 0; i < kVideos; ++i) user.videos.push_back({Numbered("b", i), Numbered("视频", i), 3, kVideoBytes, ""});
   service.AddUser("1", user);
   if (!service.Start()) return 1;
 
-  fs::path runDir = fs::temp_directory_path() / ("tavrimo_bench_" + std::to_string(::getpid()));
+  // The videos go to a memory file system when there is one: the curl baseline writes to /dev/null, and this
+  // machine's disk write-back would otherwise dominate the figure.
+  fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  fs::path runDir = base / ("tavrimo_bench_" + std::to_string(::getpid()));
   fs::create_directories(runDir);
   testing::FakeGuiRuntime gui;
   gui.runDirectory = runDir.string();
   gui.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
   for (int i = 0; i < kVideos; ++i)
-    gui.list.AddRow({std::to_string(i + 1), "视频" + std::to_string(i), service.PlayAddress("b" + std::to_string(i)), ""});
+    gui.list.AddRow({std::to_string(i + 1), Numbered("视频", i), service.PlayAddress(Numbered("b", i)), ""});
 
   // Baseline: curl fetching each media address in turn (following the same 302 as the tool does).
   std::string urls;
-  for (int i = 0; i < kVideos; ++i) urls += " '" + service.PlayAddress("b" + std::to_string(i)) + "'";
+  for (int i = 0; i < kVideos; ++i) urls += " '" + service.PlayAddress(Numbered("b", i)) + "'";
   std::string loop = "for u in" + urls + "; do curl -s -L -o /dev/null \"$u\" || exit 1; done";
   auto start = std::chrono::steady_clock::now();
   if (std::system(loop.c_str()) != 0) {
