@@ -76,6 +76,8 @@ class TinyServer {
     std::string response = std::string(id < 0 ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
                            "\r\nSet-Cookie: id=" + std::to_string(id) + "; Path=/\r\nContent-Length: " +
                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    // Counted before the answer goes out: a client that has its answer must find its request counted.
+    ++served_;
     std::size_t sent = 0;
     while (sent < response.size()) {
       ssize_t wrote = ::send(connection, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
@@ -83,7 +85,6 @@ class TinyServer {
       sent += static_cast<std::size_t>(wrote);
     }
     ::close(connection);
-    ++served_;
   }
 
   int listen_ = -1;
