@@ -23,7 +23,8 @@ build() {  # build DIR [cmake options...]
 
 echo "== build and full test suite"
 build build -DTAVRIMO_BUILD_GUI=ON -DTAVRIMO_BUILD_BENCH=ON
-(cd build && ctest --output-on-failure --timeout 600 -j2)
+# Headless tests two at a time; the window tests one at a time, so that their timing is not squeezed.
+(cd build && ctest --output-on-failure --timeout 600 -j2 -LE gui && ctest --output-on-failure --timeout 600 -L gui)
 
 echo "== core tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DTAVRIMO_SANITIZE=address -DTAVRIMO_BUILD_GUI=OFF -DTAVRIMO_BUILD_BENCH=OFF
