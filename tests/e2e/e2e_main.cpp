@@ -5,16 +5,11 @@
 #include <QApplication>
 
 #include "app/qt_pending_events.h"
+#include "gui/gui_test_support.h"
 #include "e2e_app.h"
 
 int main(int argc, char** argv) {
-  // The same settings the test registration passes, for runs of the binary by hand.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  if (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty()) {
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
-  }
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  tavrimo::testing::PrepareHeadlessQt();
   QApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   tavrimo::InstallQtPendingEventHooks();

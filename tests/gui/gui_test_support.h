@@ -9,6 +9,18 @@
 
 namespace tavrimo::testing {
 
+// Sets the process up as the Qt tests run it: offscreen, Qt WebEngine without sandbox or GPU (the same settings the
+// test registration passes, for runs of a binary by hand) and shared OpenGL contexts. Call before the
+// QApplication exists.
+inline void PrepareHeadlessQt() {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty()) {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
+  }
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 // Processes the GUI thread's events until done() is true or limit has passed; returns done().
 inline bool ProcessEventsUntil(const std::function<bool()>& done,
                                std::chrono::milliseconds limit = std::chrono::seconds(30)) {
