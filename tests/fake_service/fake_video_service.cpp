@@ -320,6 +320,8 @@ void FakeVideoService::Route() {
   using httplib::Response;
 
   server_->set_pre_routing_handler([this](const Request& req, Response& res) {
+    // Every answer is fresh, as the service's are: a browser cache must not stand in for a request a test counts.
+    res.set_header("Cache-Control", "no-store");
     std::string query;
     for (const auto& [key, value] : req.params) query += (query.empty() ? "?" : "&") + key + "=" + value;
     {
