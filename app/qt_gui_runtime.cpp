@@ -73,4 +73,14 @@ void QtGuiRuntime::StartDetachedThread(std::function<void()> routine) {
 
 DateTime QtGuiRuntime::NowLocal() { return CurrentLocalDateTime(); }
 
+Text QtGuiRuntime::BrowserPageAddress() {
+  return CallOnGuiThread([this] {
+    return mainWindow_ ? mainWindow_->Browser()->PageAddress().toStdString() : Text();
+  });
+}
+
+Text QtGuiRuntime::BrowserUserAgent() {
+  return CallOnGuiThread([this] { return mainWindow_ ? mainWindow_->Browser()->UserAgent().toStdString() : Text(); });
+}
+
 }  // namespace tavrimo

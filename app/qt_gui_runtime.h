@@ -44,6 +44,8 @@ class QtGuiRuntime final : public GuiRuntime {
   void StartDetachedThread(std::function<void()> routine) override;
   Text RunDirectory() override { return runDirectory_; }
   DateTime NowLocal() override;
+  Text BrowserPageAddress() override;
+  Text BrowserUserAgent() override;
 
  private:
   VideoListStore& store_;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 
 namespace tavrimo {
 namespace {

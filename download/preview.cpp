@@ -2,7 +2,7 @@
 #include "download/preview.h"
 
 #include "download/redirect_lookup.h"
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 
 namespace tavrimo {
 

@@ -2,7 +2,7 @@
 #include "download/redirect_lookup.h"
 
 #include "net/request_object_fetch.h"
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 
 namespace tavrimo {
 

@@ -2,7 +2,7 @@
 #include "listing/link_resolution.h"
 
 #include "net/request_object_fetch.h"
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 
 namespace tavrimo {
 

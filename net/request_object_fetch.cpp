@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "net/response_cookies.h"
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 #include "platform/http/request_object.h"
 
 namespace tavrimo {

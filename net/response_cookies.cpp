@@ -1,7 +1,7 @@
 // Reading the cookies a response set.
 #include "net/response_cookies.h"
 
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 
 namespace tavrimo {
 namespace {

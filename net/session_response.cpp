@@ -1,7 +1,7 @@
 // Reading the answer of the session client.
 #include "net/session_response.h"
 
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 #include "platform/charset/charset_decode.h"
 #include "platform/kernel/pending_events.h"
 

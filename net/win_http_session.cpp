@@ -5,7 +5,7 @@
 
 #include "net/response_cookies.h"
 #include "net/session_response.h"
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 #include "platform/http/http_platform.h"
 #include "platform/http/http_session.h"
 #include "platform/http/http_url.h"

@@ -10,6 +10,15 @@
 
 namespace tavrimo {
 
+// What a listed post brings besides its four cells: how it is saved, and every address it can be had from.
+struct PostMedia {
+  enum class Kind { kVideo, kImages };
+  Kind kind = Kind::kVideo;
+  Text postId;                       // the service's id of the post; "" when unknown
+  std::vector<Text> playAddresses;   // a video's play addresses in the answer's order; the row's cell holds one
+  std::vector<Text> imageAddresses;  // an image post's images in order, each by its last (JPEG) address
+};
+
 // The video list view (超级列表框1). Every operation is safe to call from any thread. A cell of a row that does not
 // exist reads as "" and a write to it is ignored.
 class VideoListView {
@@ -25,6 +34,9 @@ class VideoListView {
   virtual int SelectedRow() = 0;
   // The one further call a download task makes on its row after the final status.
   virtual void RowDownloadEnded(int row) = 0;
+  // The post behind a row. A row whose post was never set reads as a video with no further addresses.
+  virtual void SetRowMedia(int row, const PostMedia& media) = 0;
+  virtual PostMedia RowMedia(int row) = 0;
 };
 
 // A top-level window of the platform; 0 is no window.
@@ -74,6 +86,10 @@ class GuiRuntime {
   // The program's directory, without a trailing separator.
   virtual Text RunDirectory() = 0;
   virtual DateTime NowLocal() = 0;
+  // The address of the page the hidden browser shows now ("" before any page), and the User-Agent it sends: media
+  // servers answer only requests that look like they come from the homepage's own browser.
+  virtual Text BrowserPageAddress() = 0;
+  virtual Text BrowserUserAgent() = 0;
 };
 
 }  // namespace tavrimo

@@ -22,6 +22,7 @@ VideoRow VideoListStore::Row(int row) const {
 void VideoListStore::DeleteAllRows() {
   std::lock_guard lock(mutex_);
   rows_.clear();
+  media_.clear();
   selectedRow_ = -1;
   Notify(VideoListChange::Kind::kAllRowsDeleted, -1, -1);
 }
@@ -29,6 +30,7 @@ void VideoListStore::DeleteAllRows() {
 int VideoListStore::AppendRow() {
   std::lock_guard lock(mutex_);
   rows_.emplace_back();
+  media_.emplace_back();
   int row = static_cast<int>(rows_.size()) - 1;
   Notify(VideoListChange::Kind::kRowAppended, row, -1);
   return row;
@@ -63,6 +65,16 @@ int VideoListStore::SelectedRow() {
 void VideoListStore::RowDownloadEnded(int row) {
   std::lock_guard lock(mutex_);
   if (HasRow(row)) Notify(VideoListChange::Kind::kRowEnded, row, -1);
+}
+
+void VideoListStore::SetRowMedia(int row, const PostMedia& media) {
+  std::lock_guard lock(mutex_);
+  if (HasRow(row)) media_[static_cast<std::size_t>(row)] = media;
+}
+
+PostMedia VideoListStore::RowMedia(int row) {
+  std::lock_guard lock(mutex_);
+  return HasRow(row) ? media_[static_cast<std::size_t>(row)] : PostMedia{};
 }
 
 Text* VideoListStore::Cell(VideoRow& row, int column) {

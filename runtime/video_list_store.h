@@ -52,6 +52,8 @@ class VideoListStore final : public VideoListView {
   Text CellText(int row, int column) override;
   int SelectedRow() override;
   void RowDownloadEnded(int row) override;
+  void SetRowMedia(int row, const PostMedia& media) override;
+  PostMedia RowMedia(int row) override;
 
  private:
   static Text* Cell(VideoRow& row, int column);
@@ -60,6 +62,7 @@ class VideoListStore final : public VideoListView {
 
   mutable std::mutex mutex_;
   std::vector<VideoRow> rows_;
+  std::vector<PostMedia> media_;  // one per row
   int selectedRow_ = -1;
   ChangeCallback callback_;
 };

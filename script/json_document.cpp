@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string>
 
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 #include "platform/script/script_engine.h"
 #include "script/json_script.h"
 #include "script/number_text.h"

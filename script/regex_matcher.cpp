@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 #include "platform/script/engine_text.h"
 #include "platform/script/script_engine.h"
 #include "script/number_text.h"

@@ -58,6 +58,10 @@ void BrowserControl::OpenAddress(const QString& address) {
   view_->load(url);
 }
 
+QString BrowserControl::PageAddress() const { return view_->url().toString(QUrl::FullyEncoded); }
+
+QString BrowserControl::UserAgent() const { return profile_->httpUserAgent(); }
+
 void BrowserControl::DeliverRequest(const QString& address) {
   emit ResourceRequested(address);
   if (requestHandler) requestHandler(address);

@@ -29,6 +29,10 @@ class BrowserControl : public QWidget {
   std::function<void(const QString& address)> requestHandler;
 
   QWebEngineView* View() const { return view_; }
+  // The address of the page shown now (after its redirects), fully encoded; "" before any page.
+  QString PageAddress() const;
+  // The User-Agent the browser sends with every request.
+  QString UserAgent() const;
 
  signals:
   void ResourceRequested(const QString& address);

@@ -19,6 +19,7 @@ class FakeVideoList : public VideoListView {
   void DeleteAllRows() override {
     std::lock_guard lock(mutex_);
     rows_.clear();
+    media_.clear();
     statusHistory_.clear();
   }
   int AppendRow() override {
@@ -45,6 +46,16 @@ class FakeVideoList : public VideoListView {
   void RowDownloadEnded(int row) override {
     std::lock_guard lock(mutex_);
     ended_.push_back(row);
+  }
+
+  void SetRowMedia(int row, const PostMedia& media) override {
+    std::lock_guard lock(mutex_);
+    if (row >= 0 && row < static_cast<int>(rows_.size())) media_[row] = media;
+  }
+  PostMedia RowMedia(int row) override {
+    std::lock_guard lock(mutex_);
+    auto it = media_.find(row);
+    return (row >= 0 && row < static_cast<int>(rows_.size()) && it != media_.end()) ? it->second : PostMedia{};
   }
 
   void Select(int row) { selected_.store(row); }
@@ -76,6 +87,7 @@ class FakeVideoList : public VideoListView {
   }
   std::mutex mutex_;
   std::vector<VideoRow> rows_;
+  std::map<int, PostMedia> media_;
   std::map<int, std::vector<Text>> statusHistory_;
   std::vector<int> ended_;
   std::atomic<int> selected_{-1};
@@ -164,6 +176,8 @@ class FakeGuiRuntime : public GuiRuntime {
   std::vector<Text> messageBoxes;
   Text runDirectory = "/tmp";
   DateTime now = 45322.5;  // 2024-01-31 12:00
+  Text browserPageAddress;
+  Text browserUserAgent = "Mozilla/5.0 (fake runtime)";
   // Runs while the player window is "open"; sees the URL and caption set by the created handler.
   std::function<void()> onPlayerWindowCreated;
   Text playerUrl, playerCaption;
@@ -194,6 +208,8 @@ class FakeGuiRuntime : public GuiRuntime {
   void StartDetachedThread(std::function<void()> routine) override { threads.emplace_back(std::move(routine)); }
   Text RunDirectory() override { return runDirectory; }
   DateTime NowLocal() override { return now; }
+  Text BrowserPageAddress() override { return browserPageAddress; }
+  Text BrowserUserAgent() override { return browserUserAgent; }
 };
 
 }  // namespace tavrimo::testing

@@ -6,7 +6,7 @@
 
 #include "net/response_cookies.h"
 #include "net/session_response.h"
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 
 using namespace tavrimo;
 

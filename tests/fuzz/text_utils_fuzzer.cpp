@@ -4,7 +4,7 @@
 
 #include "download/file_naming.h"
 #include "download/video_file_writer.h"
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 
 using namespace tavrimo;
 

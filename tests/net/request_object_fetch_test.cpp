@@ -7,7 +7,7 @@
 #include <condition_variable>
 
 #include "local_http_server.h"
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 #include "platform/http/http_platform.h"
 #include "platform/http/request_object.h"
 

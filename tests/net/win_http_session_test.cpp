@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "local_http_server.h"
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 #include "platform/http/http_platform.h"
 #include "platform/kernel/pending_events.h"
 

@@ -1,5 +1,5 @@
 // Header, cookie and text utilities.
-#include "net/text_utils.h"
+#include "util/text_utils.h"
 
 #include <algorithm>
 
