@@ -140,6 +140,10 @@ std::string FakeVideoService::OwnPlayAddress(const std::string& videoId) const {
   return BaseUrl() + "/play/" + videoId;
 }
 
+std::string FakeVideoService::ImageAddress(const std::string& videoId, int n) const {
+  return BaseUrl() + "/image/" + videoId + "/" + std::to_string(n) + ".jpeg";
+}
+
 std::string FakeVideoService::Signature(const std::string& userId) {
   // Must match sign() in the homepage script: FNV-1a with 32-bit multiplication, written in base 36.
   std::uint32_t h = 2166136261u;

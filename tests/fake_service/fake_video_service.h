@@ -27,10 +27,21 @@ struct FakeVideo {
   int playAddressCount = 3;                // entries in url_list; the tool takes entry 1
   std::size_t mediaSize = 40000;           // bytes of generated media, unless mediaFile is set
   std::string mediaFile;                   // a real file (an MP4 for the player) served instead
+  std::optional<std::string> desc;         // the caption; nothing: the member is missing
+  int imageCount = 0;                      // above 0: an image post with that many images (ImageAddress)
+};
+
+// The generations of the service's homepages and list requests.
+enum class Generation {
+  k2018,   // a share page whose script signs one list request with _signature; answers may be fetched again
+  k2020,   // /web/api/v2/aweme/post/?sec_uid=…&_signature=…, paged by max_cursor; may be fetched again
+  kToday,  // /user/<sec_uid> with a security script adding msToken and a single-use a_bogus; paged as it scrolls
 };
 
 struct FakeUser {
   std::vector<FakeVideo> videos;
+  Generation generation = Generation::k2018;
+  int pageSize = 0;                        // posts per list page; 0: the generation's own (2018: all at once)
   int signedRequests = 1;                  // how many signed list requests the homepage issues
 };
 
@@ -88,6 +99,8 @@ class FakeVideoService {
   // A play address of a video's own ("http://127.0.0.1:PORT/play/<videoId>"), so a fault can single it out by path;
   // it redirects to the video's media like PlayAddress does.
   std::string OwnPlayAddress(const std::string& videoId) const;
+  // Image n (from 1) of an image post: "http://127.0.0.1:PORT/image/<videoId>/<n>.jpeg", its last (JPEG) address.
+  std::string ImageAddress(const std::string& videoId, int n) const;
 
   // The signature the homepage script computes for a user id.
   static std::string Signature(const std::string& userId);
