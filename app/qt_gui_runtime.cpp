@@ -12,13 +12,14 @@
 #include "platform/gui/player_control.h"
 #include "ui/main_window.h"
 #include "ui/player_window.h"
+#include "ui/user_folders.h"
 #include "ui/window_loading.h"
 #include "util/local_time.h"
 
 namespace tavrimo {
 
 QtGuiRuntime::QtGuiRuntime(VideoListStore& store)
-    : store_(store), runDirectory_(QCoreApplication::applicationDirPath().toStdString()) {}
+    : store_(store), runDirectory_(ProgramUserFolders().downloadBase.toStdString()) {}
 
 void QtGuiRuntime::AttachMainWindow(MainWindow* window) { mainWindow_ = window; }
 

@@ -7,6 +7,7 @@
 
 #include "ui/about_text.h"
 #include "ui/transparent_label.h"
+#include "ui/user_folders.h"
 #include "ui/window_placement.h"
 
 namespace tavrimo {
@@ -39,6 +40,8 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
   description_->setObjectName(QStringLiteral("透明标签1"));
   description_->setGeometry(159, 11, 224, 202);
   PictureBox("图片框1", ":/about/alipay.png", QRect(392, 40, 140, 140), notesGroup_);
+  // The description lines are fixed; the folder the downloads actually go to is told on hover instead.
+  setToolTip(DownloadFolderNote(ProgramUserFolders()));
 }
 
 }  // namespace tavrimo

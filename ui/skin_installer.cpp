@@ -3,12 +3,12 @@
 
 #include <dlfcn.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
 #include "resources/embedded_resources.h"
+#include "ui/user_folders.h"
 
 namespace tavrimo {
 namespace {
@@ -50,6 +50,6 @@ SkinInstallReport InstallSkinIn(const QString& directory) {
   return report;
 }
 
-void InstallSkin() { (void)InstallSkinIn(QCoreApplication::applicationDirPath()); }
+void InstallSkin() { (void)InstallSkinIn(ProgramUserFolders().skinDirectory); }
 
 }  // namespace tavrimo

@@ -1,4 +1,4 @@
-// Installing the skin: the carried skin kit library is written next to the program, loaded and given the skin.
+// Installing the skin: the carried skin kit library is written to the skin folder, loaded and given the skin.
 #pragma once
 
 #include <QString>
@@ -23,7 +23,7 @@ struct SkinInstallReport {
 // user. GUI thread only.
 SkinInstallReport InstallSkinIn(const QString& directory);
 
-// InstallSkinIn on the program's own directory, result ignored.
+// InstallSkinIn on the program's skin folder (its own folder when that can be written), result ignored.
 void InstallSkin();
 
 }  // namespace tavrimo
