@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the full suite, then the core tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets for a short time each, then the concurrency tests
-# under ThreadSanitizer.
+# Installs what is missing, builds everything and runs every test: the full suite, the Debian package run as an
+# installed program, then the core tests under AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets for a
+# short time each, then the concurrency tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -25,7 +25,10 @@ echo "== build and full test suite"
 build build -DTAVRIMO_BUILD_GUI=ON -DTAVRIMO_BUILD_BENCH=ON
 # Headless tests two at a time; the window tests one at a time, so that their timing is not squeezed, and a window
 # test that fails is run once more (the real browser engine's timing varies on a loaded machine).
-(cd build && ctest --output-on-failure --timeout 600 -j2 -LE gui && ctest --output-on-failure --timeout 600 -L gui --repeat until-pass:2)
+(cd build && ctest --output-on-failure --timeout 600 -j2 -LE 'gui|package' && ctest --output-on-failure --timeout 600 -L gui --repeat until-pass:2)
+
+echo "== the Debian package, unpacked into a temporary root and run as an installed program"
+(cd build && ctest --output-on-failure --timeout 600 -L package)
 
 echo "== core tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DTAVRIMO_SANITIZE=address -DTAVRIMO_BUILD_GUI=OFF -DTAVRIMO_BUILD_BENCH=OFF

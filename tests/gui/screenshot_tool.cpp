@@ -99,6 +99,22 @@ int main(int argc, char** argv) {
   ok &= withMenu.save(menuPath, "PNG");
   std::printf("wrote %s\n", qPrintable(menuPath));
 
+  // Titles with emoji, as the service's posts often have: they show only with a colour emoji font installed.
+  tavrimo::VideoListStore emojiStore;
+  const char* emojiTitles[] = {"周末去海边看日落🌅 #旅行", "家常红烧肉的做法，简单又好吃😋", "猫咪的一天 🐱",
+                               "城市夜景延时摄影✨🌃"};
+  for (const char* title : emojiTitles) {
+    int row = emojiStore.AppendRow();
+    emojiStore.SetCellText(row, 0, std::to_string(row + 1));
+    emojiStore.SetCellText(row, 1, title);
+    emojiStore.SetCellText(row, 2, "http://127.0.0.1:8080/play/?video_id=v0" + std::to_string(300 + row) + "&ratio=720p");
+    emojiStore.SetCellText(row, 3, "下载成功!");
+  }
+  {
+    tavrimo::MainWindow emojiWindow(emojiStore);
+    ok &= Save(emojiWindow, output, "emoji_titles.png");
+  }
+
   tavrimo::AboutWindow about(&main);
   ok &= Save(about, output, "about_window.png");
   about.hide();
