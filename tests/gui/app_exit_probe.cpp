@@ -1,11 +1,8 @@
 // Test-only build of the program: the real start and end sequences, with a hook that reports what start-up did and
 // closes the main window after a moment, optionally while DownloadPool runs tasks that never end.
 // Usage: tavrimo_exit_probe idle|pool
-#include <dlfcn.h>
-
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +12,7 @@
 #include "app/app_shell.h"
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
+#include "skin_kit_probe.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -31,13 +29,8 @@ void EndlessTask(std::int32_t row, std::intptr_t context) {
 }
 
 int SkinAttachCount() {
-  QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SkinH_EL.dll"));
-  void* kit = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
-  if (kit == nullptr) return -1;
-  auto count = reinterpret_cast<int (*)()>(dlsym(kit, "SkinH_AttachCount"));
-  int result = count ? count() : -1;
-  dlclose(kit);
-  return result;
+  return tavrimo::testing::SkinKitAttachCount(
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SkinH_EL.dll")));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // Environment: TAVRIMO_DRIVER_LINK   the homepage link to paste
 //              TAVRIMO_DRIVER_ROWS   how many rows the listing must show before downloading
 //              TAVRIMO_DRIVER_REPORT the report file
-#include <dlfcn.h>
+#include <algorithm>
 
 #include <QAction>
 #include <QApplication>
@@ -16,8 +16,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
-#include <QTextStream>
 #include <QTimer>
+
+#include "gui/skin_kit_probe.h"
 
 namespace {
 
@@ -33,16 +34,6 @@ QString LoadedSkinKit() {
     if (at >= 0 && line.endsWith("/SkinH_EL.dll")) return QFile::decodeName(line.mid(at));
   }
   return {};
-}
-
-// How often the loaded kit was given a skin; -1 when it is not loaded.
-int SkinAttachCount(const QString& path) {
-  void* kit = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
-  if (kit == nullptr) return -1;
-  auto count = reinterpret_cast<int (*)()>(dlsym(kit, "SkinH_AttachCount"));
-  int result = count ? count() : -1;
-  dlclose(kit);
-  return result;
 }
 
 QWidget* VisibleTopLevel(const QString& objectName) {
@@ -88,7 +79,7 @@ class Driver : public QObject {
       case Stage::kWaitWindow: {
         const QString kit = LoadedSkinKit();
         Write(QStringLiteral("skin-kit"), kit);
-        Write(QStringLiteral("skin-attach-count"), QString::number(SkinAttachCount(kit)));
+        Write(QStringLiteral("skin-attach-count"), QString::number(tavrimo::testing::SkinKitAttachCount(kit)));
         main->findChild<QLineEdit*>(QStringLiteral("编辑框_个人主页链接"))
             ->setText(QString::fromLocal8Bit(qgetenv("TAVRIMO_DRIVER_LINK")));
         main->findChild<QPushButton*>(QStringLiteral("按钮_开始获取"))->click();
