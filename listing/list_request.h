@@ -29,7 +29,7 @@ Text AddressPath(const Text& address);
 std::optional<Text> QueryValue(const Text& address, const Text& name);
 
 // address with max_cursor set to cursor (added when missing) and without kSignatureParameters; the other parameters
-// keep their order and text.
+// keep their order and text. The page's scripts sign the result as it leaves.
 Text NextPageAddress(const Text& address, std::int64_t cursor);
 
 }  // namespace tavrimo

@@ -112,11 +112,9 @@ void ListingSession::OnPageAnswer(const Text& address, const Text& body) {
   NoteListRequest();
   lastListRequest_ = address;
   const ListAnswer answer = ReadListAnswer(body);
-  if (answer.reading != ListAnswer::Reading::kList) {
-    StopPaging();
-    return FailAsBefore(answer.reading);
-  }
-  AddPage(answer, false);
+  if (answer.reading == ListAnswer::Reading::kList) return AddPage(answer, false);
+  // A later page that cannot be read leaves the rows listed so far; paging ends when no page follows in time.
+  if (pages_ == 0) FailAsBefore(answer.reading);
 }
 
 void ListingSession::AddPage(const ListAnswer& answer, bool newRun) {
@@ -150,7 +148,13 @@ void ListingSession::AskForNextPage() {
 
 void ListingSession::SendNextPageRequest() {
   nudgeTimer_ = 0;
-  if (!lastListRequest_.empty()) gui_.SendRequestFromPage(NextPageAddress(lastListRequest_, cursor_));
+  if (lastListRequest_.empty()) return;
+  Text next = NextPageAddress(lastListRequest_, cursor_);
+  // A reusable signature is kept: such a page signs its list requests once, when it builds them, not as they leave.
+  if (const std::optional<Text> signature = QueryValue(lastListRequest_, "_signature")) {
+    next += "&_signature=" + *signature;
+  }
+  gui_.SendRequestFromPage(next);
 }
 
 void ListingSession::StopPaging() {

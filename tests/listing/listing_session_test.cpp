@@ -160,12 +160,19 @@ TEST_F(ListingSessionTest, OnlyListAnswersAreListedAndOtherRequestsAreNeverFetch
   EXPECT_EQ(gui.list.RowCount(), 0);
 }
 
-TEST_F(ListingSessionTest, UnreadablePageAnswerShowsTheMessageOnlyWhenItIsNotJson) {
+TEST_F(ListingSessionTest, UnreadableFirstPageShowsTheMessageOnlyWhenItIsNotJson) {
   PageArrives(0, 1, "");
   EXPECT_EQ(gui.messageBoxes, (std::vector<Text>{"解析失败!"}));
   PageArrives(0, 2, "{\"status_code\":8}");
   EXPECT_EQ(gui.messageBoxes.size(), 1u);
   EXPECT_EQ(gui.list.RowCount(), 0);
+  // A later page that cannot be read keeps what was listed, without a message; paging still ends in time.
+  PageArrives(0, 3, Page({"1"}, "1", 5));
+  PageArrives(5, 4, "");
+  EXPECT_EQ(gui.messageBoxes.size(), 1u);
+  EXPECT_EQ(gui.list.RowCount(), 1);
+  gui.AdvanceMs(15000);
+  EXPECT_FALSE(Session().Paging());
 }
 
 TEST_F(ListingSessionTest, ANewListingCutsTheOldOneOff) {
@@ -297,6 +304,23 @@ TEST_F(FetchAgainTest, ReadableFetchIsUsedAndThePagesOwnAnswerIgnored) {
   OnPageAnswer(gui, Address(), Page({"zz"}, "0", 0));
   EXPECT_EQ(Column(1), (std::vector<std::string>{"一", "二"}));
   EXPECT_EQ(service.ListRequests(), 1);
+}
+
+// A page whose signature may be used again signs only the requests it builds: the next page sent for it keeps it.
+TEST_F(ListingSessionTest, NextPageSentForAReusableSignatureKeepsIt) {
+  const Text first = "http://127.0.0.1:1/web/api/v2/aweme/post/?sec_uid=MS4wLjABAAAAu&count=21&max_cursor=0&aid=1128"
+                     "&_signature=sig";
+  // The page's own answer alone lists nothing on this road; it is kept in case the program's fetch cannot be read,
+  // as here, where 127.0.0.1:1 answers nothing.
+  OnPageAnswer(gui, first, Page({"x"}, "1", 5));
+  EXPECT_EQ(gui.list.RowCount(), 0);
+  OnBrowserRequest(gui, first);
+  ASSERT_EQ(gui.list.RowCount(), 1);
+  gui.AdvanceMs(3000);
+  ASSERT_EQ(gui.sentFromPage.size(), 1u);
+  EXPECT_EQ(gui.sentFromPage[0],
+            "http://127.0.0.1:1/web/api/v2/aweme/post/?sec_uid=MS4wLjABAAAAu&count=21&max_cursor=5&aid=1128"
+            "&_signature=sig");
 }
 
 // A click while the program's own fetch is waiting: the old answer never reaches the new list.
