@@ -451,6 +451,21 @@ void FakeVideoService::RouteToday() {
   });
 }
 
+namespace {
+
+// Demo post `i` of a generation's user: a numeric id from the base, a caption from the list, the media to serve.
+FakeVideo DemoPost(unsigned long long idBase, int i, const std::string& caption, std::size_t mediaSize,
+                   const std::string& mediaFile) {
+  FakeVideo video;
+  video.id = std::to_string(idBase + static_cast<unsigned long long>(i) * 97);
+  video.desc = caption;
+  video.mediaSize = mediaSize;
+  video.mediaFile = mediaFile;
+  return video;
+}
+
+}  // namespace
+
 FakeUser DemoUser2020(std::size_t mediaSize, const std::string& mediaFile) {
   const char* captions[] = {"早安，新的一天☀️", "跟着音乐一起摇摆🎶", "今天的晚霞好美", "我家的小狗会握手了🐶",
                             "一分钟学会做蛋炒饭"};
@@ -459,13 +474,10 @@ FakeUser DemoUser2020(std::size_t mediaSize, const std::string& mediaFile) {
   user.pageSize = 21;
   user.hasMoreForm = FakeUser::HasMoreForm::kBoolean;
   for (int i = 0; i < 30; ++i) {
-    FakeVideo video;
-    video.id = std::to_string(6820000000000000000ull + static_cast<unsigned long long>(i) * 89);
-    video.desc = std::string(captions[i % 5]) + " #" + std::to_string(i + 1);
+    FakeVideo video =
+        DemoPost(6820000000000000000ull, i, captions[i % 5] + (" #" + std::to_string(i + 1)), mediaSize, mediaFile);
     if (i % 4 != 1) video.title = *video.desc;  // some posts carry their caption only
     if (i % 9 == 4) video.imageCount = 2;
-    video.mediaSize = mediaSize;
-    video.mediaFile = mediaFile;
     user.videos.push_back(video);
   }
   return user;
@@ -480,9 +492,8 @@ FakeUser DemoUserToday(std::size_t mediaSize, const std::string& mediaFile) {
   user.pageSize = 18;
   user.hasMoreForm = FakeUser::HasMoreForm::kAlternating;
   for (int i = 0; i < 41; ++i) {
-    FakeVideo video;
-    video.id = std::to_string(7381000000000000000ull + static_cast<unsigned long long>(i) * 97);
-    video.desc = std::string(captions[i % 7]) + " " + std::to_string(i + 1);
+    FakeVideo video =
+        DemoPost(7381000000000000000ull, i, captions[i % 7] + (" " + std::to_string(i + 1)), mediaSize, mediaFile);
     switch (i % 4) {
       case 0: video.title = "分享 " + *video.desc; break;  // share_desc differs from the caption
       case 1: break;                                        // no share_desc: the caption is the title
@@ -491,8 +502,6 @@ FakeUser DemoUserToday(std::size_t mediaSize, const std::string& mediaFile) {
     }
     if (i == 13) video.desc = fixtures::kDefaultPageTitle;  // the default-title rule applies
     if (i % 6 == 3) video.imageCount = 1 + i % 3;
-    video.mediaSize = mediaSize;
-    video.mediaFile = mediaFile;
     user.videos.push_back(video);
   }
   return user;
