@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
@@ -124,6 +126,42 @@ TEST_F(GenerationsE2eTest, TodayHomepageListedThroughFetchAndOpenedAsTyped) {
   ExpectListed(user, 18);
   EXPECT_EQ(service.RefusedListRequests(), 0);
   EXPECT_TRUE(boxes->Seen().empty());
+}
+
+// A page that does not react to being scrolled: after 3 s the program sends each next page through the page itself.
+TEST_F(GenerationsE2eTest, APageDeafToScrollingIsPagedThroughItsOwnRequests) {
+  QWebEngineScript deaf;
+  deaf.setName(QStringLiteral("test-deaf-to-scrolling"));
+  deaf.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  deaf.setWorldId(QWebEngineScript::MainWorld);
+  deaf.setSourceCode(QStringLiteral(
+      "window.addEventListener('scroll', function (e) { e.stopImmediatePropagation(); }, true);"));
+  QWebEngineScriptCollection& scripts = Window().Browser()->View()->page()->scripts();
+  scripts.insert(deaf);
+  for (const GenerationCase* c : {&kToday, &k2020}) {
+    SCOPED_TRACE(c->name);
+    const FakeUser user = Renumbered(c->user(40000, ""), '5');
+    service.AddUser(c->otherSecUid, user);
+    const std::size_t logBefore = service.RequestLog().size();
+    QElapsedTimer clock;
+    clock.start();
+    TypeLinkAndClickStart(service.ProfileShortLink(c->otherSecUid));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Store().RowCount() == static_cast<int>(user.videos.size()); }, 60s));
+    // Each later page waited the program's 3 s: the page itself did not ask for it.
+    EXPECT_GE(clock.elapsed(), 3000 * (c->pages - 1));
+    ASSERT_TRUE(WaitForSettledRows(static_cast<int>(user.videos.size()), 60s, 1500ms)) << Store().RowCount();
+    ExpectListed(user, c->pageSize);
+    EXPECT_EQ(service.RefusedListRequests(), 0);
+    EXPECT_TRUE(boxes->Seen().empty());
+    // The later pages were asked with the cursors of the answers before them.
+    const std::vector<std::string> log = service.RequestLog();
+    int laterPages = 0;
+    for (std::size_t k = logBefore; k < log.size(); ++k) {
+      laterPages += log[k].find("aweme/post/") != std::string::npos && log[k].find("max_cursor=0") == std::string::npos;
+    }
+    EXPECT_GE(laterPages, c->pages - 1);
+  }
+  scripts.remove(deaf);
 }
 
 TEST_F(GenerationsE2eTest, ASecondClickDuringPagingListsOnlyTheNewHomepage) {
