@@ -133,6 +133,8 @@ std::uint64_t QtGuiRuntime::StartTimer(int delayMs, std::function<void()> routin
     const std::uint64_t id = ++lastTimer_;
     auto* timer = new QTimer(timerOwner_.get());
     timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the listing's waits are promises to the page and the person.
+    timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, timer, [this, id, timer, routine = std::move(routine)] {
       timers_.erase(id);
       timer->deleteLater();
