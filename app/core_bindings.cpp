@@ -6,6 +6,7 @@
 #include "download/download_all.h"
 #include "download/preview.h"
 #include "listing/link_resolution.h"
+#include "listing/listing_session.h"
 #include "listing/video_list_fetch.h"
 #include "ui/main_window.h"
 
@@ -17,6 +18,9 @@ void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime) {
   static auto* downloadContext = new DownloadContext{runtime, *DownloadPool, *DownloadLock};
   window.onStartClicked = [&runtime] { OnStartClicked(runtime); };
   window.onBrowserRequest = [&runtime](const Text& address) { OnBrowserRequest(runtime, address); };
+  window.onPageAnswer = [&runtime](const Text& address, const Text& body) { OnPageAnswer(runtime, address, body); };
+  window.onPageLoaded = [&runtime](const Text& address) { OnPageLoaded(runtime, address); };
+  runtime.onVerificationClosed = [&runtime] { OnVerificationClosed(runtime); };
   window.onPreviewChosen = [&runtime] { OnPreviewChosen(runtime, PreviewAddress, PreviewTitle); };
   window.onDownloadAllChosen = [] { OnDownloadAllChosen(*downloadContext); };
   runtime.onPlayerWindowCreated = [&runtime] { OnPlayerWindowCreated(runtime, PreviewAddress, PreviewTitle); };

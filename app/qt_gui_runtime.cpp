@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 #include <system_error>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "ui/main_window.h"
 #include "ui/player_window.h"
 #include "ui/user_folders.h"
+#include "ui/verification_window.h"
 #include "ui/window_loading.h"
 #include "util/local_time.h"
 
@@ -82,6 +84,76 @@ Text QtGuiRuntime::BrowserPageAddress() {
 
 Text QtGuiRuntime::BrowserUserAgent() {
   return CallOnGuiThread([this] { return mainWindow_ ? mainWindow_->Browser()->UserAgent().toStdString() : Text(); });
+}
+
+}  // namespace tavrimo
+
+namespace tavrimo {
+
+void QtGuiRuntime::SetBrowserListing(std::uint64_t generation) {
+  CallOnGuiThread([this, generation] {
+    if (mainWindow_) mainWindow_->Browser()->SetListing(generation);
+  });
+}
+
+void QtGuiRuntime::ScrollBrowserToEnd() {
+  CallOnGuiThread([this] {
+    if (mainWindow_) mainWindow_->Browser()->ScrollToEnd();
+  });
+}
+
+void QtGuiRuntime::SendRequestFromPage(const Text& address) {
+  CallOnGuiThread([this, &address] {
+    if (mainWindow_) mainWindow_->Browser()->SendRequestFromPage(QString::fromStdString(address));
+  });
+}
+
+VerificationWindow* QtGuiRuntime::VerificationWindowOf() const { return verificationWindow_.data(); }
+
+void QtGuiRuntime::ShowVerificationWindow() {
+  CallOnGuiThread([this] {
+    if (!mainWindow_) return;
+    if (!verificationWindow_) {
+      verificationWindow_ = new VerificationWindow(mainWindow_);
+      verificationWindow_->onClosedByPerson = [this] {
+        if (onVerificationClosed) onVerificationClosed();
+      };
+    }
+    verificationWindow_->ShowBrowser(mainWindow_->Browser());
+  });
+}
+
+void QtGuiRuntime::HideVerificationWindow() {
+  CallOnGuiThread([this] {
+    if (verificationWindow_) verificationWindow_->ReturnBrowser();
+  });
+}
+
+std::uint64_t QtGuiRuntime::StartTimer(int delayMs, std::function<void()> routine) {
+  return CallOnGuiThread([this, delayMs, &routine] {
+    const std::uint64_t id = ++lastTimer_;
+    auto* timer = new QTimer(timerOwner_.get());
+    timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the listing's waits are promises to the page and the person.
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, id, timer, routine = std::move(routine)] {
+      timers_.erase(id);
+      timer->deleteLater();
+      routine();
+    });
+    timers_[id] = timer;
+    timer->start(delayMs);
+    return id;
+  });
+}
+
+void QtGuiRuntime::CancelTimer(std::uint64_t id) {
+  CallOnGuiThread([this, id] {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    delete it->second;
+    timers_.erase(it);
+  });
 }
 
 }  // namespace tavrimo

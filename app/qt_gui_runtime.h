@@ -1,8 +1,11 @@
 // The GUI runtime operations of the program, on Qt.
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "app/qt_window_system.h"
 #include "runtime/gui_runtime.h"
@@ -12,6 +15,7 @@ namespace tavrimo {
 
 class MainWindow;
 class PlayerWindow;
+class VerificationWindow;
 
 class QtGuiRuntime final : public GuiRuntime {
  public:
@@ -47,12 +51,32 @@ class QtGuiRuntime final : public GuiRuntime {
   Text BrowserPageAddress() override;
   Text BrowserUserAgent() override;
 
+  // The browser's part in a listing, on Web浏览器1; without a main window they do nothing.
+  void SetBrowserListing(std::uint64_t generation) override;
+  bool ObservesPageAnswers() override { return true; }
+  void ScrollBrowserToEnd() override;
+  void SendRequestFromPage(const Text& address) override;
+  // The check window is made on first use, owned by the main window.
+  void ShowVerificationWindow() override;
+  void HideVerificationWindow() override;
+  VerificationWindow* VerificationWindowOf() const;
+  // The person closed the check window.
+  std::function<void()> onVerificationClosed;
+
+  // Qt timers owned by the runtime: none runs after it is gone.
+  std::uint64_t StartTimer(int delayMs, std::function<void()> routine) override;
+  void CancelTimer(std::uint64_t id) override;
+
  private:
   VideoListStore& store_;
   QtWindowSystem windows_;
   const Text runDirectory_;
   QPointer<MainWindow> mainWindow_;
   QPointer<PlayerWindow> playerWindow_;
+  QPointer<VerificationWindow> verificationWindow_;
+  std::unique_ptr<QObject> timerOwner_ = std::make_unique<QObject>();
+  std::map<std::uint64_t, QObject*> timers_;
+  std::uint64_t lastTimer_ = 0;
 };
 
 }  // namespace tavrimo

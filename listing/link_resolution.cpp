@@ -1,12 +1,14 @@
 // Homepage link resolution.
 #include "listing/link_resolution.h"
 
+#include "listing/listing_session.h"
 #include "net/request_object_fetch.h"
 #include "util/text_utils.h"
 
 namespace tavrimo {
 
 void OnStartClicked(GuiRuntime& gui) {
+  BeginListing(gui);
   gui.VideoList().DeleteAllRows();
   const Text link = gui.HomepageLinkText();
   if (TextBefore(link, ":") == "http") {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "util/types.h"
@@ -90,6 +91,33 @@ class GuiRuntime {
   // servers answer only requests that look like they come from the homepage's own browser.
   virtual Text BrowserPageAddress() = 0;
   virtual Text BrowserUserAgent() = 0;
+
+  // The hidden browser's part in a listing (GUI thread). A runtime without a browser page to drive keeps the
+  // defaults: nothing is observed, nothing is sent, and the listing then works from the requests alone.
+  //
+  // Every page answer, load and request the browser reports from now on belongs to the listing numbered
+  // generation; reports of pages opened under an earlier number are dropped.
+  virtual void SetBrowserListing(std::uint64_t /*generation*/) {}
+  // True when the runtime reports the page's own answers to its list requests.
+  virtual bool ObservesPageAnswers() { return false; }
+  // Scrolls the page's document to its end, where the page asks for its next page by itself.
+  virtual void ScrollBrowserToEnd() {}
+  // Sends a GET of address through the page's own XMLHttpRequest in its main world, so the page's scripts sign it.
+  virtual void SendRequestFromPage(const Text& /*address*/) {}
+  // Shows the browser in a window of its own, titled kVerificationTitle, for a person to complete the service's
+  // check; hiding puts it back out of sight.
+  virtual void ShowVerificationWindow() {}
+  virtual void HideVerificationWindow() {}
+
+  // One-shot timers on the GUI thread. StartTimer returns a non-zero id, or 0 when the runtime has no timers (then
+  // routine never runs); a cancelled or fired id is never reused.
+  virtual std::uint64_t StartTimer(int /*delayMs*/, std::function<void()> /*routine*/) { return 0; }
+  virtual void CancelTimer(std::uint64_t /*id*/) {}
+
+  // What the listing keeps between events of this runtime; it ends with the runtime.
+  std::shared_ptr<void> listingState;
 };
+
+inline constexpr char kVerificationTitle[] = "请完成验证";
 
 }  // namespace tavrimo

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Offline demo: starts the local fake of the video service and the tool, and tells you which link to paste.
+# Offline demo: starts the local fake of the video service and the tool, and prints a link for each generation of
+# homepage to paste.
 # Everything stays on 127.0.0.1; downloads go to build/app/<yyyyMMdd>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +19,9 @@ trap 'kill $service 2>/dev/null || true' EXIT
 for _ in $(seq 100); do grep -q 'short link' build/demo/service.txt 2>/dev/null && break; sleep 0.1; done
 cat build/demo/service.txt
 echo
-echo "Paste the short link (or the homepage link) into the edit box and"
-echo "press 开始获取. Right-click the list for preview and download."
+echo "Paste one link (each generation of homepage has a short link and a homepage link) into the"
+echo "edit box and press 开始获取. The 2018 homepage lists 5 videos, the 2020 one 30 posts in two pages,"
+echo "today's 41 posts in three pages (image posts among them); the last link shows a verification first."
+echo "Right-click the list for preview and download."
 if [[ $(id -u) -eq 0 ]]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 build/app/tavrimo

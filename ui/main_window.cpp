@@ -91,6 +91,12 @@ void MainWindow::BuildControls(VideoListStore& store) {
   browser_->requestHandler = [this](const QString& address) {
     if (onBrowserRequest) onBrowserRequest(address.toStdString());
   };
+  browser_->answerHandler = [this](const QString& address, const QString& body) {
+    if (onPageAnswer) onPageAnswer(address.toStdString(), body.toStdString());
+  };
+  browser_->loadedHandler = [this](const QString& address) {
+    if (onPageLoaded) onPageLoaded(address.toStdString());
+  };
 }
 
 void MainWindow::BuildMenu() {

@@ -39,6 +39,9 @@ class MainWindow : public QWidget {
   std::function<void()> onDownloadAllChosen;  // "全部下载"
   std::function<void()> onAboutChosen;        // "关于"
   std::function<void(const Text& address)> onBrowserRequest;  // Web浏览器1 resource request
+  // The page's own answer to one of its requests, and the end of a page's load.
+  std::function<void(const Text& address, const Text& body)> onPageAnswer;
+  std::function<void(const Text& address)> onPageLoaded;
 
   QLabel* LinkLabel() const { return linkLabel_; }
   QLineEdit* HomepageLinkEdit() const { return homepageLinkEdit_; }

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <set>
+#include <vector>
+
+#include "script/json_document.h"
+
 namespace tavrimo::fake {
 namespace {
 
@@ -11,7 +16,7 @@ class FakeServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FakeUser user;
-    user.videos = {{"va", "第一个视频", 3, 1000, ""}, {"vb", std::nullopt, 1, 10, ""}};
+    user.videos = {{"va", "第一个视频", 3, 1000, "", std::nullopt, 0}, {"vb", std::nullopt, 1, 10, "", std::nullopt, 0}};
     service.AddUser("42", user);
     ASSERT_TRUE(service.Start());
     client = std::make_unique<httplib::Client>("127.0.0.1", service.Port());
@@ -133,6 +138,351 @@ TEST_F(FakeServiceTest, ShortAndTricklingBodies) {
   EXPECT_EQ(slow->body, trickle.body);
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
   EXPECT_EQ(service.MaxConcurrentMedia(), 1);
+}
+
+// The 2020 and today's generations: a user of each, and a browser stand-in that signs as the security script does.
+class GenerationsTest : public ::testing::Test {
+ protected:
+  static constexpr char kAgent[] = "Mozilla/5.0 (X11; Linux x86_64) QtWebEngine/6.4.2 Chrome/102.0.5005.177";
+
+  void SetUp() override {
+    service.AddUser(kDemoSecUidToday, DemoUserToday(100));
+    service.AddUser(kDemoSecUid2020, DemoUser2020(100));
+    ASSERT_TRUE(service.Start());
+    client = std::make_unique<httplib::Client>("127.0.0.1", service.Port());
+  }
+
+  // Opens today's profile page and keeps its HttpOnly ttwid, as the browser does.
+  void OpenProfile(const std::string& secUid = kDemoSecUidToday) {
+    auto page = client->Get("/user/" + secUid);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200);
+    auto cookies = page->headers.equal_range("Set-Cookie");
+    for (auto it = cookies.first; it != cookies.second; ++it) {
+      if (it->second.rfind("ttwid=", 0) == 0) {
+        EXPECT_NE(it->second.find("HttpOnly"), std::string::npos);
+        cookie = it->second.substr(0, it->second.find(';'));
+      }
+    }
+    ASSERT_FALSE(cookie.empty());
+  }
+
+  // The address the security script makes of path?query: msToken and, last, a_bogus for the agent.
+  std::string Signed(const std::string& pathAndQuery, const std::string& agent = kAgent) {
+    std::string path = pathAndQuery.substr(0, pathAndQuery.find('?'));
+    std::string query = pathAndQuery.substr(path.size() + 1) + "&msToken=m5Tok-en_1";
+    return path + "?" + query + "&a_bogus=" + FakeVideoService::ABogus(query, agent, ++counter);
+  }
+
+  httplib::Result Get(const std::string& address, const std::string& agent = kAgent, bool withCookie = true) {
+    httplib::Headers headers{{"User-Agent", agent}};
+    if (withCookie) headers.emplace("Cookie", cookie + "; s_v_web_id=verify_x");
+    return client->Get(address.c_str(), headers);
+  }
+
+  static std::string ListQuery(const std::string& secUid, const std::string& cursor) {
+    return "/aweme/v1/web/aweme/post/?device_platform=webapp&aid=6383&channel=channel_pc_web&sec_user_id=" +
+           secUid + "&max_cursor=" + cursor + "&count=18&version_name=17.4.0";
+  }
+
+  // Parses an answer that must be a JSON list page.
+  static JsonDocument Page(const httplib::Result& answer) {
+    JsonDocument page;
+    EXPECT_TRUE(answer && answer->status == 200 && page.Parse(answer->body))
+        << (answer ? answer->body.substr(0, 200) : "no answer");
+    return page;
+  }
+
+  FakeVideoService service;
+  std::unique_ptr<httplib::Client> client;
+  std::string cookie;
+  int counter = 0;
+};
+
+TEST_F(GenerationsTest, ShortLinksAnswerFoundWithTheLocationAsTheirOnlyAnchor) {
+  struct Case {
+    const char* secUid;
+    std::string target;
+  } cases[] = {
+      {kDemoSecUidToday, service.ShareLink(kDemoSecUidToday)},
+      {kDemoSecUid2020, service.HomepageLink(kDemoSecUid2020)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secUid);
+    EXPECT_EQ(std::string(c.secUid).rfind("MS4wLjABAAAA", 0), 0u);
+    std::string link = service.ProfileShortLink(c.secUid);
+    ASSERT_EQ(link.rfind(service.BaseUrl() + "/s/", 0), 0u);
+    auto answer = client->Get(link.substr(service.BaseUrl().size()));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 302);
+    EXPECT_EQ(answer->get_header_value("Location"), c.target);
+    EXPECT_EQ(answer->body, "<a href=\"" + c.target + "\">Found</a>.");
+  }
+  EXPECT_NE(service.ProfileShortLink(kDemoSecUidToday), service.ProfileShortLink(kDemoSecUid2020));
+  // The 2018 road is untouched by the codes of the other generations.
+  auto old = client->Get("/s/58841646784/");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->get_header_value("Location"), service.HomepageLink("58841646784"));
+}
+
+TEST_F(GenerationsTest, TodaysShareAddressRedirectsToAProfilePageWithASecurityScript) {
+  std::string share = service.ShareLink(kDemoSecUidToday);
+  ASSERT_EQ(share.rfind(service.BaseUrl() + "/share/user/" + kDemoSecUidToday + "?", 0), 0u);
+  auto hop = client->Get(share.substr(service.BaseUrl().size()));
+  ASSERT_TRUE(hop);
+  EXPECT_EQ(hop->status, 302);
+  EXPECT_EQ(hop->get_header_value("Location"), service.ProfileLink(kDemoSecUidToday));
+  EXPECT_EQ(hop->body, "<a href=\"" + service.ProfileLink(kDemoSecUidToday) + "\">Found</a>.");
+
+  auto page = client->Get("/user/" + std::string(kDemoSecUidToday));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<script src=\"/static/secsdk.js\"></script>"), std::string::npos);
+  auto script = client->Get("/static/secsdk.js");
+  ASSERT_TRUE(script);
+  EXPECT_EQ(script->status, 200);
+  auto notToday = client->Get("/user/" + std::string(kDemoSecUid2020));
+  ASSERT_TRUE(notToday);
+  EXPECT_EQ(notToday->status, 404);
+  auto page2020 = client->Get("/share/user/" + std::string(kDemoSecUid2020) + "?share_type=link");
+  ASSERT_TRUE(page2020);
+  EXPECT_EQ(page2020->status, 200);
+  EXPECT_NE(page2020->body.find("/web/api/v2/aweme/post/?sec_uid="), std::string::npos);
+}
+
+// Vectors computed by the served security script's bogus() in a JavaScript engine.
+TEST(ABogusTest, MatchesTheSecurityScript) {
+  struct Case {
+    const char* query;
+    const char* agent;
+    int counter;
+    const char* expected;
+  } cases[] = {
+      {"device_platform=webapp&aid=6383&sec_user_id=MS4wLjABAAAAxyz&max_cursor=0&count=18&msToken=tok",
+       "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) QtWebEngine/6.4.2 "
+       "Chrome/102.0.5005.177 Safari/537.36",
+       3, "3b4b28588ea84452-3"},
+      {"q=中文", "UA", 12, "ccce1b56433b3041-12"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FakeVideoService::ABogus(c.query, c.agent, c.counter), c.expected);
+  std::string base = FakeVideoService::ABogus("a=1", "UA", 1);
+  EXPECT_NE(FakeVideoService::ABogus("a=2", "UA", 1), base);
+  EXPECT_NE(FakeVideoService::ABogus("a=1", "UB", 1), base);
+  EXPECT_NE(FakeVideoService::ABogus("a=1", "UA", 2), base);
+}
+
+TEST_F(GenerationsTest, TodaysListServesASignedAddressOnceAndOnlyToTheBrowserThatSignedIt) {
+  OpenProfile();
+  std::string first = Signed(ListQuery(kDemoSecUidToday, "0"));
+  std::string unsignedAddress = ListQuery(kDemoSecUidToday, "0") + "&msToken=m5Tok-en_1";
+  std::string query = ListQuery(kDemoSecUidToday, "0").substr(26) + "&msToken=m5Tok-en_1";
+  struct Case {
+    const char* what;
+    std::string address;
+    std::string agent;
+    bool withCookie;
+    bool served;
+  } cases[] = {
+      {"signed", first, kAgent, true, true},
+      {"replayed", first, kAgent, true, false},
+      {"unsigned", unsignedAddress, kAgent, true, false},
+      {"another agent", Signed(ListQuery(kDemoSecUidToday, "0")), "Mozilla/5.0 curl", true, false},
+      {"without the cookie", Signed(ListQuery(kDemoSecUidToday, "0")), kAgent, false, false},
+      {"a_bogus not last", unsignedAddress.substr(0, unsignedAddress.find("&msToken")) + "&a_bogus=" +
+                               FakeVideoService::ABogus(query.substr(0, query.find("&msToken")), kAgent, 9) +
+                               "&msToken=m5Tok-en_1",
+       kAgent, true, false},
+      {"without msToken", ListQuery(kDemoSecUidToday, "0") + "&a_bogus=" +
+                              FakeVideoService::ABogus(query.substr(0, query.find("&msToken")), kAgent, 10),
+       kAgent, true, false},
+      {"signed again", Signed(ListQuery(kDemoSecUidToday, "0")), kAgent, true, true},
+  };
+  int refused = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto answer = Get(c.address, c.agent, c.withCookie);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    if (c.served) {
+      EXPECT_NE(answer->body.find("\"aweme_list\":["), std::string::npos);
+    } else {
+      EXPECT_EQ(answer->body, "");
+      ++refused;
+    }
+  }
+  EXPECT_EQ(service.RefusedListRequests(), refused);
+  EXPECT_EQ(service.ListPagesServed(), 2);
+
+  // A cookie the service never handed out is no cookie.
+  cookie = "ttwid=1%7C00000000000000000000000000000000";
+  auto forged = Get(Signed(ListQuery(kDemoSecUidToday, "0")));
+  ASSERT_TRUE(forged);
+  EXPECT_EQ(forged->body, "");
+}
+
+TEST_F(GenerationsTest, TodaysPagesFollowTheCursorChainWithHasMoreWrittenEitherWay) {
+  using Form = FakeUser::HasMoreForm;
+  struct Case {
+    Form form;
+    std::vector<std::string> hasMore;
+  } cases[] = {
+      {Form::kNumber, {"1", "1", "0"}},
+      {Form::kBoolean, {"true", "true", "false"}},
+      {Form::kAlternating, {"1", "true", "0"}},
+  };
+  OpenProfile();
+  FakeUser user = DemoUserToday(100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.form));
+    user.hasMoreForm = c.form;
+    service.AddUser(kDemoSecUidToday, user);
+    std::string cursor = "0";
+    std::vector<std::string> ids;
+    std::vector<int> sizes;
+    std::vector<std::string> hasMore;
+    for (int page = 0; page < 5 && (page == 0 || hasMore.back() == "1" || hasMore.back() == "true"); ++page) {
+      JsonDocument answer = Page(Get(Signed(ListQuery(kDemoSecUidToday, cursor))));
+      EXPECT_EQ(answer.GetValue("status_code", true), "0");
+      std::string next = answer.GetValue("max_cursor", true);
+      EXPECT_GT(std::stoull(next), 0xFFFFFFFFull) << "a cursor is a time in milliseconds";
+      EXPECT_LE(std::stoull(next), std::stoull(answer.GetValue("min_cursor", true)));
+      if (cursor != "0") {
+        EXPECT_LT(std::stoull(answer.GetValue("min_cursor", true)), std::stoull(cursor));
+      }
+      cursor = next;
+      hasMore.push_back(answer.GetValue("has_more", true));
+      sizes.push_back(answer.Count("aweme_list"));
+      for (int i = 0; i < sizes.back(); ++i)
+        ids.push_back(answer.GetValue("aweme_list[" + std::to_string(i) + "].aweme_id"));
+    }
+    EXPECT_EQ(hasMore, c.hasMore);
+    EXPECT_EQ(sizes, (std::vector<int>{18, 18, 5}));
+    std::vector<std::string> expected;
+    for (const FakeVideo& video : user.videos) expected.push_back(video.id);
+    EXPECT_EQ(ids, expected) << "every post once, newest first";
+  }
+  EXPECT_EQ(service.RefusedListRequests(), 0);
+}
+
+TEST_F(GenerationsTest, PostsCarryCaptionsShareInfoAndImageOrVideoAddresses) {
+  FakeUser user;
+  user.generation = Generation::kToday;
+  user.videos = {{"101", "分享标题", 3, 100, "", "视频的描述", 0},
+                 {"102", std::nullopt, 2, 100, "", "只有描述", 0},
+                 {"103", "", 3, 100, "", "图文的描述", 2},
+                 {"104", std::nullopt, 3, 100, "", "带音乐的图文", 1}};
+  service.AddUser("MS4wLjABAAAAposts", user);
+  FakeUser older = user;
+  older.generation = Generation::k2020;
+  for (FakeVideo& video : older.videos) video.id += "0";
+  service.AddUser("MS4wLjABAAAAolder", older);
+  service.SetPlayAddress("102", service.OwnPlayAddress("102"));
+  OpenProfile("MS4wLjABAAAAposts");
+
+  JsonDocument today = Page(Get(Signed(ListQuery("MS4wLjABAAAAposts", "0"))));
+  JsonDocument then = Page(client->Get("/web/api/v2/aweme/post/?sec_uid=MS4wLjABAAAAolder&count=21&max_cursor=0"
+                                       "&aid=1128&_signature=" + FakeVideoService::Signature("MS4wLjABAAAAolder")));
+  struct Case {
+    JsonDocument* answer;
+    std::string imageType;
+  } answers[] = {{&today, "68"}, {&then, "2"}};
+  for (const Case& a : answers) {
+    JsonDocument& list = *a.answer;
+    SCOPED_TRACE(a.imageType);
+    ASSERT_EQ(list.Count("aweme_list"), 4);
+    std::string video = list.GetValue("aweme_list[0].aweme_id");
+    EXPECT_EQ(list.GetValue("aweme_list[0].desc"), "视频的描述");
+    EXPECT_EQ(list.GetValue("aweme_list[0].share_info.share_desc"), "分享标题");
+    EXPECT_EQ(list.GetValue("aweme_list[0].aweme_type", true), "0");
+    EXPECT_EQ(list.GetValue("aweme_list[0].images", true), "null");
+    EXPECT_EQ(list.Count("aweme_list[0].video.play_addr.url_list"), 3);
+    EXPECT_EQ(list.GetValue("aweme_list[0].video.play_addr.url_list[1]"), service.PlayAddress(video));
+    EXPECT_EQ(list.GetValue("aweme_list[0].share_info.share_url"), service.BaseUrl() + "/share/video/" + video + "/");
+    EXPECT_NE(list.GetValue("aweme_list[0].share_info.share_link_desc"), "");
+
+    EXPECT_FALSE(list.GetSubDocument("aweme_list[1].share_info").HasMember("share_desc"));
+    EXPECT_EQ(list.GetValue("aweme_list[1].desc"), "只有描述");
+
+    for (int k : {2, 3}) {
+      std::string at = "aweme_list[" + std::to_string(k) + "]";
+      std::string id = list.GetValue(at + ".aweme_id");
+      EXPECT_EQ(list.GetValue(at + ".aweme_type", true), a.imageType);
+      int images = list.Count(at + ".images");
+      EXPECT_EQ(images, k == 2 ? 2 : 1);
+      for (int n = 0; n < images; ++n) {
+        std::string urls = at + ".images[" + std::to_string(n) + "].url_list";
+        int count = list.Count(urls);
+        ASSERT_GT(count, 1);
+        EXPECT_EQ(list.GetValue(urls + "[" + std::to_string(count - 1) + "]"), service.ImageAddress(id, n + 1));
+        EXPECT_NE(list.GetValue(urls + "[0]"), service.ImageAddress(id, n + 1));
+      }
+    }
+    EXPECT_EQ(list.GetValue("aweme_list[2].video", true), "null") << "an image post without a video";
+    EXPECT_EQ(list.GetValue("aweme_list[2].share_info.share_desc"), "");
+    EXPECT_EQ(list.Count("aweme_list[3].video.play_addr.url_list"), 3) << "an image post with its music";
+  }
+  EXPECT_EQ(today.GetValue("aweme_list[1].video.play_addr.url_list[1]"), service.OwnPlayAddress("102"));
+}
+
+TEST_F(GenerationsTest, DecoysAreSignedListsOfOtherPeoplesPosts) {
+  OpenProfile();
+  std::set<std::string> own;
+  for (const FakeVideo& video : DemoUserToday(100).videos) own.insert(video.id);
+  const std::string common = "?device_platform=webapp&aid=6383&channel=channel_pc_web&sec_user_id=";
+  std::string decoys[] = {
+      "/aweme/v1/web/aweme/favorite/" + common + kDemoSecUidToday + "&max_cursor=0&count=18",
+      "/aweme/v1/web/user/profile/other/" + common + kDemoSecUidToday,
+      "/aweme/v1/web/comment/list/?device_platform=webapp&aid=6383&aweme_id=" + *own.begin() + "&cursor=0",
+  };
+  std::set<std::string> seen;
+  for (const std::string& decoy : decoys) {
+    SCOPED_TRACE(decoy);
+    JsonDocument answer = Page(Get(Signed(decoy)));
+    int count = answer.Count("aweme_list");
+    EXPECT_GT(count, 0);
+    for (int i = 0; i < count; ++i) {
+      std::string id = answer.GetValue("aweme_list[" + std::to_string(i) + "].aweme_id");
+      EXPECT_EQ(own.count(id), 0u) << id;
+      EXPECT_TRUE(seen.insert(id).second) << "decoy ids are distinct: " << id;
+      EXPECT_NE(answer.GetValue("aweme_list[" + std::to_string(i) + "].desc"), "");
+    }
+    auto unsignedAnswer = Get(decoy);
+    ASSERT_TRUE(unsignedAnswer);
+    EXPECT_EQ(unsignedAnswer->body, "");
+  }
+  EXPECT_EQ(service.DecoyRequests(), 3);
+  EXPECT_EQ(service.RefusedListRequests(), 0) << "decoys are no list requests";
+  EXPECT_EQ(service.ListPagesServed(), 0);
+}
+
+TEST_F(GenerationsTest, The2020ListMayBeFetchedAgainAndPagesByCursor) {
+  auto list = [&](const std::string& cursor, const std::string& signature) {
+    return client->Get("/web/api/v2/aweme/post/?sec_uid=" + std::string(kDemoSecUid2020) +
+                       "&count=21&max_cursor=" + cursor + "&aid=1128&_signature=" + signature);
+  };
+  std::string signature = FakeVideoService::Signature(kDemoSecUid2020);
+  auto first = list("0", signature);
+  auto again = list("0", signature);
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(first->body, again->body);
+  JsonDocument page1 = Page(first);
+  EXPECT_EQ(page1.Count("aweme_list"), 21);
+  EXPECT_EQ(page1.GetValue("has_more", true), "true");
+  JsonDocument page2 = Page(list(page1.GetValue("max_cursor", true), signature));
+  EXPECT_EQ(page2.Count("aweme_list"), 9);
+  EXPECT_EQ(page2.GetValue("has_more", true), "false");
+  FakeUser user = DemoUser2020(100);
+  EXPECT_EQ(page2.GetValue("aweme_list[0].aweme_id"), user.videos[21].id);
+  EXPECT_EQ(page2.GetValue("aweme_list[8].aweme_id"), user.videos[29].id);
+  EXPECT_EQ(service.ListPagesServed(), 3);
+
+  auto forged = list("0", "wrong");
+  ASSERT_TRUE(forged);
+  EXPECT_EQ(forged->status, 403);
+  auto unsignedList = client->Get("/web/api/v2/aweme/post/?sec_uid=" + std::string(kDemoSecUid2020) + "&count=21");
+  ASSERT_TRUE(unsignedList);
+  EXPECT_EQ(unsignedList->status, 403);
+  EXPECT_EQ(service.ListPagesServed(), 3);
 }
 
 }  // namespace

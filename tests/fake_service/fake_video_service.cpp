@@ -339,12 +339,14 @@ void FakeVideoService::Route() {
   });
 
   server_->Get(R"(/s/([^/]+)/?)", [this](const Request& req, Response& res) {
+    if (ServeGenerationShortLink(req.matches[1], res)) return;
     std::string target = HomepageLink(req.matches[1]);
     res.set_header("Location", target);
     SetHtml(res, 302, "<html><body>Redirecting to <a href=\"" + target + "\">" + target + "</a>.</body></html>");
   });
 
   server_->Get(R"(/share/user/([^/?]+))", [this](const Request& req, Response& res) {
+    if (ServeGenerationHomepage(req.matches[1], res)) return;
     SetHtml(res, 200, HomepageHtml(req.matches[1]));
   });
 
@@ -358,6 +360,7 @@ void FakeVideoService::Route() {
 
   server_->Get("/web/api/v2/aweme/post/", [this](const Request& req, Response& res) {
     ++listRequests_;
+    if (req.has_param("sec_uid")) return Serve2020List(req, res);
     std::string userId = req.get_param_value("user_id");
     bool known;
     {
@@ -445,6 +448,8 @@ void FakeVideoService::Route() {
         },
         release);
   });
+
+  RouteToday();
 }
 
 FakeUser DemoUser(std::size_t mediaSize, const std::string& mediaFile) {

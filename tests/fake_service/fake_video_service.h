@@ -11,12 +11,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace tavrimo::fake {
@@ -43,6 +46,11 @@ struct FakeUser {
   Generation generation = Generation::k2018;
   int pageSize = 0;                        // posts per list page; 0: the generation's own (2018: all at once)
   int signedRequests = 1;                  // how many signed list requests the homepage issues
+  // How has_more is written in 2020 and today's answers: 1/0, true/false, or 1/0 and true/false page by page.
+  enum class HasMoreForm { kNumber, kBoolean, kAlternating };
+  HasMoreForm hasMoreForm = HasMoreForm::kNumber;
+  bool verification = false;               // today: the page shows a check and asks for no list until it is done
+  bool listThroughFetch = false;           // today: the page asks for its list with fetch instead of XMLHttpRequest
 };
 
 struct Fault {
@@ -102,8 +110,20 @@ class FakeVideoService {
   // Image n (from 1) of an image post: "http://127.0.0.1:PORT/image/<videoId>/<n>.jpeg", its last (JPEG) address.
   std::string ImageAddress(const std::string& videoId, int n) const;
 
-  // The signature the homepage script computes for a user id.
+  // A 2020 or today's user (by sec_uid): the short link "/s/<code>/", whose 302 body is `<a href="…">Found</a>.`.
+  std::string ProfileShortLink(const std::string& secUid) const;
+  // Today's share address "/share/user/<sec_uid>?…", which redirects to ProfileLink.
+  std::string ShareLink(const std::string& secUid) const;
+  // Today's profile page "/user/<sec_uid>".
+  std::string ProfileLink(const std::string& secUid) const;
+
+  // The signature the homepage script computes for a user id (2018) or sec_uid (2020).
   static std::string Signature(const std::string& userId);
+  // Today's a_bogus of a signed query (everything after "?" up to "&a_bogus="), computed by the security script
+  // from the query, navigator.userAgent and its own count of signed requests.
+  static std::string ABogus(const std::string& query, const std::string& userAgent, int counter);
+  // The code of a user's short link.
+  static std::string ShortCode(const std::string& secUid);
   // The generated media bytes of a video of the given size (deterministic).
   static std::string MediaBytes(const std::string& videoId, std::size_t size);
 
@@ -112,6 +132,12 @@ class FakeVideoService {
   int MediaRequestsStarted() const { return mediaStarted_.load(); }
   int MaxConcurrentMedia() const { return maxConcurrentMedia_.load(); }
   int ListRequests() const { return listRequests_.load(); }
+  // 2020 and today's list pages answered with a list, and today's list requests answered with an empty body
+  // (replayed, unsigned, cookieless or wrong-agent).
+  int ListPagesServed() const { return listPagesServed_.load(); }
+  int RefusedListRequests() const { return refusedListRequests_.load(); }
+  int DecoyRequests() const { return decoyRequests_.load(); }       // signed, answered requests beside the list
+  int VerificationsCompleted() const { return verifications_.load(); }
 
  private:
   void Route();
@@ -122,6 +148,16 @@ class FakeVideoService {
   std::string ListJson(const std::string& userId) const;
   std::string HomepageHtml(const std::string& userId) const;
   const FakeVideo* FindVideo(const std::string& videoId) const;
+  // The 2020 and today's generations (fake_generations.cpp).
+  void RouteToday();
+  std::optional<FakeUser> UserOf(const std::string& userId) const;
+  bool ServeGenerationShortLink(const std::string& code, httplib::Response& res);
+  bool ServeGenerationHomepage(const std::string& userId, httplib::Response& res);
+  void Serve2020List(const httplib::Request& req, httplib::Response& res);
+  bool AcceptSigned(const httplib::Request& req);
+  std::string PageJson(const FakeUser& user, const std::string& cursorText, int count, Generation generation) const;
+  std::string PostJson(const FakeVideo& video, std::size_t index, Generation generation) const;
+  std::string PlayListJson(const std::string& videoId, int count) const;
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
@@ -137,10 +173,25 @@ class FakeVideoService {
   std::atomic<int> mediaInProgress_{0};
   std::atomic<int> maxConcurrentMedia_{0};
   std::atomic<int> listRequests_{0};
+  std::set<std::string> issuedTtwids_;   // today's HttpOnly cookies handed out by profile pages
+  std::set<std::string> usedABogus_;     // every a_bogus seen once: a second use is refused
+  std::atomic<int> listPagesServed_{0};
+  std::atomic<int> refusedListRequests_{0};
+  std::atomic<int> decoyRequests_{0};
+  std::atomic<int> verifications_{0};
 };
 
 // A catalogue for demos and end-to-end tests: Chinese titles, emoji, a blank-title video, a single play address.
 FakeUser DemoUser(std::size_t mediaSize = 40000, const std::string& mediaFile = std::string());
 inline constexpr char kDemoUserId[] = "58841646784";
+
+// A 2020 homepage: 30 posts in pages of 21, image posts among them (aweme_type 2).
+FakeUser DemoUser2020(std::size_t mediaSize = 40000, const std::string& mediaFile = std::string());
+inline constexpr char kDemoSecUid2020[] = "MS4wLjABAAAAq2c0ZjI3NTk5OGQxNGE5YTk3YzIwMjA";
+// Today's homepage: 41 posts in pages of 18 (18 + 18 + 5), image posts mixed in, titles from share_desc or desc,
+// has_more written both ways.
+FakeUser DemoUserToday(std::size_t mediaSize = 40000, const std::string& mediaFile = std::string());
+inline constexpr char kDemoSecUidToday[] = "MS4wLjABAAAAd3RvZGF5LXByb2ZpbGUtb2YtdGhlLWRlbW8";
+inline constexpr char kDemoSecUidChecked[] = "MS4wLjABAAAAY2hlY2tlZC1wcm9maWxlLW9mLXRoZS1kZW1v";  // with verification
 
 }  // namespace tavrimo::fake

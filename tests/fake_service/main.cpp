@@ -1,4 +1,4 @@
-// The fake video service as a program, for the offline demo: serves the demo user until stopped.
+// The fake video service as a program, for the offline demo: serves a demo user of each generation until stopped.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +24,13 @@ int main(int argc, char** argv) {
   using namespace tavrimo::fake;
   FakeVideoService service;
   service.AddUser(kDemoUserId, DemoUser(40000, media));
+  service.AddUser(kDemoSecUid2020, DemoUser2020(40000, media));
+  service.AddUser(kDemoSecUidToday, DemoUserToday(40000, media));
+  // Today's homepage behind a verification: its own post ids, so every id names one post of the service.
+  FakeUser checked = DemoUserToday(40000, media);
+  checked.verification = true;
+  for (FakeVideo& video : checked.videos) video.id[1] = '4';
+  service.AddUser(kDemoSecUidChecked, checked);
   if (!service.Start(port)) {
     std::fprintf(stderr, "fake_video_service: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
@@ -31,10 +38,16 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::printf("fake video service on %s\n", service.BaseUrl().c_str());
-  std::printf("short link:    %s\n", service.ShortLink(kDemoUserId).c_str());
   // The tool resolves every "http:" link as a short link; a homepage link is opened as typed when its scheme is
   // written otherwise, as the real service's https links are.
-  std::printf("homepage link: HTTP%s\n", service.HomepageLink(kDemoUserId).substr(4).c_str());
+  auto asTyped = [](const std::string& link) { return "HTTP" + link.substr(4); };
+  std::printf("2018 short link:    %s\n", service.ShortLink(kDemoUserId).c_str());
+  std::printf("2018 homepage link: %s\n", asTyped(service.HomepageLink(kDemoUserId)).c_str());
+  std::printf("2020 short link:    %s\n", service.ProfileShortLink(kDemoSecUid2020).c_str());
+  std::printf("2020 homepage link: %s\n", asTyped(service.HomepageLink(kDemoSecUid2020)).c_str());
+  std::printf("today short link:   %s\n", service.ProfileShortLink(kDemoSecUidToday).c_str());
+  std::printf("today profile link: %s\n", asTyped(service.ProfileLink(kDemoSecUidToday)).c_str());
+  std::printf("today, verification first: %s\n", service.ProfileShortLink(kDemoSecUidChecked).c_str());
   std::fflush(stdout);
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   service.Stop();

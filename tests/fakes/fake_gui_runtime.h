@@ -210,6 +210,56 @@ class FakeGuiRuntime : public GuiRuntime {
   DateTime NowLocal() override { return now; }
   Text BrowserPageAddress() override { return browserPageAddress; }
   Text BrowserUserAgent() override { return browserUserAgent; }
+
+  // The browser's part in a listing, recorded; timers run on a clock the test moves (AdvanceMs).
+  bool observesPageAnswers = false;
+  std::uint64_t browserListing = 0;
+  int scrolls = 0;
+  std::vector<Text> sentFromPage;
+  bool verificationShown = false;
+  int verificationShows = 0;
+  std::int64_t clockMs = 0;
+
+  void SetBrowserListing(std::uint64_t generation) override { browserListing = generation; }
+  bool ObservesPageAnswers() override { return observesPageAnswers; }
+  void ScrollBrowserToEnd() override { ++scrolls; }
+  void SendRequestFromPage(const Text& address) override { sentFromPage.push_back(address); }
+  void ShowVerificationWindow() override {
+    verificationShown = true;
+    ++verificationShows;
+  }
+  void HideVerificationWindow() override { verificationShown = false; }
+  std::uint64_t StartTimer(int delayMs, std::function<void()> routine) override {
+    timers_[++lastTimer_] = {clockMs + delayMs, std::move(routine)};
+    return lastTimer_;
+  }
+  void CancelTimer(std::uint64_t id) override { timers_.erase(id); }
+  std::size_t PendingTimers() const { return timers_.size(); }
+  // Moves the clock on by ms, running each timer that falls due on the way, earliest first (equal times in start
+  // order); a timer started by a routine runs too when it falls due within the step.
+  void AdvanceMs(std::int64_t ms) {
+    const std::int64_t until = clockMs + ms;
+    for (;;) {
+      auto next = timers_.end();
+      for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+        if (it->second.dueMs <= until && (next == timers_.end() || it->second.dueMs < next->second.dueMs)) next = it;
+      }
+      if (next == timers_.end()) break;
+      clockMs = next->second.dueMs;
+      std::function<void()> routine = std::move(next->second.routine);
+      timers_.erase(next);
+      routine();
+    }
+    clockMs = until;
+  }
+
+ private:
+  struct FakeTimer {
+    std::int64_t dueMs;
+    std::function<void()> routine;
+  };
+  std::map<std::uint64_t, FakeTimer> timers_;
+  std::uint64_t lastTimer_ = 0;
 };
 
 }  // namespace tavrimo::testing

@@ -1,0 +1,226 @@
+// A homepage's listing across its pages.
+#include "listing/listing_session.h"
+
+#include <string>
+#include <utility>
+
+#include "listing/list_request.h"
+#include "net/win_http_session.h"
+
+namespace tavrimo {
+namespace {
+
+bool IsWebPage(const Text& address) { return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0; }
+
+// A first page is asked without a cursor or with cursor 0.
+bool AsksFirstPage(const Text& address) {
+  const std::optional<Text> cursor = QueryValue(address, "max_cursor");
+  return !cursor || *cursor == "0" || cursor->empty();
+}
+
+}  // namespace
+
+ListingSession::~ListingSession() {
+  Cancel(nudgeTimer_);
+  Cancel(stallTimer_);
+  Cancel(verificationTimer_);
+  for (WaitingFetch& waiting : waiting_) Cancel(waiting.timer);
+}
+
+void ListingSession::Begin() {
+  Cancel(nudgeTimer_);
+  Cancel(stallTimer_);
+  Cancel(verificationTimer_);
+  for (WaitingFetch& waiting : waiting_) Cancel(waiting.timer);
+  waiting_.clear();
+  recentOwnAnswers_.clear();
+  HideVerification();
+  ++generation_;
+  live_ = true;
+  listRequestSeen_ = false;
+  pages_ = 0;
+  hasMore_ = false;
+  cursor_ = 0;
+  lastListRequest_.clear();
+  listedIds_.clear();
+  gui_.SetBrowserListing(generation_);
+}
+
+void ListingSession::OnRequest(const Text& address) {
+  if (!live_ || !IsListRequest(address)) return;
+  NoteListRequest();
+  if (!MayBeFetchedAgain(address)) return;
+  lastListRequest_ = address;
+  FetchAgain(address);
+}
+
+void ListingSession::FetchAgain(const Text& address) {
+  const std::uint64_t generation = generation_;
+  // Window events run while the answer is awaited: a new listing may begin, or the page's own answer arrive.
+  const ListAnswer answer = ReadListAnswer(WinHttpSession(address));
+  if (generation != generation_) return;
+  if (answer.reading == ListAnswer::Reading::kList) {
+    AddPage(answer, AsksFirstPage(address));
+    return;
+  }
+  for (auto own = recentOwnAnswers_.begin(); own != recentOwnAnswers_.end(); ++own) {
+    if (own->address != address) continue;
+    const ListAnswer ownAnswer = ReadListAnswer(own->body);
+    recentOwnAnswers_.erase(own);
+    if (ownAnswer.reading == ListAnswer::Reading::kList) {
+      AddPage(ownAnswer, AsksFirstPage(address));
+    } else {
+      FailAsBefore(answer.reading);
+    }
+    return;
+  }
+  if (!gui_.ObservesPageAnswers()) {
+    FailAsBefore(answer.reading);
+    return;
+  }
+  const std::uint64_t timer = gui_.StartTimer(ListingLimits::kOwnAnswerWaitMs, [this, generation, address] {
+    if (generation != generation_) return;
+    for (std::size_t k = 0; k < waiting_.size(); ++k) {
+      if (waiting_[k].address == address) return SettleWaitingFetch(k, nullptr);
+    }
+  });
+  waiting_.push_back({address, answer.reading, timer});
+}
+
+void ListingSession::SettleWaitingFetch(std::size_t index, const Text* ownBody) {
+  WaitingFetch waiting = std::move(waiting_[index]);
+  waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(index));
+  Cancel(waiting.timer);
+  if (ownBody != nullptr) {
+    const ListAnswer own = ReadListAnswer(*ownBody);
+    if (own.reading == ListAnswer::Reading::kList) return AddPage(own, AsksFirstPage(waiting.address));
+  }
+  FailAsBefore(waiting.reading);
+}
+
+void ListingSession::OnPageAnswer(const Text& address, const Text& body) {
+  if (!live_ || !IsListRequest(address)) return;
+  if (MayBeFetchedAgain(address)) {
+    // The program's own fetch is the answer of this road; the page's serves only when that one is unreadable.
+    for (std::size_t k = 0; k < waiting_.size(); ++k) {
+      if (waiting_[k].address == address) return SettleWaitingFetch(k, &body);
+    }
+    recentOwnAnswers_.push_back({address, body});
+    if (recentOwnAnswers_.size() > ListingLimits::kRecentOwnAnswers) recentOwnAnswers_.pop_front();
+    return;
+  }
+  NoteListRequest();
+  lastListRequest_ = address;
+  const ListAnswer answer = ReadListAnswer(body);
+  if (answer.reading == ListAnswer::Reading::kList) return AddPage(answer, false);
+  // A later page that cannot be read leaves the rows listed so far; paging ends when no page follows in time.
+  if (pages_ == 0) FailAsBefore(answer.reading);
+}
+
+void ListingSession::AddPage(const ListAnswer& answer, bool newRun) {
+  if (pages_ >= ListingLimits::kMaxPages) return;
+  if (newRun) listedIds_.clear();
+  VideoListView& list = gui_.VideoList();
+  int added = 0;
+  for (const ListedPost& post : answer.posts) {
+    if (!post.media.postId.empty() && !listedIds_.insert(post.media.postId).second) continue;
+    const int row = list.AppendRow();
+    list.SetCellText(row, 0, std::to_string(list.RowCount()));
+    list.SetCellText(row, 1, post.title);
+    list.SetCellText(row, 2, post.address);
+    list.SetRowMedia(row, post.media);
+    ++added;
+  }
+  ++pages_;
+  hasMore_ = answer.hasMore;
+  cursor_ = answer.maxCursor;
+  if (!hasMore_ || added == 0 || pages_ >= ListingLimits::kMaxPages) return StopPaging();
+  AskForNextPage();
+}
+
+void ListingSession::AskForNextPage() {
+  Cancel(nudgeTimer_);
+  Cancel(stallTimer_);
+  gui_.ScrollBrowserToEnd();
+  nudgeTimer_ = StartTimer(ListingLimits::kNudgeMs, &ListingSession::SendNextPageRequest);
+  stallTimer_ = StartTimer(ListingLimits::kStallMs, &ListingSession::StopPaging);
+}
+
+void ListingSession::SendNextPageRequest() {
+  nudgeTimer_ = 0;
+  if (lastListRequest_.empty()) return;
+  Text next = NextPageAddress(lastListRequest_, cursor_);
+  // A reusable signature is kept: such a page signs its list requests once, when it builds them, not as they leave.
+  if (const std::optional<Text> signature = QueryValue(lastListRequest_, "_signature")) {
+    next += "&_signature=" + *signature;
+  }
+  gui_.SendRequestFromPage(next);
+}
+
+void ListingSession::StopPaging() {
+  Cancel(nudgeTimer_);
+  Cancel(stallTimer_);
+}
+
+void ListingSession::NoteListRequest() {
+  listRequestSeen_ = true;
+  Cancel(nudgeTimer_);
+  Cancel(verificationTimer_);
+  HideVerification();
+}
+
+void ListingSession::OnPageLoaded(const Text& address) {
+  if (!live_ || listRequestSeen_ || !IsWebPage(address)) return;
+  Cancel(verificationTimer_);
+  verificationTimer_ = StartTimer(ListingLimits::kVerificationMs, &ListingSession::ShowVerification);
+}
+
+void ListingSession::ShowVerification() {
+  verificationTimer_ = 0;
+  if (listRequestSeen_ || verificationShown_) return;
+  verificationShown_ = true;
+  gui_.ShowVerificationWindow();
+}
+
+void ListingSession::HideVerification() {
+  if (!verificationShown_) return;
+  verificationShown_ = false;
+  gui_.HideVerificationWindow();
+}
+
+void ListingSession::OnVerificationClosed() {
+  verificationShown_ = false;
+  Begin();
+  live_ = false;
+  gui_.OpenInBrowser("about:blank");
+}
+
+void ListingSession::FailAsBefore(ListAnswer::Reading reading) {
+  if (reading == ListAnswer::Reading::kNotJson) gui_.ShowMessageBox(kParseFailedMessage);
+}
+
+void ListingSession::Cancel(std::uint64_t& timer) {
+  if (timer != 0) gui_.CancelTimer(timer);
+  timer = 0;
+}
+
+std::uint64_t ListingSession::StartTimer(int delayMs, void (ListingSession::*routine)()) {
+  const std::uint64_t generation = generation_;
+  return gui_.StartTimer(delayMs, [this, generation, routine] {
+    if (generation == generation_) (this->*routine)();
+  });
+}
+
+ListingSession& ListingOf(GuiRuntime& gui) {
+  if (!gui.listingState) gui.listingState = std::make_shared<ListingSession>(gui);
+  return *static_cast<ListingSession*>(gui.listingState.get());
+}
+
+void BeginListing(GuiRuntime& gui) { ListingOf(gui).Begin(); }
+void OnPageAnswer(GuiRuntime& gui, const Text& address, const Text& body) {
+  ListingOf(gui).OnPageAnswer(address, body);
+}
+void OnPageLoaded(GuiRuntime& gui, const Text& address) { ListingOf(gui).OnPageLoaded(address); }
+void OnVerificationClosed(GuiRuntime& gui) { ListingOf(gui).OnVerificationClosed(); }
+
+}  // namespace tavrimo

@@ -1,0 +1,109 @@
+// One homepage's listing from "开始获取" to its last page: which answers fill the list, when the next page is asked
+// for, when the browser is shown for the service's check, and how a new listing cuts the old one off.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <unordered_set>
+#include <vector>
+
+#include "listing/list_answer.h"
+#include "runtime/gui_runtime.h"
+
+namespace tavrimo {
+
+inline constexpr char kParseFailedMessage[] = "解析失败!";
+
+// The times and limits of a listing.
+struct ListingLimits {
+  static constexpr int kNudgeMs = 3000;          // after a scroll, how long the page has to ask for the next page
+  static constexpr int kStallMs = 15000;         // paging ends when no new page came for this long
+  static constexpr int kVerificationMs = 20000;  // a loaded page with no list request by then shows its check
+  static constexpr int kOwnAnswerWaitMs = 10000; // how long an unreadable fetched answer waits for the page's own
+  static constexpr int kMaxPages = 200;
+  static constexpr std::size_t kRecentOwnAnswers = 8;
+};
+
+// All on the GUI thread. A listing exists from the start (numbered 0) so that requests reported before any click
+// are read as before.
+class ListingSession {
+ public:
+  explicit ListingSession(GuiRuntime& gui) : gui_(gui) {}
+  ~ListingSession();
+  ListingSession(const ListingSession&) = delete;
+  ListingSession& operator=(const ListingSession&) = delete;
+
+  // Ends the current listing (its timers, its paging, the check window) and starts the next one; what the browser
+  // reports of pages opened before is dropped from now on.
+  void Begin();
+  // A request of the page (before it leaves). List requests that may be fetched again are fetched and read here;
+  // the others are only noted: their answers come from the page.
+  void OnRequest(const Text& address);
+  // The page's own answer to one of its requests, body as received.
+  void OnPageAnswer(const Text& address, const Text& body);
+  // The page finished loading address.
+  void OnPageLoaded(const Text& address);
+  // The person closed the check window: the listing ends without a message.
+  void OnVerificationClosed();
+
+  std::uint64_t Generation() const { return generation_; }
+  // True while the listing asks the page for further pages.
+  bool Paging() const { return nudgeTimer_ != 0 || stallTimer_ != 0; }
+
+ private:
+  // An answer fetched again that could not be read, waiting for the page's own answer to the same address.
+  struct WaitingFetch {
+    Text address;
+    ListAnswer::Reading reading;
+    std::uint64_t timer;
+  };
+  struct OwnAnswer {
+    Text address;
+    Text body;
+  };
+
+  void FetchAgain(const Text& address);
+  void NoteListRequest();
+  // Appends the answer's new posts and decides whether to ask for the next page. newRun: the answer is a first
+  // page asked for again, which lists its posts again as the program always did.
+  void AddPage(const ListAnswer& answer, bool newRun);
+  void AskForNextPage();
+  void SendNextPageRequest();
+  void StopPaging();
+  void ShowVerification();
+  void HideVerification();
+  // What the program did before it could use the page's own answer: an answer that is not JSON shows the message,
+  // a JSON answer without a list adds nothing.
+  void FailAsBefore(ListAnswer::Reading reading);
+  void SettleWaitingFetch(std::size_t index, const Text* ownBody);
+  void Cancel(std::uint64_t& timer);
+  // Starts a timer whose routine runs only while this listing is the current one.
+  std::uint64_t StartTimer(int delayMs, void (ListingSession::*routine)());
+
+  GuiRuntime& gui_;
+  std::uint64_t generation_ = 0;
+  bool live_ = true;  // false once the check window was closed, until the next listing
+  bool listRequestSeen_ = false;
+  bool verificationShown_ = false;
+  int pages_ = 0;
+  bool hasMore_ = false;
+  std::int64_t cursor_ = 0;
+  Text lastListRequest_;  // the request the next page is modelled on
+  std::unordered_set<Text> listedIds_;
+  std::uint64_t nudgeTimer_ = 0;
+  std::uint64_t stallTimer_ = 0;
+  std::uint64_t verificationTimer_ = 0;
+  std::vector<WaitingFetch> waiting_;
+  std::deque<OwnAnswer> recentOwnAnswers_;
+};
+
+// The listing of a runtime, made on first use and kept for the runtime's life.
+ListingSession& ListingOf(GuiRuntime& gui);
+
+// Click of "开始获取": the old listing's paging ends and no later report of its page reaches the new list.
+void BeginListing(GuiRuntime& gui);
+void OnPageAnswer(GuiRuntime& gui, const Text& address, const Text& body);
+void OnPageLoaded(GuiRuntime& gui, const Text& address);
+void OnVerificationClosed(GuiRuntime& gui);
+
+}  // namespace tavrimo

@@ -1,0 +1,274 @@
+// Homepages of each generation of the service listed end to end through the window and the real browser engine:
+// every page of posts listed once and in order, single-use addresses never asked twice, other signed requests of
+// the page never listed, a new click cutting the old listing off, the check window, and the times it takes.
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/qt_gui_runtime.h"
+#include "e2e_app.h"
+#include "platform/gui/browser_control.h"
+#include "ui/main_window.h"
+#include "ui/verification_window.h"
+#include "ui/video_list_model.h"
+
+namespace tavrimo::e2e {
+namespace {
+
+using fake::FakeUser;
+using fake::FakeVideo;
+using fake::Generation;
+
+// The title a post of a paged generation shows: its share description when not empty, else its caption; the
+// default-title rule counts the post's place in its own page.
+std::string PagedTitle(const FakeVideo& video, int indexInPage) {
+  std::string title = video.title && !video.title->empty() ? *video.title : video.desc.value_or("");
+  if (title == kBlankTitle) title += kBlankTitleNote + std::to_string(indexInPage);
+  return title;
+}
+
+std::vector<VideoRow> PagedRows(const FakeUser& user, int pageSize, const fake::FakeVideoService& service) {
+  std::vector<VideoRow> rows;
+  for (std::size_t i = 0; i < user.videos.size(); ++i) {
+    const FakeVideo& video = user.videos[i];
+    VideoRow row;
+    row.number = std::to_string(i + 1);
+    row.title = PagedTitle(video, static_cast<int>(i) % pageSize);
+    row.downloadAddress = video.imageCount > 0          ? service.ImageAddress(video.id, 1)
+                          : video.playAddressCount >= 2 ? service.PlayAddress(video.id)
+                                                        : "";
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A copy of a demo user whose post ids differ in one digit, so that two homepages of one service never share one.
+FakeUser Renumbered(FakeUser user, char digit) {
+  for (FakeVideo& video : user.videos) video.id[1] = digit;
+  return user;
+}
+
+struct GenerationCase {
+  const char* name;
+  Generation generation;
+  const char* secUid;
+  const char* otherSecUid;
+  FakeUser (*user)(std::size_t, const std::string&);
+  int pageSize;
+  int pages;
+};
+
+const GenerationCase kToday{"today", Generation::kToday, fake::kDemoSecUidToday,
+                            "MS4wLjABAAAAb3RoZXItdG9kYXktcHJvZmlsZQ", &fake::DemoUserToday, 18, 3};
+const GenerationCase k2020{"2020", Generation::k2020, fake::kDemoSecUid2020, "MS4wLjABAAAAb3RoZXItMjAyMC1wcm9maWxl",
+                           &fake::DemoUser2020, 21, 2};
+
+class GenerationsE2eTest : public E2eTest {
+ protected:
+  // Every listed row: its cells, and what the download road reads of its post.
+  void ExpectListed(const FakeUser& user, int pageSize) {
+    EXPECT_EQ(Cells(Rows()), Cells(PagedRows(user, pageSize, service)));
+    for (std::size_t i = 0; i < user.videos.size() && i < static_cast<std::size_t>(Store().RowCount()); ++i) {
+      const FakeVideo& video = user.videos[i];
+      const PostMedia media = Store().RowMedia(static_cast<int>(i));
+      SCOPED_TRACE(video.id);
+      EXPECT_EQ(media.postId, video.id);
+      if (video.imageCount > 0) {
+        EXPECT_EQ(media.kind, PostMedia::Kind::kImages);
+        std::vector<Text> images;
+        for (int n = 1; n <= video.imageCount; ++n) images.push_back(service.ImageAddress(video.id, n));
+        EXPECT_EQ(media.imageAddresses, images);
+      } else {
+        EXPECT_EQ(media.kind, PostMedia::Kind::kVideo);
+        EXPECT_EQ(media.playAddresses.size(), static_cast<std::size_t>(video.playAddressCount));
+      }
+    }
+  }
+  // Other people's posts of the decoy answers carry titles of their own.
+  bool AnyDecoyListed() {
+    const std::vector<VideoRow> rows = Rows();
+    return std::any_of(rows.begin(), rows.end(), [](const VideoRow& row) { return row.title.rfind("别人的", 0) == 0; });
+  }
+};
+
+TEST_F(GenerationsE2eTest, EveryPostOfAPagedHomepageIsListedOnceInOrder) {
+  for (const GenerationCase* c : {&kToday, &k2020}) {
+    SCOPED_TRACE(c->name);
+    const FakeUser user = c->user(40000, "");
+    service.AddUser(c->secUid, user);
+    TypeLinkAndClickStart(service.ProfileShortLink(c->secUid));
+    const int posts = static_cast<int>(user.videos.size());
+    ASSERT_TRUE(WaitForSettledRows(posts, 60s, 1500ms)) << "rows: " << Store().RowCount();
+    ExpectListed(user, c->pageSize);
+    EXPECT_FALSE(AnyDecoyListed());
+    EXPECT_EQ(service.RefusedListRequests(), 0) << "a single-use address was asked twice";
+    EXPECT_GE(service.ListPagesServed(), c->pages);
+    EXPECT_TRUE(boxes->Seen().empty());
+    if (c->generation == Generation::kToday) {
+      EXPECT_EQ(service.ListPagesServed(), c->pages) << "today's pages are asked by the page alone, once each";
+      EXPECT_GT(service.DecoyRequests(), 0) << "the page made its other signed requests";
+    }
+  }
+}
+
+TEST_F(GenerationsE2eTest, TodayHomepageListedThroughFetchAndOpenedAsTyped) {
+  FakeUser user = fake::DemoUserToday(40000, "");
+  user.listThroughFetch = true;
+  service.AddUser(fake::kDemoSecUidToday, user);
+  TypeLinkAndClickStart("HTTP" + service.ProfileLink(fake::kDemoSecUidToday).substr(4));
+  ASSERT_TRUE(WaitForSettledRows(static_cast<int>(user.videos.size()), 60s, 1500ms)) << Store().RowCount();
+  ExpectListed(user, 18);
+  EXPECT_EQ(service.RefusedListRequests(), 0);
+  EXPECT_TRUE(boxes->Seen().empty());
+}
+
+// A page that does not react to being scrolled: after 3 s the program sends each next page through the page itself.
+TEST_F(GenerationsE2eTest, APageDeafToScrollingIsPagedThroughItsOwnRequests) {
+  QWebEngineScript deaf;
+  deaf.setName(QStringLiteral("test-deaf-to-scrolling"));
+  deaf.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  deaf.setWorldId(QWebEngineScript::MainWorld);
+  deaf.setSourceCode(QStringLiteral(
+      "window.addEventListener('scroll', function (e) { e.stopImmediatePropagation(); }, true);"));
+  QWebEngineScriptCollection& scripts = Window().Browser()->View()->page()->scripts();
+  scripts.insert(deaf);
+  for (const GenerationCase* c : {&kToday, &k2020}) {
+    SCOPED_TRACE(c->name);
+    const FakeUser user = Renumbered(c->user(40000, ""), '5');
+    service.AddUser(c->otherSecUid, user);
+    const std::size_t logBefore = service.RequestLog().size();
+    QElapsedTimer clock;
+    clock.start();
+    TypeLinkAndClickStart(service.ProfileShortLink(c->otherSecUid));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Store().RowCount() == static_cast<int>(user.videos.size()); }, 60s));
+    // Each later page waited the program's 3 s: the page itself did not ask for it.
+    EXPECT_GE(clock.elapsed(), 3000 * (c->pages - 1));
+    ASSERT_TRUE(WaitForSettledRows(static_cast<int>(user.videos.size()), 60s, 1500ms)) << Store().RowCount();
+    ExpectListed(user, c->pageSize);
+    EXPECT_EQ(service.RefusedListRequests(), 0);
+    EXPECT_TRUE(boxes->Seen().empty());
+    // The later pages were asked with the cursors of the answers before them.
+    const std::vector<std::string> log = service.RequestLog();
+    int laterPages = 0;
+    for (std::size_t k = logBefore; k < log.size(); ++k) {
+      laterPages += log[k].find("aweme/post/") != std::string::npos && log[k].find("max_cursor=0") == std::string::npos;
+    }
+    EXPECT_GE(laterPages, c->pages - 1);
+  }
+  scripts.remove(deaf);
+}
+
+TEST_F(GenerationsE2eTest, ASecondClickDuringPagingListsOnlyTheNewHomepage) {
+  for (const GenerationCase* c : {&kToday, &k2020}) {
+    SCOPED_TRACE(c->name);
+    const FakeUser first = c->user(40000, "");
+    const FakeUser second = Renumbered(c->user(40000, ""), '3');
+    service.AddUser(c->secUid, first);
+    service.AddUser(c->otherSecUid, second);
+    TypeLinkAndClickStart(service.ProfileShortLink(c->secUid));
+    // The first page is listed and the next ones are on their way.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Store().RowCount() >= c->pageSize; }, 60s)) << Store().RowCount();
+    ASSERT_LT(Store().RowCount(), static_cast<int>(first.videos.size())) << "paging ended before the second click";
+    TypeLinkAndClickStart(service.ProfileShortLink(c->otherSecUid));
+    // Listed in full, then quiet for longer than the program waits before it asks for a next page itself.
+    ASSERT_TRUE(WaitForSettledRows(static_cast<int>(second.videos.size()), 60s, 4s)) << Store().RowCount();
+    ExpectListed(second, c->pageSize);
+    EXPECT_EQ(service.RefusedListRequests(), 0);
+    EXPECT_TRUE(boxes->Seen().empty());
+  }
+}
+
+TEST_F(GenerationsE2eTest, CheckWindowLendsTheBrowserAndClosingItGivesUpQuietly) {
+  FakeUser checked = Renumbered(fake::DemoUserToday(40000, ""), '4');
+  checked.verification = true;
+  service.AddUser(fake::kDemoSecUidChecked, checked);
+  QtGuiRuntime& runtime = AppUnderTest::Get().Runtime();
+  auto shown = [&] {
+    return runtime.VerificationWindowOf() != nullptr && runtime.VerificationWindowOf()->isVisible();
+  };
+
+  // Given up: the window closed by the person ends the listing without a message.
+  TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidChecked));
+  ASSERT_TRUE(ProcessEventsUntil(shown, 40s)) << "no check window";
+  EXPECT_EQ(runtime.VerificationWindowOf()->windowTitle().toStdString(), "请完成验证");
+  EXPECT_TRUE(runtime.VerificationWindowOf()->HoldsBrowser());
+  runtime.VerificationWindowOf()->close();
+  EXPECT_EQ(Window().Browser()->parentWidget(), &Window()) << "the browser went back to the main window";
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Window().Browser()->PageAddress() == "about:blank"; }, 10s));
+  EXPECT_EQ(Store().RowCount(), 0);
+  EXPECT_EQ(service.ListRequests(), 0);
+  EXPECT_TRUE(boxes->Seen().empty());
+
+  // Completed: the person passes the check in the window; the list requests come, the window goes, all is listed.
+  TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidChecked));
+  ASSERT_TRUE(ProcessEventsUntil(shown, 40s)) << "no check window";
+  Window().Browser()->View()->page()->runJavaScript(QStringLiteral("document.getElementById('verify').click();"));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !shown(); }, 20s)) << "the window stayed";
+  EXPECT_EQ(Window().Browser()->parentWidget(), &Window());
+  ASSERT_TRUE(WaitForSettledRows(static_cast<int>(checked.videos.size()), 60s, 1500ms)) << Store().RowCount();
+  ExpectListed(checked, 18);
+  EXPECT_EQ(service.VerificationsCompleted(), 1);
+  EXPECT_TRUE(boxes->Seen().empty());
+}
+
+// Times from each page the service answered to its rows in the list, and from the first answer to the whole list
+// of a 41-post, 3-page homepage; printed for the record.
+TEST_F(GenerationsE2eTest, MeasuresPageAnswerToRowTimes) {
+  service.AddUser(fake::kDemoSecUidToday, fake::DemoUserToday(40000, ""));
+  std::vector<qint64> pageToRows, firstToAll;
+  for (int run = 0; run < 5; ++run) {
+    const int servedBefore = service.ListPagesServed();
+    QElapsedTimer clock;
+    QLineEdit* edit = Window().HomepageLinkEdit();
+    edit->setText(QString::fromStdString(service.ProfileShortLink(fake::kDemoSecUidToday)));
+    clock.start();
+    Window().StartButton()->click();
+    // Row counts each page should reach, and when its answer was served and its rows were there.
+    const int reach[] = {18, 36, 41};
+    qint64 served[3] = {-1, -1, -1}, listed[3] = {-1, -1, -1};
+    ProcessEventsUntil(
+        [&] {
+          const qint64 now = clock.elapsed();
+          const int pages = service.ListPagesServed() - servedBefore;
+          for (int p = 0; p < 3; ++p) {
+            if (served[p] < 0 && pages > p) served[p] = now;
+            if (listed[p] < 0 && Store().RowCount() >= reach[p]) listed[p] = now;
+          }
+          return listed[2] >= 0;
+        },
+        60s);
+    ASSERT_GE(listed[2], 0) << "run " << run << ": rows " << Store().RowCount();
+    for (int p = 0; p < 3; ++p) {
+      ASSERT_GE(served[p], 0);
+      pageToRows.push_back(listed[p] - served[p]);
+    }
+    firstToAll.push_back(listed[2] - served[0]);
+    ASSERT_TRUE(WaitForSettledRows(41, 5s, 300ms));
+    EXPECT_EQ(service.RefusedListRequests(), 0);
+  }
+  auto median = [](std::vector<qint64> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  auto all = [](const std::vector<qint64>& values) {
+    std::string text;
+    for (qint64 value : values) text += (text.empty() ? "" : ", ") + std::to_string(value);
+    return text;
+  };
+  std::printf("listing.page_answer_to_rows_ms: %lld (median of %zu pages in 5 runs; %s)\n",
+              static_cast<long long>(median(pageToRows)), pageToRows.size(), all(pageToRows).c_str());
+  std::printf("listing.first_answer_to_41_rows_ms: %lld (median of 5 runs; %s)\n",
+              static_cast<long long>(median(firstToAll)), all(firstToAll).c_str());
+  std::fflush(stdout);
+  // The window with today's homepage listed, for the record.
+  Window().grab().save(QStringLiteral("listing_today.png"));
+}
+
+}  // namespace
+}  // namespace tavrimo::e2e

@@ -1,0 +1,510 @@
+// The fake service's 2020 and today's generations: short links and share addresses that redirect, the 2020
+// homepage whose signed list may be fetched again, and today's profile page whose security script signs every
+// request under /aweme/v1/web/ with a single-use a_bogus bound to the browser's agent and cookie.
+#include <httplib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "fake_service/fake_video_service.h"
+#include "fixtures/video_list_fixture.h"
+
+namespace tavrimo::fake {
+namespace {
+
+using fixtures::JsonString;
+
+// Posts are newest first, one every seven hours back from this time; a cursor is such a time in milliseconds,
+// which does not fit in 32 bits.
+constexpr std::uint64_t kNewestPostMs = 1718000000000ull;
+constexpr std::uint64_t kPostSpacingMs = 7ull * 3600 * 1000;
+constexpr char kSignedPrefix[] = "/aweme/v1/web/";
+
+std::uint64_t PostTimeMs(std::size_t index) { return kNewestPostMs - index * kPostSpacingMs; }
+
+// The body of a redirect as today's service writes it: the anchor is the Location.
+void SetFound(httplib::Response& res, const std::string& target) {
+  res.status = 302;
+  res.set_header("Location", target);
+  res.set_content("<a href=\"" + target + "\">Found</a>.", "text/html; charset=utf-8");
+}
+
+// An answer the service gives a request it will not serve: 200 with nothing in it.
+void SetEmpty(httplib::Response& res) {
+  res.status = 200;
+  res.set_content("", "application/json");
+}
+
+std::string RandomHex(int bytes) {
+  static std::mutex mutex;
+  static std::mt19937_64 engine{std::random_device{}()};
+  std::lock_guard lock(mutex);
+  std::string out;
+  for (int i = 0; i < bytes; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(engine() & 0xff));
+    out += pair;
+  }
+  return out;
+}
+
+// A ttwid as compared: its "|" may arrive escaped or not, depending on who decoded the header.
+std::string Unescaped(std::string value) {
+  for (std::size_t at; (at = value.find("%7C")) != std::string::npos;) value.replace(at, 3, "|");
+  return value;
+}
+
+// The value of one cookie in a Cookie header; "" when it is missing.
+std::string CookieValue(const std::string& header, const std::string& name) {
+  std::size_t at = 0;
+  while (at < header.size()) {
+    std::size_t end = header.find(';', at);
+    if (end == std::string::npos) end = header.size();
+    std::string pair = header.substr(at, end - at);
+    pair.erase(0, pair.find_first_not_of(' '));
+    if (pair.compare(0, name.size() + 1, name + "=") == 0) return pair.substr(name.size() + 1);
+    at = end + 1;
+  }
+  return std::string();
+}
+
+std::string HasMoreText(bool more, FakeUser::HasMoreForm form, std::size_t page) {
+  bool asBoolean = form == FakeUser::HasMoreForm::kBoolean ||
+                   (form == FakeUser::HasMoreForm::kAlternating && page % 2 == 1);
+  if (asBoolean) return more ? "true" : "false";
+  return more ? "1" : "0";
+}
+
+// Script shared by both generations' pages: each post is a tall block, so the document scrolls even in a large
+// view, and the page asks for its next page only when its document has been scrolled to the end.
+constexpr char kPageHelpersJs[] =
+    "function parse(t) { try { return JSON.parse(t); } catch (e) { return null; } }\n"
+    "function render(list) { var ul = document.getElementById('posts');\n"
+    "  for (var i = 0; i < list.length; i++) { var li = document.createElement('li'); li.className = 'post';\n"
+    "    li.textContent = list[i].desc || list[i].aweme_id; ul.appendChild(li); } }\n"
+    "function getXhr(u, done) { var x = new XMLHttpRequest(); x.open('GET', u);\n"
+    "  x.onload = function () { if (done) done(x.responseText); }; x.send(); }\n"
+    "function getFetch(u, done) { fetch(u, {credentials: 'same-origin'})\n"
+    "  .then(function (r) { return r.text(); }).then(function (t) { if (done) done(t); }); }\n"
+    "function onScrolledToEnd(more) { window.addEventListener('scroll', function () {\n"
+    "  var doc = document.documentElement;\n"
+    "  if (window.innerHeight + window.scrollY >= doc.scrollHeight - 4) more(); }); }\n";
+
+constexpr char kPageStyle[] =
+    "<style>body { font-family: sans-serif; } .post { height: 480px; border-bottom: 1px solid #ccc; }\n"
+    "#captcha { padding: 40px; }</style>\n";
+
+// The 2020 homepage: its script signs with _signature (the same for every page of a user) and pages by
+// max_cursor; nothing wraps XMLHttpRequest, so a list request without _signature is refused with 403.
+std::string Page2020Html(const std::string& secUid) {
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>抖音-原创音乐短视频社区</title>\n" +
+         std::string(kPageStyle) + "</head>\n<body><ul id=\"posts\"></ul>\n<script>\n" + kPageHelpersJs +
+         "var secUid = " + JsonString(secUid) + ";\n"
+         "var cursor = 0, hasMore = true, busy = false;\n"
+         "function sign(s) { s = 'tavrimo-page:' + s; var h = 2166136261;\n"
+         "  for (var i = 0; i < s.length; i++) { h = Math.imul(h ^ s.charCodeAt(i), 16777619) >>> 0; }\n"
+         "  return h.toString(36); }\n"
+         "function more() { if (busy || !hasMore) return; busy = true;\n"
+         "  getXhr('/web/api/v2/aweme/post/?sec_uid=' + encodeURIComponent(secUid) + '&count=21&max_cursor=' +\n"
+         "      cursor + '&aid=1128&_signature=' + sign(secUid), function (t) {\n"
+         "    busy = false; var a = parse(t); if (!a) return;\n"
+         "    render(a.aweme_list || []); cursor = a.max_cursor; hasMore = !!a.has_more; }); }\n"
+         "window.addEventListener('load', function () {\n"
+         "  getXhr('/web/api/v2/user/info/?sec_uid=' + encodeURIComponent(secUid)); more(); });\n"
+         "onScrolledToEnd(more);\n"
+         "</script></body></html>\n";
+}
+
+// Today's security script. It wraps XMLHttpRequest.prototype.open and fetch; every address under /aweme/v1/web/
+// leaves with msToken (one per page load) and a_bogus = bogus(query, navigator.userAgent, counter) appended last.
+// bogus() must match FakeVideoService::ABogus.
+constexpr char kSecurityJs[] =
+    "(function () {\n"
+    "  var counter = 0;\n"
+    "  var msToken = '';\n"
+    "  var letters = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';\n"
+    "  for (var i = 0; i < 107; i++) msToken += letters.charAt(Math.floor(Math.random() * 64));\n"
+    "  function hex8(n) { return ('0000000' + (n >>> 0).toString(16)).slice(-8); }\n"
+    "  function bogus(query, agent, n) {\n"
+    "    var s = unescape(encodeURIComponent(query + '|' + agent + '|' + n)), a = 2166136261, b = 0x9747b28c;\n"
+    "    for (var i = 0; i < s.length; i++) { var c = s.charCodeAt(i);\n"
+    "      a = Math.imul(a ^ c, 16777619) >>> 0;\n"
+    "      b = Math.imul(b ^ c, 0x5bd1e995) >>> 0; b = (b ^ (b >>> 15)) >>> 0; }\n"
+    "    return hex8(a) + hex8(b) + '-' + n; }\n"
+    "  function signed(address) {\n"
+    "    var u; try { u = new URL(address, location.href); } catch (e) { return address; }\n"
+    "    if (u.origin !== location.origin || u.pathname.indexOf('/aweme/v1/web/') !== 0) return address;\n"
+    "    var query = (u.search ? u.search.slice(1) + '&' : '') + 'msToken=' + msToken;\n"
+    "    counter += 1;\n"
+    "    return u.origin + u.pathname + '?' + query + '&a_bogus=' + bogus(query, navigator.userAgent, counter); }\n"
+    "  var open = XMLHttpRequest.prototype.open;\n"
+    "  XMLHttpRequest.prototype.open = function (method, address) {\n"
+    "    var args = Array.prototype.slice.call(arguments); args[1] = signed(String(address));\n"
+    "    return open.apply(this, args); };\n"
+    "  var pageFetch = window.fetch;\n"
+    "  window.fetch = function (input, init) {\n"
+    "    if (input instanceof Request) return pageFetch.call(this, new Request(signed(input.url), input), init);\n"
+    "    return pageFetch.call(this, signed(String(input)), init); };\n"
+    "  window.bogus = bogus;\n"
+    "})();\n";
+
+// Today's profile page: asks for the profile and the favourites (decoys), then its first list page; comments on
+// the first post follow its answer. With a verification it first shows a check and asks for nothing.
+std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>的主页 - 抖音</title>\n"
+         "<script src=\"/static/secsdk.js\"></script>\n" +
+         std::string(kPageStyle) +
+         "</head>\n<body><div id=\"captcha\" style=\"display:none\">请完成下列验证后继续\n"
+         "  <button id=\"verify\">按住左边按钮拖动完成上方拼图</button></div>\n"
+         "<div id=\"profile\"></div><ul id=\"posts\"></ul>\n<script>\n" +
+         kPageHelpersJs + "var secUid = " + JsonString(secUid) + ";\n" +
+         "var needsCheck = " + (user.verification ? "true" : "false") + ";\n" +
+         "var listGet = " + (user.listThroughFetch ? "getFetch" : "getXhr") + ";\n" +
+         "var common = 'device_platform=webapp&aid=6383&channel=channel_pc_web';\n"
+         "var cursor = 0, hasMore = true, busy = false, started = false, firstId = '';\n"
+         "function more() { if (!started || busy || !hasMore) return; busy = true;\n"
+         "  listGet('/aweme/v1/web/aweme/post/?' + common + '&sec_user_id=' + encodeURIComponent(secUid) +\n"
+         "      '&max_cursor=' + cursor + '&locate_query=false&show_live_replay_strategy=1&need_time_list=' +\n"
+         "      (cursor ? 0 : 1) + '&time_list_query=0&whale_cut_token=&cut_version=1&count=18' +\n"
+         "      '&publish_video_strategy_type=2&pc_client_type=1&version_code=170400&version_name=17.4.0' +\n"
+         "      '&cookie_enabled=true&platform=PC', function (t) {\n"
+         "    busy = false; var a = parse(t); if (!a) return;\n"
+         "    var list = a.aweme_list || []; render(list);\n"
+         "    if (!firstId && list.length) { firstId = list[0].aweme_id;\n"
+         "      getFetch('/aweme/v1/web/comment/list/?' + common + '&aweme_id=' + firstId + '&cursor=0&count=20'); }\n"
+         "    cursor = a.max_cursor; hasMore = !!a.has_more; }); }\n"
+         "function start() { started = true;\n"
+         "  getFetch('/aweme/v1/web/user/profile/other/?' + common + '&sec_user_id=' + encodeURIComponent(secUid),\n"
+         "    function (t) { var a = parse(t);\n"
+         "      if (a && a.user) document.getElementById('profile').textContent = a.user.nickname; });\n"
+         "  getXhr('/aweme/v1/web/aweme/favorite/?' + common + '&sec_user_id=' + encodeURIComponent(secUid) +\n"
+         "      '&max_cursor=0&min_cursor=0&count=18');\n"
+         "  more(); }\n"
+         "document.getElementById('verify').addEventListener('click', function () {\n"
+         "  getFetch('/captcha/verify?sec_uid=' + encodeURIComponent(secUid), function () {\n"
+         "    document.getElementById('captcha').style.display = 'none'; start(); }); });\n"
+         "window.addEventListener('load', function () {\n"
+         "  if (needsCheck) document.getElementById('captcha').style.display = 'block'; else start(); });\n"
+         "onScrolledToEnd(more);\n"
+         "</script></body></html>\n";
+}
+
+// Posts of other people, for the decoy answers: ids and titles that appear in no user's list.
+std::vector<FakeVideo> DecoyPosts(const std::string& kind, int kindNumber, int count) {
+  std::vector<FakeVideo> posts;
+  for (int i = 0; i < count; ++i) {
+    FakeVideo post;
+    post.id = std::to_string(7290000000000000000ull + static_cast<unsigned long long>(kindNumber * 1000 + i));
+    post.title = "别人的" + kind + "作品 " + std::to_string(i + 1);
+    post.desc = *post.title;
+    posts.push_back(post);
+  }
+  return posts;
+}
+
+}  // namespace
+
+std::string FakeVideoService::ProfileShortLink(const std::string& secUid) const {
+  return BaseUrl() + "/s/" + ShortCode(secUid) + "/";
+}
+
+std::string FakeVideoService::ShareLink(const std::string& secUid) const {
+  return BaseUrl() + "/share/user/" + secUid + "?did=MS4wLjABAAAAfakedevice&iid=MS4wLjABAAAAfakeinstall&sec_uid=" +
+         secUid + "&from_ssr=1&u_code=f2k0m3&timestamp=1718000000&utm_source=copy&utm_campaign=client_share" +
+         "&utm_medium=android&app=aweme";
+}
+
+std::string FakeVideoService::ProfileLink(const std::string& secUid) const { return BaseUrl() + "/user/" + secUid; }
+
+std::string FakeVideoService::ABogus(const std::string& query, const std::string& userAgent, int counter) {
+  // Must match bogus() in the security script: two 32-bit multiplicative hashes of the UTF-8 text, in hex.
+  std::string input = query + "|" + userAgent + "|" + std::to_string(counter);
+  std::uint32_t a = 2166136261u;
+  std::uint32_t b = 0x9747b28cu;
+  for (unsigned char c : input) {
+    a = (a ^ c) * 16777619u;
+    b = (b ^ c) * 0x5bd1e995u;
+    b ^= b >> 15;
+  }
+  char out[40];
+  std::snprintf(out, sizeof out, "%08x%08x-%d", a, b, counter);
+  return out;
+}
+
+std::string FakeVideoService::ShortCode(const std::string& secUid) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : secUid) h = (h ^ c) * 1099511628211ull;
+  std::string code = "i";
+  for (int i = 0; i < 7; ++i, h /= 62)
+    code += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"[h % 62];
+  return code;
+}
+
+std::optional<FakeUser> FakeVideoService::UserOf(const std::string& userId) const {
+  std::lock_guard lock(mutex_);
+  auto it = users_.find(userId);
+  if (it == users_.end()) return std::nullopt;
+  return it->second;
+}
+
+// A short link of a 2020 or today's user; false leaves the code to the 2018 road.
+bool FakeVideoService::ServeGenerationShortLink(const std::string& code, httplib::Response& res) {
+  std::string secUid;
+  Generation generation = Generation::k2018;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, user] : users_) {
+      if (user.generation != Generation::k2018 && ShortCode(id) == code) {
+        secUid = id;
+        generation = user.generation;
+      }
+    }
+  }
+  if (secUid.empty()) return false;
+  SetFound(res, generation == Generation::kToday ? ShareLink(secUid) : HomepageLink(secUid));
+  return true;
+}
+
+// The share address of a 2020 user is its homepage; today's redirects to the profile page.
+bool FakeVideoService::ServeGenerationHomepage(const std::string& userId, httplib::Response& res) {
+  std::optional<FakeUser> user = UserOf(userId);
+  if (!user || user->generation == Generation::k2018) return false;
+  if (user->generation == Generation::kToday) {
+    SetFound(res, ProfileLink(userId));
+  } else {
+    res.status = 200;
+    res.set_content(Page2020Html(userId), "text/html; charset=utf-8");
+  }
+  return true;
+}
+
+void FakeVideoService::Serve2020List(const httplib::Request& req, httplib::Response& res) {
+  std::string secUid = req.get_param_value("sec_uid");
+  std::optional<FakeUser> user = UserOf(secUid);
+  res.status = 200;
+  if (req.get_param_value("_signature") != Signature(secUid)) {
+    res.status = 403;
+    res.set_content("<html><body>访问被拒绝 (bad signature)</body></html>", "text/html; charset=utf-8");
+  } else if (!user || user->generation != Generation::k2020) {
+    res.status = 404;
+    res.set_content("<html><body>用户不存在</body></html>", "text/html; charset=utf-8");
+  } else {
+    int count = user->pageSize > 0 ? user->pageSize : std::atoi(req.get_param_value("count").c_str());
+    res.set_content(PageJson(*user, req.get_param_value("max_cursor"), count, Generation::k2020), "application/json");
+    ++listPagesServed_;
+  }
+}
+
+// True when a request under /aweme/v1/web/ carries msToken and, last, an a_bogus made for this query and this
+// User-Agent that has never been seen, and the page's HttpOnly cookie. A valid a_bogus is used up even when the
+// cookie is missing.
+bool FakeVideoService::AcceptSigned(const httplib::Request& req) {
+  std::size_t mark = req.target.find('?');
+  if (mark == std::string::npos) return false;
+  std::string query = req.target.substr(mark + 1);
+  std::size_t at = query.rfind("&a_bogus=");
+  if (at == std::string::npos) return false;
+  std::string bogus = query.substr(at + 9);
+  std::string signedPart = query.substr(0, at);
+  std::size_t dash = bogus.rfind('-');
+  if (dash == std::string::npos || bogus.find('&') != std::string::npos) return false;
+  int counter = std::atoi(bogus.c_str() + dash + 1);
+  if (bogus != ABogus(signedPart, req.get_header_value("User-Agent"), counter)) return false;
+  if (req.get_param_value("msToken").empty()) return false;
+  std::string ttwid = Unescaped(CookieValue(req.get_header_value("Cookie"), "ttwid"));
+  std::lock_guard lock(mutex_);
+  bool fresh = usedABogus_.insert(bogus).second;
+  return fresh && issuedTtwids_.count(ttwid) > 0;
+}
+
+std::string FakeVideoService::PlayListJson(const std::string& videoId, int count) const {
+  std::string second;
+  {
+    std::lock_guard lock(mutex_);
+    auto own = playAddresses_.find(videoId);
+    second = own != playAddresses_.end() ? own->second : PlayAddress(videoId);
+  }
+  std::string json = "[";
+  for (int k = 0; k < count; ++k) {
+    if (k) json += ",";
+    // Entry 1 is the one the tool downloads; the others carry a different line so a wrong pick shows.
+    json += JsonString(k == 1 ? second : BaseUrl() + "/play/?video_id=" + videoId + "&line=" + std::to_string(k + 1),
+                       true);
+  }
+  return json + "]";
+}
+
+std::string FakeVideoService::PostJson(const FakeVideo& video, std::size_t index, Generation generation) const {
+  bool image = video.imageCount > 0;
+  std::string shareUrl = BaseUrl() + "/share/video/" + video.id + "/";
+  std::string json = "{\"aweme_id\":" + JsonString(video.id);
+  if (video.desc) json += ",\"desc\":" + JsonString(*video.desc);
+  json += ",\"create_time\":" + std::to_string(PostTimeMs(index) / 1000);
+  json += ",\"aweme_type\":" + std::string(!image ? "0" : generation == Generation::k2020 ? "2" : "68");
+  json += ",\"share_info\":{\"share_url\":" + JsonString(shareUrl, true) +
+          ",\"share_link_desc\":" + JsonString("7.43 复制打开抖音，看看【作品】" + video.desc.value_or("") + " %s", true);
+  if (video.title) json += ",\"share_desc\":" + JsonString(*video.title);
+  json += "}";
+  // Some image posts have no video at all; the others carry a music track's addresses there.
+  if (image && index % 2 == 0) {
+    json += ",\"video\":null";
+  } else {
+    json += ",\"video\":{\"duration\":" + std::string(image ? "0" : "2000") + ",\"play_addr\":{\"uri\":" +
+            JsonString(video.id) + ",\"url_list\":" + PlayListJson(video.id, video.playAddressCount) + "}}";
+  }
+  if (!image) {
+    json += ",\"images\":null";
+  } else {
+    json += ",\"images\":[";
+    for (int n = 1; n <= video.imageCount; ++n) {
+      std::string stem = BaseUrl() + "/image/" + video.id + "/" + std::to_string(n);
+      if (n > 1) json += ",";
+      json += "{\"width\":1080,\"height\":1440,\"url_list\":[" + JsonString(stem + ".webp?from=1", true) + "," +
+              JsonString(stem + ".webp?from=2", true) + "," + JsonString(ImageAddress(video.id, n), true) + "]}";
+    }
+    json += "]";
+  }
+  return json + ",\"statistics\":{\"digg_count\":" + std::to_string(300 + index) + "}}";
+}
+
+// One page of a user's posts, newest first, after the cursor (0: from the newest).
+std::string FakeVideoService::PageJson(const FakeUser& user, const std::string& cursorText, int count,
+                                       Generation generation) const {
+  std::size_t size = std::clamp(count, 1, 100);
+  std::uint64_t cursor = std::strtoull(cursorText.c_str(), nullptr, 10);
+  std::size_t total = user.videos.size();
+  std::size_t start = 0;
+  while (cursor != 0 && start < total && PostTimeMs(start) >= cursor) ++start;
+  std::size_t end = std::min(start + size, total);
+  std::uint64_t minCursor = start < end ? PostTimeMs(start) : cursor;
+  std::uint64_t maxCursor = start < end ? PostTimeMs(end - 1) : cursor;
+  std::string json = "{\"status_code\":0,\"min_cursor\":" + std::to_string(minCursor) +
+                     ",\"max_cursor\":" + std::to_string(maxCursor) +
+                     ",\"has_more\":" + HasMoreText(end < total, user.hasMoreForm, start / size) + ",\"aweme_list\":[";
+  for (std::size_t i = start; i < end; ++i) json += (i > start ? "," : "") + PostJson(user.videos[i], i, generation);
+  return json + "],\"log_pb\":{\"impr_id\":\"20240610101010FAKE\"}}";
+}
+
+void FakeVideoService::RouteToday() {
+  using httplib::Request;
+  using httplib::Response;
+
+  server_->Get(R"(/user/([^/?]+))", [this](const Request& req, Response& res) {
+    std::string secUid = req.matches[1];
+    std::optional<FakeUser> user = UserOf(secUid);
+    if (!user || user->generation != Generation::kToday) {
+      res.status = 404;
+      res.set_content("<html><body>用户不存在</body></html>", "text/html; charset=utf-8");
+      return;
+    }
+    std::string ttwid = "1%7C" + RandomHex(16);
+    {
+      std::lock_guard lock(mutex_);
+      issuedTtwids_.insert(Unescaped(ttwid));
+    }
+    res.set_header("Set-Cookie", "ttwid=" + ttwid + "; Path=/; Max-Age=31536000; HttpOnly");
+    res.set_header("Set-Cookie", "s_v_web_id=verify_" + RandomHex(8) + "; Path=/");
+    res.set_content(ProfileHtml(secUid, *user), "text/html; charset=utf-8");
+  });
+
+  server_->Get("/static/secsdk.js", [](const Request&, Response& res) {
+    res.set_content(kSecurityJs, "application/javascript");
+  });
+
+  server_->Get("/aweme/v1/web/aweme/post/", [this](const Request& req, Response& res) {
+    ++listRequests_;
+    if (!AcceptSigned(req)) {
+      ++refusedListRequests_;
+      return SetEmpty(res);
+    }
+    std::optional<FakeUser> user = UserOf(req.get_param_value("sec_user_id"));
+    if (!user || user->generation != Generation::kToday) user = FakeUser{};
+    int count = user->pageSize > 0 ? user->pageSize : std::atoi(req.get_param_value("count").c_str());
+    res.set_content(PageJson(*user, req.get_param_value("max_cursor"), count, Generation::kToday),
+                    "application/json");
+    ++listPagesServed_;
+  });
+
+  // Signed requests beside the list. Each answer holds an aweme_list of other people's posts, so only the path
+  // tells them from the list.
+  auto decoy = [this](const std::string& kind, int kindNumber, const std::string& extra) {
+    return [this, kind, kindNumber, extra](const Request& req, Response& res) {
+      if (!AcceptSigned(req)) return SetEmpty(res);
+      ++decoyRequests_;
+      FakeUser others;
+      others.videos = DecoyPosts(kind, kindNumber, kindNumber == 1 ? 6 : 1);
+      others.hasMoreForm = FakeUser::HasMoreForm::kBoolean;
+      std::string page = PageJson(others, "0", 18, Generation::kToday);
+      res.set_content("{" + extra + page.substr(1), "application/json");
+    };
+  };
+  server_->Get(kSignedPrefix + std::string("aweme/favorite/"), decoy("favorite", 1, ""));
+  server_->Get(kSignedPrefix + std::string("user/profile/other/"),
+               decoy("profile", 2, "\"user\":{\"nickname\":\"演示用户\",\"aweme_count\":41},"));
+  server_->Get(kSignedPrefix + std::string("comment/list/"), decoy("comment", 3, "\"comments\":[],\"cursor\":0,"));
+
+  server_->Get("/captcha/verify", [this](const Request&, Response& res) {
+    ++verifications_;
+    res.set_content("{\"code\":200,\"message\":\"验证通过\"}", "application/json");
+  });
+}
+
+namespace {
+
+// Demo post `i` of a generation's user: a numeric id from the base, a caption from the list, the media to serve.
+FakeVideo DemoPost(unsigned long long idBase, int i, const std::string& caption, std::size_t mediaSize,
+                   const std::string& mediaFile) {
+  FakeVideo video;
+  video.id = std::to_string(idBase + static_cast<unsigned long long>(i) * 97);
+  video.desc = caption;
+  video.mediaSize = mediaSize;
+  video.mediaFile = mediaFile;
+  return video;
+}
+
+}  // namespace
+
+FakeUser DemoUser2020(std::size_t mediaSize, const std::string& mediaFile) {
+  const char* captions[] = {"早安，新的一天☀️", "跟着音乐一起摇摆🎶", "今天的晚霞好美", "我家的小狗会握手了🐶",
+                            "一分钟学会做蛋炒饭"};
+  FakeUser user;
+  user.generation = Generation::k2020;
+  user.pageSize = 21;
+  user.hasMoreForm = FakeUser::HasMoreForm::kBoolean;
+  for (int i = 0; i < 30; ++i) {
+    FakeVideo video =
+        DemoPost(6820000000000000000ull, i, captions[i % 5] + (" #" + std::to_string(i + 1)), mediaSize, mediaFile);
+    if (i % 4 != 1) video.title = *video.desc;  // some posts carry their caption only
+    if (i % 9 == 4) video.imageCount = 2;
+    user.videos.push_back(video);
+  }
+  return user;
+}
+
+FakeUser DemoUserToday(std::size_t mediaSize, const std::string& mediaFile) {
+  const char* captions[] = {"周末去海边看日落🌅 #旅行", "家常红烧肉的做法，简单又好吃😋", "猫咪的一天 🐱",
+                            "城市夜景延时摄影", "第一次滑雪⛷️ 摔了好多次", "\"引号\"和\\反斜杠的标题",
+                            "雨后的公园🌈"};
+  FakeUser user;
+  user.generation = Generation::kToday;
+  user.pageSize = 18;
+  user.hasMoreForm = FakeUser::HasMoreForm::kAlternating;
+  for (int i = 0; i < 41; ++i) {
+    FakeVideo video =
+        DemoPost(7381000000000000000ull, i, captions[i % 7] + (" " + std::to_string(i + 1)), mediaSize, mediaFile);
+    switch (i % 4) {
+      case 0: video.title = "分享 " + *video.desc; break;  // share_desc differs from the caption
+      case 1: break;                                        // no share_desc: the caption is the title
+      case 2: video.title = ""; break;                      // empty share_desc: the caption is the title
+      default: video.title = *video.desc;
+    }
+    if (i == 13) video.desc = fixtures::kDefaultPageTitle;  // the default-title rule applies
+    if (i % 6 == 3) video.imageCount = 1 + i % 3;
+    user.videos.push_back(video);
+  }
+  return user;
+}
+
+}  // namespace tavrimo::fake

@@ -1,0 +1,345 @@
+// A listing across pages, driven through a fake runtime whose clock the test moves: which answers reach the list,
+// when the next page is asked for, when it stops, the check window, and the cut between two listings.
+#include <gtest/gtest.h>
+
+#include "fake_service/fake_video_service.h"
+#include "fakes/fake_gui_runtime.h"
+#include "fixtures/video_list_fixture.h"
+#include "listing/link_resolution.h"
+#include "listing/list_request.h"
+#include "listing/listing_session.h"
+#include "listing/video_list_fetch.h"
+#include "platform/kernel/pending_events.h"
+
+namespace tavrimo {
+namespace {
+
+using fixtures::JsonString;
+
+constexpr char kToday[] =
+    "https://127.0.0.1:1/aweme/v1/web/aweme/post/?device_platform=webapp&aid=6383&sec_user_id=MS4wLjABAAAAu"
+    "&max_cursor=0&count=18&msToken=tok&a_bogus=";
+
+// A signed request of today's page: each signing makes a new a_bogus.
+Text Signed(std::int64_t cursor, int signing) {
+  return NextPageAddress(kToday, cursor) + "&msToken=tok&a_bogus=b" + std::to_string(signing);
+}
+
+// An answer listing the posts ids (titles "t<id>").
+Text Page(const std::vector<std::string>& ids, const char* hasMore, std::int64_t cursor) {
+  std::string list;
+  for (const std::string& id : ids) {
+    list += (list.empty() ? "" : ",") + std::string("{\"aweme_id\":") + JsonString(id) + ",\"desc\":" +
+            JsonString("t" + id) + ",\"video\":{\"play_addr\":{\"url_list\":[\"a\"," + JsonString("https://v/" + id) +
+            "]}},\"images\":null}";
+  }
+  return "{\"status_code\":0,\"min_cursor\":0,\"max_cursor\":" + std::to_string(cursor) + ",\"has_more\":" + hasMore +
+         ",\"aweme_list\":[" + list + "]}";
+}
+
+class ListingSessionTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    gui.observesPageAnswers = true;
+    BeginListing(gui);
+  }
+  std::vector<std::string> Column(int column) {
+    std::vector<std::string> cells;
+    for (const VideoRow& row : gui.list.Rows())
+      cells.push_back(column == 0 ? row.number : column == 1 ? row.title : row.downloadAddress);
+    return cells;
+  }
+  // The page asks for and receives one page.
+  void PageArrives(std::int64_t cursor, int signing, const Text& body) {
+    OnBrowserRequest(gui, Signed(cursor, signing));
+    OnPageAnswer(gui, Signed(cursor, signing), body);
+  }
+  ListingSession& Session() { return ListingOf(gui); }
+
+  testing::FakeGuiRuntime gui;
+};
+
+TEST_F(ListingSessionTest, PagesAppendInOrderOnceEachWithConsecutiveNumbers) {
+  PageArrives(0, 1, Page({"1", "2", "3"}, "1", 1712000000003));
+  EXPECT_EQ(gui.scrolls, 1) << "a page with more scrolls the document to its end";
+  EXPECT_TRUE(Session().Paging());
+  // The page asks for the next page by itself within 3 s: the program sends nothing.
+  gui.AdvanceMs(2900);
+  PageArrives(1712000000003, 2, Page({"3", "4"}, "true", 1712000000001));  // "3" overlaps the first page
+  PageArrives(1712000000001, 3, Page({"5"}, "0", 0));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"t1", "t2", "t3", "t4", "t5"}));
+  EXPECT_EQ(Column(2)[3], "https://v/4");
+  EXPECT_EQ(gui.list.RowMedia(3).postId, "4");
+  EXPECT_EQ(gui.list.RowMedia(3).playAddresses, (std::vector<Text>{"a", "https://v/4"}));
+  EXPECT_TRUE(gui.sentFromPage.empty());
+  EXPECT_FALSE(Session().Paging()) << "has_more 0 ends the paging";
+  gui.AdvanceMs(60000);
+  EXPECT_TRUE(gui.sentFromPage.empty());
+  EXPECT_TRUE(gui.messageBoxes.empty());
+}
+
+TEST_F(ListingSessionTest, WithoutARequestWithin3SecondsTheNextPageIsSentThroughThePage) {
+  PageArrives(0, 1, Page({"1"}, "1", 4294967296123));
+  gui.AdvanceMs(2999);
+  EXPECT_TRUE(gui.sentFromPage.empty());
+  gui.AdvanceMs(1);
+  ASSERT_EQ(gui.sentFromPage.size(), 1u);
+  EXPECT_EQ(gui.sentFromPage[0],
+            "https://127.0.0.1:1/aweme/v1/web/aweme/post/?device_platform=webapp&aid=6383&sec_user_id=MS4wLjABAAAAu"
+            "&max_cursor=4294967296123&count=18");
+  // The page signs what was sent; its answer is the next page.
+  OnPageAnswer(gui, Signed(4294967296123, 2), Page({"2"}, "1", 7));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"t1", "t2"}));
+  gui.AdvanceMs(3000);
+  ASSERT_EQ(gui.sentFromPage.size(), 2u);
+  EXPECT_EQ(QueryValue(gui.sentFromPage[1], "max_cursor"), "7");
+}
+
+TEST_F(ListingSessionTest, PagingStopsAtEachOfItsEnds) {
+  const struct {
+    const char* name;
+    std::function<void(ListingSessionTest&)> drive;
+    std::size_t rows;
+  } cases[] = {
+      {"has_more false", [](ListingSessionTest& t) { t.PageArrives(0, 1, Page({"1"}, "false", 5)); }, 1},
+      {"has_more missing",
+       [](ListingSessionTest& t) { t.PageArrives(0, 1, "{\"max_cursor\":5,\"aweme_list\":[{\"aweme_id\":\"1\"}]}"); },
+       1},
+      {"nothing new",
+       [](ListingSessionTest& t) {
+         t.PageArrives(0, 1, Page({"1", "2"}, "1", 5));
+         t.PageArrives(5, 2, Page({"2", "1"}, "1", 6));
+       },
+       2},
+      {"an empty page", [](ListingSessionTest& t) { t.PageArrives(0, 1, Page({}, "1", 5)); }, 0},
+      {"15 s without a page",
+       [](ListingSessionTest& t) {
+         t.PageArrives(0, 1, Page({"1"}, "1", 5));
+         t.gui.AdvanceMs(14999);
+         EXPECT_TRUE(t.Session().Paging());
+         t.gui.AdvanceMs(1);
+       },
+       1},
+      {"200 pages",
+       [](ListingSessionTest& t) {
+         for (int page = 0; page < 201; ++page) {
+           t.PageArrives(page, page + 1, Page({std::to_string(page)}, "1", page + 1));
+         }
+       },
+       200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BeginListing(gui);
+    gui.list.DeleteAllRows();
+    c.drive(*this);
+    EXPECT_EQ(gui.list.Rows().size(), c.rows);
+    EXPECT_FALSE(Session().Paging());
+    const std::size_t sent = gui.sentFromPage.size();
+    gui.AdvanceMs(60000);
+    EXPECT_EQ(gui.sentFromPage.size(), sent) << "nothing asked after the end";
+  }
+}
+
+TEST_F(ListingSessionTest, OnlyListAnswersAreListedAndOtherRequestsAreNeverFetched) {
+  const Text decoys[] = {
+      "https://127.0.0.1:1/aweme/v1/web/aweme/favorite/?sec_user_id=MS4wLjABAAAAu&max_cursor=0&a_bogus=f",
+      "https://127.0.0.1:1/aweme/v1/web/user/profile/other/?sec_user_id=MS4wLjABAAAAu&a_bogus=p",
+  };
+  for (const Text& decoy : decoys) {
+    OnBrowserRequest(gui, decoy);
+    OnPageAnswer(gui, decoy, Page({"x", "y"}, "1", 5));
+  }
+  EXPECT_EQ(gui.list.RowCount(), 0);
+  EXPECT_EQ(gui.scrolls, 0);
+  // A single-use list request is never fetched by the program (127.0.0.1:1 answers nothing, so a fetch would fail
+  // with the message); its rows come from the page's answer only.
+  OnBrowserRequest(gui, Signed(0, 1));
+  EXPECT_TRUE(gui.messageBoxes.empty());
+  EXPECT_EQ(gui.list.RowCount(), 0);
+}
+
+TEST_F(ListingSessionTest, UnreadableFirstPageShowsTheMessageOnlyWhenItIsNotJson) {
+  PageArrives(0, 1, "");
+  EXPECT_EQ(gui.messageBoxes, (std::vector<Text>{"解析失败!"}));
+  PageArrives(0, 2, "{\"status_code\":8}");
+  EXPECT_EQ(gui.messageBoxes.size(), 1u);
+  EXPECT_EQ(gui.list.RowCount(), 0);
+  // A later page that cannot be read keeps what was listed, without a message; paging still ends in time.
+  PageArrives(0, 3, Page({"1"}, "1", 5));
+  PageArrives(5, 4, "");
+  EXPECT_EQ(gui.messageBoxes.size(), 1u);
+  EXPECT_EQ(gui.list.RowCount(), 1);
+  gui.AdvanceMs(15000);
+  EXPECT_FALSE(Session().Paging());
+}
+
+TEST_F(ListingSessionTest, ANewListingCutsTheOldOneOff) {
+  PageArrives(0, 1, Page({"1"}, "1", 5));
+  const std::uint64_t old = gui.browserListing;
+  gui.linkText = "about:blank";
+  OnStartClicked(gui);
+  EXPECT_GT(gui.browserListing, old) << "the browser drops reports of the old page from now on";
+  EXPECT_EQ(gui.list.RowCount(), 0);
+  gui.AdvanceMs(60000);
+  EXPECT_TRUE(gui.sentFromPage.empty()) << "the old listing's next page is never asked for";
+  // The new homepage lists from 1, even a post the old one listed.
+  PageArrives(0, 2, Page({"1", "9"}, "0", 0));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST_F(ListingSessionTest, CheckWindowShowsAfter20SecondsWithoutAListRequestAndClosingGivesUp) {
+  OnPageLoaded(gui, "about:blank");
+  gui.AdvanceMs(30000);
+  EXPECT_EQ(gui.verificationShows, 0) << "only a loaded web page is waited on";
+
+  OnPageLoaded(gui, "https://127.0.0.1:1/user/MS4wLjABAAAAu");
+  gui.AdvanceMs(19999);
+  EXPECT_FALSE(gui.verificationShown);
+  gui.AdvanceMs(1);
+  EXPECT_TRUE(gui.verificationShown);
+  // The person completes the check: the list requests come, the window goes, the listing goes on.
+  PageArrives(0, 1, Page({"1"}, "1", 5));
+  EXPECT_FALSE(gui.verificationShown);
+  EXPECT_EQ(gui.list.RowCount(), 1);
+
+  // Another homepage whose check is given up: the window is closed by the person.
+  BeginListing(gui);
+  gui.list.DeleteAllRows();
+  OnPageLoaded(gui, "https://127.0.0.1:1/user/MS4wLjABAAAAv");
+  gui.AdvanceMs(20000);
+  ASSERT_TRUE(gui.verificationShown);
+  gui.verificationShown = false;
+  OnVerificationClosed(gui);
+  EXPECT_EQ(gui.openedAddresses.back(), "about:blank");
+  PageArrives(0, 2, Page({"2"}, "1", 5));
+  OnPageLoaded(gui, "https://127.0.0.1:1/user/MS4wLjABAAAAv");
+  gui.AdvanceMs(60000);
+  EXPECT_EQ(gui.list.RowCount(), 0);
+  EXPECT_EQ(gui.verificationShows, 2);
+  EXPECT_TRUE(gui.messageBoxes.empty());
+  EXPECT_TRUE(gui.sentFromPage.empty());
+}
+
+// The road of signed addresses that may be fetched again, against the fake service.
+class FetchAgainTest : public ListingSessionTest {
+ protected:
+  void SetUp() override {
+    ListingSessionTest::SetUp();
+    fake::FakeUser user;
+    user.videos = {{"a1", "一", 3, 10, "", std::nullopt, 0}, {"a2", "二", 3, 10, "", std::nullopt, 0}};
+    service.AddUser("42", user);
+    ASSERT_TRUE(service.Start());
+  }
+  Text Address() {
+    return service.BaseUrl() + "/web/api/v2/aweme/post/?user_id=42&count=21&max_cursor=0&aid=1128&_signature=" +
+           fake::FakeVideoService::Signature("42");
+  }
+  void BreakTheAnswer(const std::string& body) {
+    fake::Fault fault;
+    fault.kind = fake::Fault::Kind::kBody;
+    fault.status = 200;
+    fault.body = body;
+    service.SetFault("/web/api/v2/aweme/post/", fault);
+  }
+  fake::FakeVideoService service;
+};
+
+TEST_F(FetchAgainTest, AnUnreadableAnswerFallsBackToThePagesOwn) {
+  const struct {
+    const char* name;
+    std::string fetched;
+    bool ownFirst;  // the page's answer came before the fetch ended
+  } cases[] = {
+      {"empty, own answer later", "", false},
+      {"not JSON, own answer earlier", "<html>busy</html>", true},
+      {"no list, own answer later", "{\"status_code\":2154}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BeginListing(gui);
+    gui.list.DeleteAllRows();
+    BreakTheAnswer(c.fetched);
+    if (c.ownFirst) OnPageAnswer(gui, Address(), Page({"a1", "a2"}, "0", 0));
+    OnBrowserRequest(gui, Address());
+    if (!c.ownFirst) {
+      EXPECT_EQ(gui.list.RowCount(), 0);
+      OnPageAnswer(gui, Address(), Page({"a1", "a2"}, "0", 0));
+    }
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"ta1", "ta2"}));
+    gui.AdvanceMs(60000);
+    EXPECT_TRUE(gui.messageBoxes.empty());
+  }
+}
+
+TEST_F(FetchAgainTest, WithoutAUsableOwnAnswerTheMessageComesOnce) {
+  const struct {
+    const char* name;
+    std::string fetched;
+    std::optional<std::string> own;  // nothing: the page's answer never comes
+    std::size_t messages;
+  } cases[] = {
+      {"not JSON, own answer not JSON either", "", std::string("<html>403</html>"), 1},
+      {"not JSON, no own answer within 10 s", "busy", std::nullopt, 1},
+      {"no list, own answer without list", "{}", std::string("{}"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BeginListing(gui);
+    gui.messageBoxes.clear();
+    BreakTheAnswer(c.fetched);
+    OnBrowserRequest(gui, Address());
+    gui.AdvanceMs(9999);
+    EXPECT_TRUE(gui.messageBoxes.empty());
+    if (c.own) OnPageAnswer(gui, Address(), *c.own);
+    gui.AdvanceMs(60000);
+    EXPECT_EQ(gui.messageBoxes, std::vector<Text>(c.messages, "解析失败!"));
+    EXPECT_EQ(gui.list.RowCount(), 0);
+  }
+}
+
+TEST_F(FetchAgainTest, ReadableFetchIsUsedAndThePagesOwnAnswerIgnored) {
+  OnBrowserRequest(gui, Address());
+  OnPageAnswer(gui, Address(), Page({"zz"}, "0", 0));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"一", "二"}));
+  EXPECT_EQ(service.ListRequests(), 1);
+}
+
+// A page whose signature may be used again signs only the requests it builds: the next page sent for it keeps it.
+TEST_F(ListingSessionTest, NextPageSentForAReusableSignatureKeepsIt) {
+  const Text first = "http://127.0.0.1:1/web/api/v2/aweme/post/?sec_uid=MS4wLjABAAAAu&count=21&max_cursor=0&aid=1128"
+                     "&_signature=sig";
+  // The page's own answer alone lists nothing on this road; it is kept in case the program's fetch cannot be read,
+  // as here, where 127.0.0.1:1 answers nothing.
+  OnPageAnswer(gui, first, Page({"x"}, "1", 5));
+  EXPECT_EQ(gui.list.RowCount(), 0);
+  OnBrowserRequest(gui, first);
+  ASSERT_EQ(gui.list.RowCount(), 1);
+  gui.AdvanceMs(3000);
+  ASSERT_EQ(gui.sentFromPage.size(), 1u);
+  EXPECT_EQ(gui.sentFromPage[0],
+            "http://127.0.0.1:1/web/api/v2/aweme/post/?sec_uid=MS4wLjABAAAAu&count=21&max_cursor=5&aid=1128"
+            "&_signature=sig");
+}
+
+// A click while the program's own fetch is waiting: the old answer never reaches the new list.
+TEST_F(FetchAgainTest, AFetchEndingAfterANewClickAddsNothing) {
+  static testing::FakeGuiRuntime* clicked = nullptr;
+  clicked = &gui;
+  gui.linkText = "about:blank";
+  SetPendingEventsHook([] {
+    if (clicked == nullptr) return;
+    testing::FakeGuiRuntime* runtime = clicked;
+    clicked = nullptr;
+    OnStartClicked(*runtime);
+  });
+  OnBrowserRequest(gui, Address());
+  SetPendingEventsHook(nullptr);
+  EXPECT_EQ(clicked, nullptr) << "the click ran during the fetch";
+  EXPECT_EQ(gui.list.RowCount(), 0);
+  EXPECT_TRUE(gui.messageBoxes.empty());
+}
+
+}  // namespace
+}  // namespace tavrimo
