@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/http/page_warmer.h"
 #include "platform/http/request_headers.h"
+#include "platform/http/response_sink.h"
 #include "util/types.h"
 
 namespace tavrimo {
@@ -67,8 +67,12 @@ class CurlTransfer {
   // The body must stay alive until Perform returns. "HEAD" never sends one; "POST" and "PUT" send Content-Length 0
   // when it is empty, other methods then send none.
   bool SetBody(const std::uint8_t* data, std::size_t size);
+  // The final response goes to sink (nullptr: into Body()); it must stay alive until Perform returns. Begin drops
+  // it.
+  void SetSink(ResponseSink* sink) { sink_ = sink; }
 
-  // Runs the request to its end (blocking). On failure the response kept so far may be partial.
+  // Runs the request to its end (blocking), or to the final response's headers when the sink stops it there. On
+  // failure the response kept so far may be partial.
   TransferFailure Perform();
 
   // Status code of the final response; 0 when none arrived.
@@ -89,7 +93,8 @@ class CurlTransfer {
   std::size_t HandleHeaderLine(const char* data, std::size_t length);
   std::size_t HandleBody(const char* data, std::size_t length);
   int HandleProgress(curl_off_t dlNow, curl_off_t ulNow);
-  void EndHeaderBlock();
+  // False when the sink stops the request at these headers.
+  bool EndHeaderBlock();
   TransferFailure Classify(CURLcode code) const;
   void FreeLists();
   // Unsets the header lists on the handle, then frees them; false (lists kept) when libcurl refuses.
@@ -110,7 +115,8 @@ class CurlTransfer {
   // Response state of the running transfer.
   Text rawHeaders_;
   ByteSet body_;
-  PageWarmer warmer_;
+  ResponseSink* sink_ = nullptr;
+  bool stoppedAtHeaders_ = false;
   int blockStatus_ = 0;
   bool blockHasLocation_ = false;
   bool atBlockStart_ = true;

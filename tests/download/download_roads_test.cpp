@@ -1,9 +1,13 @@
 // The download and preview roads against the fake service, a fake GUI runtime and the real pool and lock.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <future>
+#include <map>
 #include <sstream>
 
 #include "concurrency/critical_section.h"
@@ -24,6 +28,27 @@ using fake::FakeVideo;
 using fake::FakeVideoService;
 
 const std::vector<Text> kSavedHistory = {"下载开始", "解析成功", "正在下载!", "下载成功!"};
+const std::vector<Text> kFailedHistory = {"下载开始", "解析成功", "正在下载!", "下载失败!"};
+
+// A media body of pieces 20000 bytes, 60 ms apart: it is still coming in when a test looks.
+Fault Trickle(const std::string& id, std::size_t size) {
+  Fault slow;
+  slow.kind = Fault::Kind::kTrickle;
+  slow.contentType = "video/mp4";
+  slow.body = FakeVideoService::MediaBytes(id, size);
+  slow.pieceBytes = 20000;
+  slow.stallMs = 60;
+  return slow;
+}
+
+// The process id of a process that has ended and been reaped.
+pid_t DeadProcessId() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,6 +89,16 @@ class DownloadTest : public ::testing::Test {
     ASSERT_TRUE(gui.windows.WaitForBoxes(boxes + 1, std::chrono::seconds(60)));
     gui.JoinThreads();
   }
+  // Waits until some row's status is text; the row, or -1 after the limit.
+  int WaitForStatus(const Text& text) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
+      for (int row = 0; row < gui.list.RowCount(); ++row)
+        if (gui.list.CellText(row, 3) == text) return row;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return -1;
+  }
   fs::path DayFolder() const { return runDir / "20240131"; }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
@@ -87,14 +122,16 @@ TEST_F(DownloadTest, EveryRowSavedWithTheServedBytesOneBodyAtATime) {
   List({{"d1", "第一个 🌅", 3, 300000, ""}, {"d2", "second", 3, 200000, ""}, {"d3", "三", 3, 1, ""},
         {"d4", "四", 3, 250000, ""}, {"d5", "五", 3, 0, ""}});
   DownloadAll();
-  for (int row = 0; row < 5; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
+  EXPECT_EQ(gui.list.StatusHistory(4), kFailedHistory);  // an empty body is no video
   EXPECT_EQ(ReadFile(DayFolder() / "第一个 🌅.mp4"), FakeVideoService::MediaBytes("d1", 300000));
   EXPECT_EQ(ReadFile(DayFolder() / "second.mp4"), FakeVideoService::MediaBytes("d2", 200000));
-  EXPECT_EQ(ReadFile(DayFolder() / "五.mp4"), "");
-  EXPECT_EQ(Files().size(), 5u);  // no temporary file left behind
+  EXPECT_EQ(ReadFile(DayFolder() / "三.mp4"), FakeVideoService::MediaBytes("d3", 1));
+  EXPECT_EQ(ReadFile(DayFolder() / "四.mp4"), FakeVideoService::MediaBytes("d4", 250000));
+  EXPECT_EQ(Files().size(), 4u);  // no temporary file left behind, nothing for the empty body
   EXPECT_EQ(service.MaxConcurrentMedia(), 1);
   auto box = gui.windows.Boxes().back();
-  EXPECT_EQ(box.text, "下载完成,一共下载了5个视频.");
+  EXPECT_EQ(box.text, "下载完成,一共下载了4个视频.");
   EXPECT_EQ(box.title, "下载完成");
   EXPECT_EQ(box.timeoutMs, 5000u);
   auto ended = gui.list.EndedRows();
@@ -154,7 +191,7 @@ TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
   EXPECT_EQ(files.size(), 6u);
   EXPECT_TRUE(fs::exists(DayFolder() / "abcde.mp4"));
   EXPECT_TRUE(fs::exists(DayFolder() / "say hi xyz.mp4"));
-  EXPECT_TRUE(fs::exists(DayFolder() / ".mp4"));
+  EXPECT_TRUE(fs::exists(DayFolder() / "标题为空白,请自己手动修改标题5.mp4"));
   EXPECT_TRUE(fs::exists(DayFolder() / "同名.mp4"));
   EXPECT_TRUE(fs::exists(DayFolder() / "同名 (2).mp4"));
   std::string sizes = ReadFile(DayFolder() / "同名.mp4") + ReadFile(DayFolder() / "同名 (2).mp4");
@@ -174,10 +211,22 @@ TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
 }
 
 TEST_F(DownloadTest, SecondChoiceWhileRunningIsRefusedAndTheFirstCompletes) {
-  List({{"s1", "一", 3, 2000000, ""}, {"s2", "二", 3, 2000000, ""}, {"s3", "三", 3, 2000000, ""}});
+  List({{"s1", "一", 3, 60000, ""}, {"s2", "二", 3, 60000, ""}, {"s3", "三", 3, 60000, ""}});
+  // Every body is held back until the second choice was refused: the first run is provably still going then.
+  std::promise<void> refused;
+  std::shared_future<void> letGo = refused.get_future().share();
+  for (const char* id : {"s1", "s2", "s3"}) {
+    Fault held = Trickle(id, 60000);
+    held.stallMs = 0;
+    held.hold = [letGo] { letGo.wait(); };
+    service.SetFault(std::string("/media/") + id, held);
+  }
   OnDownloadAllChosen(context);
-  while (pool.State() != kRunning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_NE(WaitForStatus("正在下载!"), -1);
   OnDownloadAllChosen(context);
+  const bool refusalShown = gui.windows.WaitForBoxes(1, std::chrono::seconds(60));
+  refused.set_value();
+  ASSERT_TRUE(refusalShown);
   ASSERT_TRUE(gui.windows.WaitForBoxes(2, std::chrono::seconds(60)));
   gui.JoinThreads();
   auto boxes = gui.windows.Boxes();
@@ -186,6 +235,7 @@ TEST_F(DownloadTest, SecondChoiceWhileRunningIsRefusedAndTheFirstCompletes) {
   EXPECT_EQ(boxes[0].title, "友情提醒");
   EXPECT_EQ(boxes[1].text, "下载完成,一共下载了3个视频.");
   EXPECT_EQ(service.MediaRequestsStarted(), 3);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"一.mp4", "三.mp4", "二.mp4"}));
 }
 
 TEST_F(DownloadTest, PreviewOpensThePlayerOnTheRedirectTarget) {
@@ -255,20 +305,133 @@ TEST_F(DownloadTest, RowsReplacedDuringTheRunNeverGetAnotherVideo) {
   List({{"new0", "新的0", 3, 100, ""}, {"new1", "新的1", 3, 100, ""}});
   ASSERT_TRUE(gui.windows.WaitForBoxes(1, std::chrono::seconds(60)));
   gui.JoinThreads();
-  // A task that started after the new listing downloads the new row's own video, which is right; what must never
-  // happen is a file holding another video than its title names. (A final status can still land on a row replaced
-  // in the instant between the task's last look at the row and its write: the list has no row transactions.)
+  // What must never happen is a file holding another video than its title names.
   const std::map<std::string, std::string> expected = {
       {"旧的0.mp4", FakeVideoService::MediaBytes("old0", 100000)},
       {"旧的1.mp4", FakeVideoService::MediaBytes("old1", 100000)},
       {"新的0.mp4", FakeVideoService::MediaBytes("new0", 100)},
       {"新的1.mp4", FakeVideoService::MediaBytes("new1", 100)},
   };
+  // The body that was coming in when the rows were replaced is kept under its own title; no other row of the old
+  // listing starts its body afterwards, and the new rows belong to no run.
+  ASSERT_EQ(Files().size(), 1u);
   for (const std::string& name : Files()) {
     ASSERT_EQ(expected.count(name), 1u) << name;
     EXPECT_TRUE(ReadFile(DayFolder() / name) == expected.at(name)) << name << " holds another video";
   }
-  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了" + std::to_string(Files().size()) + "个视频.");
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了1个视频.");
+}
+
+// An empty 2xx body is a failed download: nothing is written, and an earlier file of that name stays.
+TEST_F(DownloadTest, EmptyBodiesFailAndKeepTheEarlierFile) {
+  List({{"e200", "空的", 3, 10, ""}, {"e204", "无内容", 3, 10, ""}, {"ok", "有内容", 3, 10, ""}});
+  fs::create_directories(DayFolder());
+  std::ofstream(DayFolder() / "空的.mp4") << "an earlier download";
+  const std::pair<std::string, int> empties[] = {{"/media/e200", 200}, {"/media/e204", 204}};
+  for (const auto& [path, status] : empties) {
+    Fault empty;
+    empty.kind = Fault::Kind::kBody;
+    empty.status = status;
+    empty.contentType = "video/mp4";
+    service.SetFault(path, empty);
+  }
+  DownloadAll();
+  EXPECT_EQ(gui.list.StatusHistory(0), kFailedHistory);
+  EXPECT_EQ(gui.list.StatusHistory(1), kFailedHistory);
+  EXPECT_EQ(gui.list.StatusHistory(2), kSavedHistory);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"有内容.mp4", "空的.mp4"}));
+  EXPECT_EQ(ReadFile(DayFolder() / "空的.mp4"), "an earlier download");
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了1个视频.");
+}
+
+// Equal titles are numbered in row order, whatever order the bodies arrive in: here the first row's lookup is
+// answered late, so its body comes in after the second row's.
+TEST_F(DownloadTest, EqualTitlesAreNumberedInRowOrder) {
+  List({{"late", "重复标题", 3, 1000, ""}, {"early", "重复标题", 3, 2000, ""}, {"third", "重复标题", 3, 3000, ""}});
+  Fault late;
+  late.kind = Fault::Kind::kLocation;
+  late.body = service.MediaAddress("late");
+  late.stallMs = 1500;
+  service.SetFault("/play/late", late);
+  gui.list.SetCellText(0, 2, service.OwnPlayAddress("late"));
+  DownloadAll();
+  ASSERT_EQ(Files().size(), 3u);
+  EXPECT_TRUE(ReadFile(DayFolder() / "重复标题.mp4") == FakeVideoService::MediaBytes("late", 1000));
+  EXPECT_TRUE(ReadFile(DayFolder() / "重复标题 (2).mp4") == FakeVideoService::MediaBytes("early", 2000));
+  EXPECT_TRUE(ReadFile(DayFolder() / "重复标题 (3).mp4") == FakeVideoService::MediaBytes("third", 3000));
+}
+
+// A title never becomes a hidden or empty file name.
+TEST_F(DownloadTest, TitlesNeverGiveHiddenOrEmptyNames) {
+  const std::pair<Text, std::string> cases[] = {
+      {".hidden", "hidden.mp4"},
+      {"...", "标题为空白,请自己手动修改标题2.mp4"},
+      {"", "标题为空白,请自己手动修改标题3.mp4"},
+      {"?*:", "标题为空白,请自己手动修改标题4.mp4"},
+      {"./.a.b", "a.b.mp4"},
+      {"a.", "a..mp4"},
+  };
+  std::vector<FakeVideo> videos;
+  int n = 0;
+  for (const auto& c : cases) videos.push_back({"h" + std::to_string(n++), c.first, 3, 100, ""});
+  List(videos);
+  DownloadAll();
+  std::vector<std::string> expected;
+  for (const auto& c : cases) expected.push_back(c.second);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Files(), expected);
+  for (int row = 0; row < n; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
+}
+
+// Tasks of a run whose rows were replaced by a new listing write nothing into the new rows and start no body.
+TEST_F(DownloadTest, ReplacedRowsGetNoStatusAndNoBody) {
+  List({{"r0", "旧0", 3, 100000, ""}, {"r1", "旧1", 3, 100000, ""}, {"r2", "旧2", 3, 100000, ""}});
+  for (const char* id : {"r0", "r1", "r2"}) service.SetFault(std::string("/media/") + id, Trickle(id, 100000));
+  OnDownloadAllChosen(context);
+  ASSERT_NE(WaitForStatus("正在下载!"), -1);
+  gui.list.DeleteAllRows();
+  List({{"n0", "新0", 3, 100, ""}, {"n1", "新1", 3, 100, ""}, {"n2", "新2", 3, 100, ""}});
+  ASSERT_TRUE(gui.windows.WaitForBoxes(1, std::chrono::seconds(60)));
+  gui.JoinThreads();
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(gui.list.StatusHistory(row), std::vector<Text>{}) << row;
+  EXPECT_EQ(service.MediaRequestsStarted(), 1);
+  EXPECT_EQ(Files().size(), 1u);
+}
+
+// The day folder is fixed when the run starts: a run across midnight writes every file into one folder.
+TEST_F(DownloadTest, RunAcrossMidnightUsesOneDayFolder) {
+  gui.now = 45322.0 + (86399.5 / 86400.0);  // 2024-01-31 23:59:59.5
+  std::vector<FakeVideo> videos;
+  for (int i = 0; i < 5; ++i) videos.push_back({"m" + std::to_string(i), "午夜" + std::to_string(i), 3, 60000, ""});
+  List(videos);
+  for (const FakeVideo& video : videos) service.SetFault("/media/" + video.id, Trickle(video.id, 60000));
+  OnDownloadAllChosen(context);
+  ASSERT_NE(WaitForStatus("正在下载!"), -1);
+  gui.now = 45323.0 + 1.0 / 86400.0;  // 2024-02-01 00:00:01
+  ASSERT_TRUE(gui.windows.WaitForBoxes(1, std::chrono::seconds(60)));
+  gui.JoinThreads();
+  EXPECT_EQ(Files().size(), 5u);
+  EXPECT_FALSE(fs::exists(runDir / "20240201"));
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了5个视频.");
+}
+
+// Temporary files of processes that no longer run are removed when a run starts; live ones stay.
+TEST_F(DownloadTest, StaleTemporaryFilesAreRemovedWhenARunStarts) {
+  fs::create_directories(DayFolder());
+  fs::create_directories(runDir / "20240130");
+  const std::string dead = ".tavrimo-" + std::to_string(DeadProcessId()) + "-3.part";
+  const std::string live = ".tavrimo-" + std::to_string(::getpid()) + "-999999.part";
+  for (const fs::path& folder : {DayFolder(), runDir / "20240130"}) {
+    for (const std::string& name : {dead, live, std::string("keep.part")}) std::ofstream(folder / name) << "x";
+  }
+  List({{"t1", "一", 3, 100, ""}});
+  DownloadAll();
+  for (const fs::path& folder : {DayFolder(), runDir / "20240130"}) {
+    EXPECT_FALSE(fs::exists(folder / dead)) << folder;
+    EXPECT_TRUE(fs::exists(folder / live)) << folder;
+    EXPECT_TRUE(fs::exists(folder / "keep.part")) << folder;
+  }
+  EXPECT_TRUE(fs::exists(DayFolder() / "一.mp4"));
 }
 
 }  // namespace
