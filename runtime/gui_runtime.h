@@ -62,6 +62,8 @@ class VideoListView {
     (void)row;
     return {};
   }
+  // How many rows of the running download-all have ended, of total; total 0: no run is going on.
+  virtual void SetRunProgress(int ended, int total) { (void)ended, (void)total; }
 };
 
 // A top-level window of the platform; 0 is no window.

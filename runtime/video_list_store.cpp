@@ -68,6 +68,18 @@ RowProgress VideoListStore::Progress(int row) {
   return HasRow(row) ? progress_[static_cast<std::size_t>(row)] : RowProgress{};
 }
 
+void VideoListStore::SetRunProgress(int ended, int total) {
+  std::lock_guard lock(mutex_);
+  if (runProgress_ == std::pair{ended, total}) return;
+  runProgress_ = {ended, total};
+  Notify(VideoListChange::Kind::kRunProgress, -1, -1);
+}
+
+std::pair<int, int> VideoListStore::RunProgress() const {
+  std::lock_guard lock(mutex_);
+  return runProgress_;
+}
+
 void VideoListStore::SetCellText(int row, int column, const Text& text) {
   std::lock_guard lock(mutex_);
   WriteCell(row, column, text);

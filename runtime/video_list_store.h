@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "runtime/gui_runtime.h"
@@ -17,6 +18,7 @@ struct VideoListChange {
     kCellChanged,     // cell (row, column) holds a new text
     kRowEnded,        // a download task finished with row `row`: bring it into view
     kProgressChanged, // row `row`'s download progress changed
+    kRunProgress,     // the download-all run's progress changed (RunProgress)
   };
   Kind kind = Kind::kAllRowsDeleted;
   int row = -1;
@@ -59,6 +61,9 @@ class VideoListStore final : public VideoListView {
   bool SetCellTextInListing(std::uint64_t listing, int row, int column, const Text& text) override;
   void SetRowProgress(std::uint64_t listing, int row, const RowProgress& progress) override;
   RowProgress Progress(int row) override;
+  void SetRunProgress(int ended, int total) override;
+  // Rows ended and rows in all of the running download-all; {0, 0} when none runs.
+  std::pair<int, int> RunProgress() const;
 
  private:
   static Text* Cell(VideoRow& row, int column);
@@ -71,6 +76,7 @@ class VideoListStore final : public VideoListView {
   std::vector<PostMedia> media_;  // one per row
   std::vector<RowProgress> progress_;  // one per row
   std::uint64_t listing_ = 0;
+  std::pair<int, int> runProgress_{0, 0};
   int selectedRow_ = -1;
   ChangeCallback callback_;
 };

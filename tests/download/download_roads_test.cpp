@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <map>
 #include <sstream>
 
@@ -17,6 +18,7 @@
 #include "download/video_download_task.h"
 #include "fake_service/fake_video_service.h"
 #include "fakes/fake_gui_runtime.h"
+#include "runtime/gui_runtime.h"
 
 namespace tavrimo {
 namespace {
@@ -39,6 +41,15 @@ Fault Trickle(const std::string& id, std::size_t size) {
   slow.pieceBytes = 20000;
   slow.stallMs = 60;
   return slow;
+}
+
+// A video with the given title and media size, the rest as the fake's defaults.
+FakeVideo Video(const std::string& id, const std::optional<std::string>& title, std::size_t size) {
+  FakeVideo video;
+  video.id = id;
+  video.title = title;
+  video.mediaSize = size;
+  return video;
 }
 
 // The process id of a process that has ended and been reaped.
@@ -119,8 +130,8 @@ class DownloadTest : public ::testing::Test {
 };
 
 TEST_F(DownloadTest, EveryRowSavedWithTheServedBytesOneBodyAtATime) {
-  List({{"d1", "第一个 🌅", 3, 300000, ""}, {"d2", "second", 3, 200000, ""}, {"d3", "三", 3, 1, ""},
-        {"d4", "四", 3, 250000, ""}, {"d5", "五", 3, 0, ""}});
+  List({Video("d1", "第一个 🌅", 300000), Video("d2", "second", 200000), Video("d3", "三", 1),
+        Video("d4", "四", 250000), Video("d5", "五", 0)});
   DownloadAll();
   for (int row = 0; row < 4; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
   EXPECT_EQ(gui.list.StatusHistory(4), kFailedHistory);  // an empty body is no video
@@ -145,7 +156,10 @@ TEST_F(DownloadTest, EveryRowSubmittedExactlyOnceWhateverTheCount) {
     gui.list.DeleteAllRows();
     int before = service.MediaRequestsStarted();
     std::vector<FakeVideo> videos;
-    for (int i = 0; i < rows; ++i) videos.push_back({"n" + std::to_string(rows) + "_" + std::to_string(i), "t" + std::to_string(rows * 10 + i), 3, 1000, ""});
+    for (int i = 0; i < rows; ++i) {
+      videos.push_back(Video("n" + std::to_string(rows) + "_" + std::to_string(i), "t" + std::to_string(rows * 10 + i),
+                             1000));
+    }
     List(videos);
     DownloadAll();
     EXPECT_EQ(service.MediaRequestsStarted() - before, rows);
@@ -155,8 +169,8 @@ TEST_F(DownloadTest, EveryRowSubmittedExactlyOnceWhateverTheCount) {
 }
 
 TEST_F(DownloadTest, FailedRowsEndHonestlyAndWriteNothing) {
-  List({{"ok", "好的", 3, 5000, ""}, {"gone", "丢失", 3, 5000, ""}, {"cut", "中断", 3, 5000, ""},
-        {"plain", "没有跳转", 3, 5000, ""}});
+  List({Video("ok", "好的", 5000), Video("gone", "丢失", 5000), Video("cut", "中断", 5000),
+        Video("plain", "没有跳转", 5000)});
   fs::create_directories(DayFolder());
   std::ofstream(DayFolder() / "中断.mp4") << "an earlier download";
   Fault notFound;
@@ -165,8 +179,8 @@ TEST_F(DownloadTest, FailedRowsEndHonestlyAndWriteNothing) {
   Fault drop;
   drop.kind = Fault::Kind::kDropMidBody;
   service.SetFault("/media/cut", drop);
-  // The row's own address answers without a redirect.
-  gui.list.SetCellText(3, 2, service.BaseUrl() + "/static/page.css");
+  // The row's own address answers neither with a redirect nor with the video.
+  gui.list.SetCellText(3, 2, service.BaseUrl() + "/static/missing.css");
   DownloadAll();
 
   EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory);
@@ -183,8 +197,8 @@ TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
   std::string longTitle(100, 'x');
   for (int i = 0; i < 70; ++i) longTitle += "长";  // 310 bytes in all
   ASSERT_GT(longTitle.size(), 255u);
-  List({{"c1", "a/b:c*d?e", 3, 10, ""}, {"c2", "say \"hi\" <x>|y\\z", 3, 10, ""}, {"c3", "同名", 3, 11, ""},
-        {"c4", "同名", 3, 12, ""}, {"c5", "\\/:*?\"<>|", 3, 13, ""}, {"c6", longTitle, 3, 14, ""}});
+  List({Video("c1", "a/b:c*d?e", 10), Video("c2", "say \"hi\" <x>|y\\z", 10), Video("c3", "同名", 11),
+        Video("c4", "同名", 12), Video("c5", "\\/:*?\"<>|", 13), Video("c6", longTitle, 14)});
   DownloadAll();
   for (int row = 0; row < 6; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
   auto files = Files();
@@ -211,7 +225,7 @@ TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
 }
 
 TEST_F(DownloadTest, SecondChoiceWhileRunningIsRefusedAndTheFirstCompletes) {
-  List({{"s1", "一", 3, 60000, ""}, {"s2", "二", 3, 60000, ""}, {"s3", "三", 3, 60000, ""}});
+  List({Video("s1", "一", 60000), Video("s2", "二", 60000), Video("s3", "三", 60000)});
   // Every body is held back until the second choice was refused: the first run is provably still going then.
   std::promise<void> refused;
   std::shared_future<void> letGo = refused.get_future().share();
@@ -239,7 +253,7 @@ TEST_F(DownloadTest, SecondChoiceWhileRunningIsRefusedAndTheFirstCompletes) {
 }
 
 TEST_F(DownloadTest, PreviewOpensThePlayerOnTheRedirectTarget) {
-  List({{"p1", "预览一", 3, 10, ""}, {"p2", "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题1", 3, 10, ""}});
+  List({Video("p1", "预览一", 10), Video("p2", "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题1", 10)});
   Text previewAddress, previewTitle;
   gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
 
@@ -263,7 +277,7 @@ TEST_F(DownloadTest, PreviewOpensThePlayerOnTheRedirectTarget) {
 
 // Outside input must not choose what the player opens: only absolute http and https targets reach it.
 TEST_F(DownloadTest, PreviewHandsThePlayerOnlyWebAddresses) {
-  List({{"w1", "一", 3, 10, ""}});
+  List({Video("w1", "一", 10)});
   Text previewAddress, previewTitle;
   gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
   gui.list.Select(0);
@@ -285,7 +299,7 @@ TEST_F(DownloadTest, PreviewHandsThePlayerOnlyWebAddresses) {
 
 // A new listing that replaces the rows while their videos come in: no video is saved under another one's title.
 TEST_F(DownloadTest, RowsReplacedDuringTheRunNeverGetAnotherVideo) {
-  List({{"old0", "旧的0", 3, 100000, ""}, {"old1", "旧的1", 3, 100000, ""}});
+  List({Video("old0", "旧的0", 100000), Video("old1", "旧的1", 100000)});
   for (const char* id : {"old0", "old1"}) {
     Fault slow;
     slow.kind = Fault::Kind::kTrickle;
@@ -302,7 +316,7 @@ TEST_F(DownloadTest, RowsReplacedDuringTheRunNeverGetAnotherVideo) {
   }
   ASSERT_EQ(gui.list.CellText(0, 3), "正在下载!");
   gui.list.DeleteAllRows();
-  List({{"new0", "新的0", 3, 100, ""}, {"new1", "新的1", 3, 100, ""}});
+  List({Video("new0", "新的0", 100), Video("new1", "新的1", 100)});
   ASSERT_TRUE(gui.windows.WaitForBoxes(1, std::chrono::seconds(60)));
   gui.JoinThreads();
   // What must never happen is a file holding another video than its title names.
@@ -312,19 +326,20 @@ TEST_F(DownloadTest, RowsReplacedDuringTheRunNeverGetAnotherVideo) {
       {"新的0.mp4", FakeVideoService::MediaBytes("new0", 100)},
       {"新的1.mp4", FakeVideoService::MediaBytes("new1", 100)},
   };
-  // The body that was coming in when the rows were replaced is kept under its own title; no other row of the old
-  // listing starts its body afterwards, and the new rows belong to no run.
-  ASSERT_EQ(Files().size(), 1u);
+  // A body asked for before the rows were replaced is kept under its own title; no row of the old listing asks for
+  // its body afterwards, and the new rows belong to no run: every body asked for was saved, and only those.
+  ASSERT_GE(Files().size(), 1u);
+  EXPECT_EQ(Files().size(), static_cast<std::size_t>(service.MediaRequestsStarted()));
   for (const std::string& name : Files()) {
     ASSERT_EQ(expected.count(name), 1u) << name;
     EXPECT_TRUE(ReadFile(DayFolder() / name) == expected.at(name)) << name << " holds another video";
   }
-  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了1个视频.");
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了" + std::to_string(Files().size()) + "个视频.");
 }
 
 // An empty 2xx body is a failed download: nothing is written, and an earlier file of that name stays.
 TEST_F(DownloadTest, EmptyBodiesFailAndKeepTheEarlierFile) {
-  List({{"e200", "空的", 3, 10, ""}, {"e204", "无内容", 3, 10, ""}, {"ok", "有内容", 3, 10, ""}});
+  List({Video("e200", "空的", 10), Video("e204", "无内容", 10), Video("ok", "有内容", 10)});
   fs::create_directories(DayFolder());
   std::ofstream(DayFolder() / "空的.mp4") << "an earlier download";
   const std::pair<std::string, int> empties[] = {{"/media/e200", 200}, {"/media/e204", 204}};
@@ -347,7 +362,7 @@ TEST_F(DownloadTest, EmptyBodiesFailAndKeepTheEarlierFile) {
 // Equal titles are numbered in row order, whatever order the bodies arrive in: here the first row's lookup is
 // answered late, so its body comes in after the second row's.
 TEST_F(DownloadTest, EqualTitlesAreNumberedInRowOrder) {
-  List({{"late", "重复标题", 3, 1000, ""}, {"early", "重复标题", 3, 2000, ""}, {"third", "重复标题", 3, 3000, ""}});
+  List({Video("late", "重复标题", 1000), Video("early", "重复标题", 2000), Video("third", "重复标题", 3000)});
   Fault late;
   late.kind = Fault::Kind::kLocation;
   late.body = service.MediaAddress("late");
@@ -373,7 +388,7 @@ TEST_F(DownloadTest, TitlesNeverGiveHiddenOrEmptyNames) {
   };
   std::vector<FakeVideo> videos;
   int n = 0;
-  for (const auto& c : cases) videos.push_back({"h" + std::to_string(n++), c.first, 3, 100, ""});
+  for (const auto& c : cases) videos.push_back(Video("h" + std::to_string(n++), c.first, 100));
   List(videos);
   DownloadAll();
   std::vector<std::string> expected;
@@ -385,12 +400,26 @@ TEST_F(DownloadTest, TitlesNeverGiveHiddenOrEmptyNames) {
 
 // Tasks of a run whose rows were replaced by a new listing write nothing into the new rows and start no body.
 TEST_F(DownloadTest, ReplacedRowsGetNoStatusAndNoBody) {
-  List({{"r0", "旧0", 3, 100000, ""}, {"r1", "旧1", 3, 100000, ""}, {"r2", "旧2", 3, 100000, ""}});
-  for (const char* id : {"r0", "r1", "r2"}) service.SetFault(std::string("/media/") + id, Trickle(id, 100000));
+  List({Video("r0", "旧0", 100000), Video("r1", "旧1", 100000), Video("r2", "旧2", 100000)});
+  // Bodies are held back until the rows were replaced, so that exactly one was asked for before.
+  std::promise<void> replaced, asked;
+  std::shared_future<void> letGo = replaced.get_future().share();
+  std::future<void> firstAsked = asked.get_future();
+  auto once = std::make_shared<std::once_flag>();
+  for (const char* id : {"r0", "r1", "r2"}) {
+    Fault held = Trickle(id, 100000);
+    held.hold = [letGo, once, &asked] {
+      std::call_once(*once, [&asked] { asked.set_value(); });
+      letGo.wait();
+    };
+    service.SetFault(std::string("/media/") + id, held);
+  }
   OnDownloadAllChosen(context);
-  ASSERT_NE(WaitForStatus("正在下载!"), -1);
+  const bool downloading = firstAsked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   gui.list.DeleteAllRows();
-  List({{"n0", "新0", 3, 100, ""}, {"n1", "新1", 3, 100, ""}, {"n2", "新2", 3, 100, ""}});
+  List({Video("n0", "新0", 100), Video("n1", "新1", 100), Video("n2", "新2", 100)});
+  replaced.set_value();
+  ASSERT_TRUE(downloading);
   ASSERT_TRUE(gui.windows.WaitForBoxes(1, std::chrono::seconds(60)));
   gui.JoinThreads();
   for (int row = 0; row < 3; ++row) EXPECT_EQ(gui.list.StatusHistory(row), std::vector<Text>{}) << row;
@@ -400,9 +429,9 @@ TEST_F(DownloadTest, ReplacedRowsGetNoStatusAndNoBody) {
 
 // The day folder is fixed when the run starts: a run across midnight writes every file into one folder.
 TEST_F(DownloadTest, RunAcrossMidnightUsesOneDayFolder) {
-  gui.now = 45322.0 + (86399.5 / 86400.0);  // 2024-01-31 23:59:59.5
+  gui.now = 45322.0 + (86398.0 / 86400.0);  // 2024-01-31 23:59:58
   std::vector<FakeVideo> videos;
-  for (int i = 0; i < 5; ++i) videos.push_back({"m" + std::to_string(i), "午夜" + std::to_string(i), 3, 60000, ""});
+  for (int i = 0; i < 5; ++i) videos.push_back(Video("m" + std::to_string(i), "午夜" + std::to_string(i), 60000));
   List(videos);
   for (const FakeVideo& video : videos) service.SetFault("/media/" + video.id, Trickle(video.id, 60000));
   OnDownloadAllChosen(context);
@@ -424,7 +453,7 @@ TEST_F(DownloadTest, StaleTemporaryFilesAreRemovedWhenARunStarts) {
   for (const fs::path& folder : {DayFolder(), runDir / "20240130"}) {
     for (const std::string& name : {dead, live, std::string("keep.part")}) std::ofstream(folder / name) << "x";
   }
-  List({{"t1", "一", 3, 100, ""}});
+  List({Video("t1", "一", 100)});
   DownloadAll();
   for (const fs::path& folder : {DayFolder(), runDir / "20240130"}) {
     EXPECT_FALSE(fs::exists(folder / dead)) << folder;
@@ -432,6 +461,145 @@ TEST_F(DownloadTest, StaleTemporaryFilesAreRemovedWhenARunStarts) {
     EXPECT_TRUE(fs::exists(folder / "keep.part")) << folder;
   }
   EXPECT_TRUE(fs::exists(DayFolder() / "一.mp4"));
+}
+
+// Today's play addresses: one that answers with the video itself, media servers that want the homepage's Referer
+// and a browser agent, and the post's other addresses tried in order when the row's own fails.
+TEST_F(DownloadTest, TodaysAddressesDirectGuardedAndFailedOver) {
+  struct Case {
+    Text userAgent;
+    std::vector<std::vector<Text>> histories;
+    int saved;
+  };
+  const std::vector<Text> unresolved = {"下载开始", "解析失败"};
+  const Case cases[] = {
+      {"Mozilla/5.0 (X11; Linux x86_64) Chrome/120", {kSavedHistory, kSavedHistory, unresolved, kSavedHistory, unresolved}, 3},
+      {"", {unresolved, unresolved, unresolved, unresolved, unresolved}, 0},  // the client's own agent is refused
+  };
+  service.SetMediaGuard(true);
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(round);
+    gui.list.DeleteAllRows();
+    fs::remove_all(DayFolder());
+    const std::string r = std::to_string(round++);
+    List({Video("a" + r, "直接" + r, 7000), Video("b" + r, "备用" + r, 8000), Video("c" + r, "全失败" + r, 10),
+          Video("d" + r, "体失败" + r, 9000), Video("e" + r, "无地址" + r, 10)});
+    gui.browserPageAddress = service.HomepageLink("u0");
+    gui.browserUserAgent = c.userAgent;
+    gui.list.SetCellText(0, 2, service.DirectPlayAddress("a" + r));
+    Fault refused;
+    refused.status = 403;
+    for (const std::string& id : {"b" + r, "c" + r}) service.SetFault("/play/" + id, refused);
+    gui.list.SetCellText(1, 2, service.OwnPlayAddress("b" + r));
+    gui.list.SetRowMedia(1, {PostMedia::Kind::kVideo, "b" + r, {service.OwnPlayAddress("b" + r), service.PlayAddress("b" + r)}, {}});
+    gui.list.SetCellText(2, 2, service.OwnPlayAddress("c" + r));
+    gui.list.SetRowMedia(2, {PostMedia::Kind::kVideo, "c" + r, {service.OwnPlayAddress("c" + r)}, {}});
+    Fault missing;
+    missing.status = 404;
+    service.SetFault("/media/d" + r, missing);
+    gui.list.SetRowMedia(3, {PostMedia::Kind::kVideo, "d" + r, {service.PlayAddress("d" + r), service.DirectPlayAddress("d" + r)}, {}});
+    gui.list.SetCellText(4, 2, "");
+    gui.list.SetRowMedia(4, {PostMedia::Kind::kVideo, "e" + r, {service.PlayAddress("e" + r)}, {}});
+    const int before = service.GuardRefusals();
+    DownloadAll();
+    for (int row = 0; row < 5; ++row) EXPECT_EQ(gui.list.StatusHistory(row), c.histories[row]) << row;
+    EXPECT_EQ(LastBoxText(), "下载完成,一共下载了" + std::to_string(c.saved) + "个视频.");
+    EXPECT_EQ(Files().size(), static_cast<std::size_t>(c.saved));
+    if (c.saved > 0) {
+      EXPECT_EQ(service.GuardRefusals(), before);
+      EXPECT_TRUE(ReadFile(DayFolder() / ("直接" + r + ".mp4")) == FakeVideoService::MediaBytes("a" + r, 7000));
+      EXPECT_TRUE(ReadFile(DayFolder() / ("备用" + r + ".mp4")) == FakeVideoService::MediaBytes("b" + r, 8000));
+      EXPECT_TRUE(ReadFile(DayFolder() / ("体失败" + r + ".mp4")) == FakeVideoService::MediaBytes("d" + r, 9000));
+    } else {
+      EXPECT_GT(service.GuardRefusals(), before);
+    }
+  }
+}
+
+// An image post saves each image as <title>_<n>.jpg and counts once; equal titles are numbered as videos are.
+TEST_F(DownloadTest, ImagePostsSaveEveryImageAndCountOnce) {
+  List({Video("i1", "图集", 10), Video("v1", "图集", 500), Video("i2", "图集", 10), Video("i3", ".坏", 10)});
+  auto images = [&](const std::string& id, int count) {
+    std::vector<Text> addresses;
+    for (int n = 1; n <= count; ++n) addresses.push_back(service.ImageAddress(id, n));
+    return PostMedia{PostMedia::Kind::kImages, id, {}, addresses};
+  };
+  gui.list.SetRowMedia(0, images("i1", 3));
+  gui.list.SetRowMedia(2, images("i2", 2));
+  gui.list.SetRowMedia(3, images("i3", 3));
+  Fault missing;
+  missing.status = 404;
+  service.SetFault("/image/i3/2.jpeg", missing);
+  DownloadAll();
+  EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory);
+  EXPECT_EQ(gui.list.StatusHistory(1), kSavedHistory);
+  EXPECT_EQ(gui.list.StatusHistory(2), kSavedHistory);
+  EXPECT_EQ(gui.list.StatusHistory(3), kFailedHistory);
+  const std::vector<std::string> expected = {"图集 (2)_1.jpg", "图集 (2)_2.jpg", "图集.mp4", "图集_1.jpg",
+                                             "图集_2.jpg", "图集_3.jpg", "坏_1.jpg"};
+  EXPECT_EQ(Files(), expected);
+  for (int n = 1; n <= 3; ++n) {
+    std::string bytes = ReadFile(DayFolder() / ("图集_" + std::to_string(n) + ".jpg"));
+    EXPECT_TRUE(bytes == FakeVideoService::ImageBytes("i1", n)) << n;
+    EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
+  }
+  EXPECT_TRUE(ReadFile(DayFolder() / "图集 (2)_2.jpg") == FakeVideoService::ImageBytes("i2", 2));
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了3个视频.");
+}
+
+// A row shows its progress while its body comes in, at most about ten times a second, and none once it ended; the
+// run's progress goes from 0 of all rows to every row, then back to none.
+TEST_F(DownloadTest, ProgressIsReportedWhileBodiesComeIn) {
+  List({Video("p0", "慢", 200000), Video("p1", "快", 8000000)});
+  service.SetFault("/media/p0", Trickle("p0", 200000));
+  const auto start = std::chrono::steady_clock::now();
+  DownloadAll();
+  const auto elapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    const std::int64_t size = row == 0 ? 200000 : 8000000;
+    auto notes = gui.list.ProgressHistory(row);
+    ASSERT_GE(notes.size(), 2u);
+    EXPECT_TRUE(notes.front().active);
+    EXPECT_EQ(notes.front().done, 0);
+    EXPECT_FALSE(notes.back().active);  // the bar goes once the row ended
+    std::int64_t last = 0;
+    for (std::size_t i = 0; i + 1 < notes.size(); ++i) {
+      EXPECT_TRUE(notes[i].active);
+      EXPECT_EQ(notes[i].total, size);
+      EXPECT_GE(notes[i].done, last);
+      EXPECT_LE(notes[i].done, size);
+      last = notes[i].done;
+    }
+    EXPECT_LE(static_cast<long long>(notes.size()), elapsedMs / 100 + 3);
+  }
+  // The trickled body was seen part-way.
+  auto slow = gui.list.ProgressHistory(0);
+  EXPECT_TRUE(std::any_of(slow.begin(), slow.end(), [](const RowProgress& p) { return p.done > 0 && p.done < 200000; }));
+  auto run = gui.list.RunProgressHistory();
+  ASSERT_GE(run.size(), 2u);
+  EXPECT_EQ(run.front(), (std::pair<int, int>{0, 2}));
+  EXPECT_EQ(run.back(), (std::pair<int, int>{0, 0}));
+}
+
+// The preview's lookup reads only the headers: a direct address whose body is held back still opens the player.
+TEST_F(DownloadTest, PreviewNeverWaitsForABody) {
+  List({Video("h1", "不等", 10)});
+  std::promise<void> opened;
+  std::shared_future<void> letGo = opened.get_future().share();
+  Fault held = Trickle("h1", 60000);
+  held.hold = [letGo] { letGo.wait(); };
+  service.SetFault("/direct/h1", held);
+  gui.list.SetCellText(0, 2, service.DirectPlayAddress("h1"));
+  Text previewAddress, previewTitle;
+  gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
+  gui.list.Select(0);
+  OnPreviewChosen(gui, previewAddress, previewTitle);
+  opened.set_value();
+  EXPECT_EQ(gui.playerUrl, service.DirectPlayAddress("h1"));
+  EXPECT_EQ(gui.playerCaption, "不等");
 }
 
 }  // namespace

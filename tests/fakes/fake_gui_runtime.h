@@ -59,6 +59,14 @@ class FakeVideoList : public VideoListView {
     auto it = progress_.find(row);
     return it == progress_.end() || it->second.empty() ? RowProgress{} : it->second.back();
   }
+  void SetRunProgress(int ended, int total) override {
+    std::lock_guard lock(mutex_);
+    runProgress_.push_back({ended, total});
+  }
+  std::vector<std::pair<int, int>> RunProgressHistory() {
+    std::lock_guard lock(mutex_);
+    return runProgress_;
+  }
   std::vector<RowProgress> ProgressHistory(int row) {
     std::lock_guard lock(mutex_);
     return progress_[row];
@@ -136,6 +144,7 @@ class FakeVideoList : public VideoListView {
   std::map<int, std::vector<RowProgress>> progress_;
   std::condition_variable progressChanged_;
   std::uint64_t listing_ = 0;
+  std::vector<std::pair<int, int>> runProgress_;
   std::vector<int> ended_;
   std::atomic<int> selected_{-1};
 };

@@ -1,0 +1,175 @@
+// Today's media through the real window: play addresses that answer with the video itself, media servers that
+// want the homepage's Referer and a browser's agent, a failing first address, image posts, the progress bar and a
+// body larger than memory should ever hold.
+#include <QTableView>
+#include <fstream>
+
+#include "e2e_app.h"
+#include "fake_service/fake_video_service.h"
+#include "ui/main_window.h"
+#include "ui/video_list_model.h"
+
+namespace tavrimo::e2e {
+namespace {
+
+using fake::FakeUser;
+using fake::FakeVideo;
+using fake::FakeVideoService;
+using fake::Fault;
+
+FakeVideo Video(const std::string& id, const std::string& title, std::size_t size) {
+  FakeVideo video;
+  video.id = id;
+  video.title = title;
+  video.mediaSize = size;
+  return video;
+}
+
+// The process's peak resident memory in KiB (VmHWM), 0 when unknown.
+long PeakRssKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// Resets the peak so that a later reading shows the peak of what came after.
+void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+class MediaE2eTest : public E2eTest {
+ protected:
+  MediaE2eTest() { usesDayFolder = true; }
+
+  void ListUser(const std::string& userId, const FakeUser& user) {
+    service.AddUser(userId, user);
+    TypeLinkAndClickStart(service.ShortLink(userId));
+    ASSERT_TRUE(WaitForSettledRows(static_cast<int>(user.videos.size()))) << "rows: " << Store().RowCount();
+  }
+  // The url_list the fake serves for a video, in order.
+  std::vector<Text> UrlList(const std::string& id, const std::string& second) const {
+    return {service.BaseUrl() + "/play/?video_id=" + id + "&line=1", second,
+            service.BaseUrl() + "/play/?video_id=" + id + "&line=3"};
+  }
+  QVariant StatusProgress(int row) {
+    VideoListModel* model = Window().VideoList();
+    return model->data(model->index(row, VideoListModel::kStatusColumn), VideoListModel::kProgressPermilleRole);
+  }
+};
+
+TEST_F(MediaE2eTest, DirectGuardedAndFailedOverAddressesAreSaved) {
+  FakeUser user;
+  user.videos = {Video("x1", "直接的", 400000), Video("x2", "第一个地址坏了", 500000), Video("x3", "跳转的", 300000)};
+  service.SetMediaGuard(true);
+  service.SetPlayAddress("x1", service.DirectPlayAddress("x1"));
+  service.SetPlayAddress("x2", service.OwnPlayAddress("x2"));
+  Fault refused;
+  refused.status = 403;
+  service.SetFault("/play/x2", refused);
+  ListUser("3001", user);
+  // The post behind each row, as the listing records it from the answer's url_list.
+  Store().SetRowMedia(0, {PostMedia::Kind::kVideo, "x1", UrlList("x1", service.DirectPlayAddress("x1")), {}});
+  Store().SetRowMedia(1, {PostMedia::Kind::kVideo, "x2", UrlList("x2", service.OwnPlayAddress("x2")), {}});
+  Store().SetRowMedia(2, {PostMedia::Kind::kVideo, "x3", UrlList("x3", service.PlayAddress("x3")), {}});
+
+  ASSERT_TRUE(DownloadAllAndWait(60s));
+  EXPECT_EQ(Statuses(), std::vector<std::string>(3, kSaved));
+  const std::map<std::string, std::string> expected = {
+      {"直接的.mp4", FakeVideoService::MediaBytes("x1", 400000)},
+      {"第一个地址坏了.mp4", FakeVideoService::MediaBytes("x2", 500000)},
+      {"跳转的.mp4", FakeVideoService::MediaBytes("x3", 300000)}};
+  EXPECT_TRUE(DayFiles() == expected) << DayFiles().size() << " files";
+  EXPECT_EQ(service.GuardRefusals(), 0) << "a media request went without the site's Referer or a browser agent";
+  EXPECT_EQ(RequestsTo("/play/x2"), 1);
+  EXPECT_EQ(RequestsTo("/play/", "line=1&video_id=x2"), 1) << "the next address was not tried";
+  EXPECT_EQ(boxes->WithText("下载完成,一共下载了3个视频.").size(), 1u);
+}
+
+TEST_F(MediaE2eTest, ImagePostSavesItsThreeImages) {
+  FakeUser user;
+  FakeVideo post = Video("im1", "三张图", 10);
+  post.imageCount = 3;
+  user.videos = {post, Video("iv1", "一个视频", 20000)};
+  ListUser("3002", user);
+  // The listing marks an image post with its images' JPEG addresses.
+  std::vector<Text> images;
+  for (int n = 1; n <= 3; ++n) images.push_back(service.ImageAddress("im1", n));
+  Store().SetRowMedia(0, {PostMedia::Kind::kImages, "im1", {}, images});
+
+  ASSERT_TRUE(DownloadAllAndWait(60s));
+  EXPECT_EQ(Statuses(), std::vector<std::string>(2, kSaved));
+  const std::map<std::string, std::string> expected = {
+      {"三张图_1.jpg", FakeVideoService::ImageBytes("im1", 1)},
+      {"三张图_2.jpg", FakeVideoService::ImageBytes("im1", 2)},
+      {"三张图_3.jpg", FakeVideoService::ImageBytes("im1", 3)},
+      {"一个视频.mp4", FakeVideoService::MediaBytes("iv1", 20000)}};
+  EXPECT_TRUE(DayFiles() == expected) << DayFiles().size() << " files";
+  EXPECT_EQ(service.ImageRequests(), 3);
+  EXPECT_EQ(boxes->WithText("下载完成,一共下载了2个视频.").size(), 1u) << "the image post counts once";
+}
+
+TEST_F(MediaE2eTest, ProgressBarMovesWhileTheBodyComesIn) {
+  FakeUser user;
+  user.videos = {Video("pg1", "慢慢来", 1500000), Video("pg2", "第二个", 100000)};
+  Fault slow;
+  slow.kind = Fault::Kind::kTrickle;
+  slow.contentType = "video/mp4";
+  slow.body = FakeVideoService::MediaBytes("pg1", 1500000);
+  slow.pieceBytes = 30000;
+  slow.stallMs = 40;
+  service.SetFault("/media/pg1", slow);
+  ListUser("3003", user);
+  boxes->SetPolicy([](const SeenBox&) { return true; });
+  ChooseMenuItem("全部下载");
+
+  int first = -1;
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    QVariant value = StatusProgress(0);
+    if (value.isValid() && value.toInt() > 0) first = value.toInt();
+    return first > 0;
+  }, 30s)) << "no progress shown";
+  EXPECT_EQ(Rows()[0].status, "正在下载!") << "the status text stays as it is";
+  int second = -1;
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    QVariant value = StatusProgress(0);
+    second = value.isValid() ? value.toInt() : -1;
+    return second > first;
+  }, 30s)) << "the bar did not move from " << first;
+  EXPECT_LT(second, 1000);
+  EXPECT_EQ(Window().windowTitle().toStdString(), "0/2");
+  const char* shot = std::getenv("TAVRIMO_PROGRESS_SCREENSHOT");
+  if (shot != nullptr) Window().grab().save(QString::fromLocal8Bit(shot));
+
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->WithPrefix(kDonePrefix).empty(); }, 60s));
+  ASSERT_TRUE(WaitForPoolStopped(10s));
+  EXPECT_FALSE(StatusProgress(0).isValid()) << "the bar stays after the row ended";
+  EXPECT_EQ(Statuses(), std::vector<std::string>(2, kSaved));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Window().windowTitle() == MainWindow::kCaption; }, 10s))
+      << Window().windowTitle().toStdString();
+}
+
+// A sanity check of memory, not a timing: a 1 GiB body goes to disk without the process holding it.
+TEST_F(MediaE2eTest, OneGibibyteBodyIsSavedWithABoundedHeap) {
+  constexpr std::size_t kSize = std::size_t{1} << 30;
+  FakeUser user;
+  user.videos = {Video("big1", "很大的视频", kSize)};
+  ListUser("3004", user);
+  ResetPeakRss();
+  const long before = PeakRssKib();
+  ASSERT_GT(before, 0);
+  ASSERT_TRUE(DownloadAllAndWait(300s));
+  const long growthMib = (PeakRssKib() - before) / 1024;
+  EXPECT_EQ(Statuses(), std::vector<std::string>{kSaved});
+  const std::string path = DayFolder() + "/很大的视频.mp4";
+  std::ifstream file(path, std::ios::binary);
+  std::string head(1 << 20, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_TRUE(head == FakeVideoService::MediaBytes("big1", head.size()));
+  file.seekg(0, std::ios::end);
+  EXPECT_EQ(static_cast<std::size_t>(file.tellg()), kSize);
+  std::printf("media.big_body: 1 GiB saved, peak RSS growth %ld MiB\n", growthMib);
+  EXPECT_LE(growthMib, 128) << "the body was held in memory";
+}
+
+}  // namespace
+}  // namespace tavrimo::e2e
