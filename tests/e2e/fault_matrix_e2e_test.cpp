@@ -281,6 +281,8 @@ TEST_F(DownloadFaultTest, FailingRowsEndHonestlyAndTheOthersAreSaved) {
       s.SetFault("/media/" + id, KindFault(Fault::Kind::kLocation, target(listener)));
     };
   };
+  Fault emptyOk = KindFault(Fault::Kind::kBody, "");
+  emptyOk.status = 200;
   Fault shortBody = KindFault(Fault::Kind::kShortBody, FakeVideoService::MediaBytes("short", 300000));
   shortBody.missingBytes = 1;
   const RowCase rows[] = {
@@ -292,7 +294,8 @@ TEST_F(DownloadFaultTest, FailingRowsEndHonestlyAndTheOthersAreSaved) {
       {"redirect lookup 404", playFault(StatusFault(404)), kResolveFailed},
       {"redirect lookup 500", playFault(StatusFault(500)), kResolveFailed},
       {"media redirecting to itself", mediaFault(KindFault(Fault::Kind::kRedirectLoop)), kSaveFailed},
-      {"play address answering 200 without Location", playFault(KindFault(Fault::Kind::kNoLocation)), kResolveFailed},
+      // A play address that answers 2xx is the video itself; an empty one is no video.
+      {"play address answering an empty 200", playFault(emptyOk), kSaveFailed},
       {"media body one byte short of its length", mediaFault(shortBody), kSaveFailed},
       {"play address file://", playAddress([](auto&, auto&, auto&) { return std::string("file:///etc/passwd"); }),
        kResolveFailed},
@@ -423,7 +426,7 @@ TEST_F(DownloadFaultTest, AwkwardTitlesAreSavedUnderFittedDistinctNamesInsideTod
   const std::map<std::string, std::string> fixed = {{".mp4", bytes(0)},
                                                     {"行一\n行二\r\t控制\x01\x1f字符.mp4", bytes(1)},
                                                     {fitted + ".mp4", bytes(2)},
-                                                    {"....逃逸.mp4", bytes(5)},
+                                                    {"逃逸.mp4", bytes(5)},
                                                     {"...mp4", bytes(6)}};
   for (const auto& [name, content] : fixed) {
     ASSERT_EQ(files.count(name), 1u) << name;
