@@ -423,20 +423,21 @@ TEST_F(DownloadFaultTest, AwkwardTitlesAreSavedUnderFittedDistinctNamesInsideTod
   EXPECT_EQ(Statuses(), std::vector<std::string>(7, kSaved));
   auto bytes = [&](int i) { return FakeVideoService::MediaBytes(user.videos[i].id, user.videos[i].mediaSize); };
   std::map<std::string, std::string> files = DayFiles();
-  const std::map<std::string, std::string> fixed = {{".mp4", bytes(0)},
+  // A title that cleans to nothing, or to dots alone, is named by its row number, never hidden.
+  const std::map<std::string, std::string> fixed = {{std::string(kBlankTitleNote) + "1.mp4", bytes(0)},
                                                     {"行一\n行二\r\t控制\x01\x1f字符.mp4", bytes(1)},
                                                     {fitted + ".mp4", bytes(2)},
                                                     {"逃逸.mp4", bytes(5)},
-                                                    {"...mp4", bytes(6)}};
+                                                    {std::string(kBlankTitleNote) + "7.mp4", bytes(6)}};
   for (const auto& [name, content] : fixed) {
     ASSERT_EQ(files.count(name), 1u) << name;
     EXPECT_EQ(files[name], content) << name;
   }
-  // The two equal titles: both videos kept, one under the title and one numbered.
+  // The two equal titles: both videos kept, the first listed under the title and the second numbered.
   ASSERT_EQ(files.count("同名视频.mp4"), 1u);
   ASSERT_EQ(files.count("同名视频 (2).mp4"), 1u);
-  EXPECT_EQ((std::set<std::string>{files["同名视频.mp4"], files["同名视频 (2).mp4"]}),
-            (std::set<std::string>{bytes(3), bytes(4)}));
+  EXPECT_TRUE(files["同名视频.mp4"] == bytes(3));
+  EXPECT_TRUE(files["同名视频 (2).mp4"] == bytes(4));
   EXPECT_EQ(files.size(), 7u);
   namespace fs = std::filesystem;
   const fs::path runDirectory = fs::path(DayFolder()).parent_path();
