@@ -53,7 +53,10 @@ pid_t TemporaryOwner(const Text& name) {
   }
   long pid = 0;
   std::size_t i = prefix;
-  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 4194304 * 16; ++i) pid = pid * 10 + (name[i] - '0');
+  constexpr long kBeyondAnyPid = 1L << 26;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < kBeyondAnyPid; ++i) {
+    pid = pid * 10 + (name[i] - '0');
+  }
   if (i == prefix || i >= name.size() || name[i] != '-') return 0;
   return static_cast<pid_t>(pid);
 }

@@ -4,7 +4,9 @@
 //                         sequential curl loop doing the same 20 lookups (HEAD) and 20 downloads (-o file);
 //   download.memory_4x256mb  peak RSS growth of this process during download-all of 4 videos of 256 MB;
 //   download.one_1gib     one 1 GiB video through download-all against `curl -o` into the same folder.
-// Each side runs three times; the best run of each is compared. Every line says what each side did.
+// The sides take turns, three runs each; the best run of each is compared. Before every run the previous files are
+// removed and the disk cache written back, so that no side pays for the other's writes. Every line says what each
+// side did.
 //
 //   bench_download [scale-percent]   (100 unless given: the body sizes scaled, for quick trials)
 #include <arpa/inet.h>
@@ -152,9 +154,16 @@ void Count(const fs::path& folder, Outcome& outcome) {
   }
 }
 
+// Removes the folder and writes the disk cache back, outside the timed part of a run.
+void Settle(const fs::path& folder) {
+  fs::remove_all(folder);
+  ::sync();
+}
+
 // Download-all of the names through the tool, into runDir's day folder.
-Outcome ToolRun(const Nginx& nginx, const std::vector<std::string>& names, const fs::path& runDir, long* peakGrowthKib) {
-  fs::remove_all(runDir);
+Outcome ToolRun(const Nginx& nginx, const std::vector<std::string>& names, const fs::path& runDir,
+                long* peakGrowthKib) {
+  Settle(runDir);
   fs::create_directories(runDir);
   testing::FakeGuiRuntime gui;
   gui.runDirectory = runDir.string();
@@ -173,14 +182,16 @@ Outcome ToolRun(const Nginx& nginx, const std::vector<std::string>& names, const
   Outcome outcome;
   outcome.seconds = Seconds(Clock::now() - start);
   if (peakGrowthKib != nullptr) *peakGrowthKib = StatusKib("VmHWM:") - before;
-  for (std::size_t row = 0; row < names.size(); ++row) outcome.saved += gui.list.CellText(static_cast<int>(row), 3) == "下载成功!";
+  for (std::size_t row = 0; row < names.size(); ++row) {
+    outcome.saved += gui.list.CellText(static_cast<int>(row), 3) == "下载成功!";
+  }
   Count(runDir, outcome);
   return outcome;
 }
 
 // One curl process for the lookups (HEAD) and one for the downloads, each over every name in turn.
 Outcome CurlRun(const Nginx& nginx, const std::vector<std::string>& names, const fs::path& folder, bool lookups) {
-  fs::remove_all(folder);
+  Settle(folder);
   fs::create_directories(folder);
   std::vector<std::string> head = {"curl", "-s", "-f", "-I"};
   std::vector<std::string> get = {"curl", "-s", "-f"};
@@ -198,14 +209,19 @@ Outcome CurlRun(const Nginx& nginx, const std::vector<std::string>& names, const
   return outcome;
 }
 
-template <typename Runner>
-Outcome Best(Runner run) {
-  Outcome best;
+void KeepBest(const Outcome& outcome, int round, Outcome& best) {
+  if (round == 0 || (outcome.saved >= best.saved && outcome.seconds < best.seconds)) best = outcome;
+}
+
+// The best of kRounds runs of each side, the sides taking turns.
+template <typename Tool, typename Curl>
+std::pair<Outcome, Outcome> BestOfTurns(Tool tool, Curl curl) {
+  Outcome bestTool, bestCurl;
   for (int round = 0; round < kRounds; ++round) {
-    Outcome outcome = run();
-    if (round == 0 || (outcome.saved >= best.saved && outcome.seconds < best.seconds)) best = outcome;
+    KeepBest(curl(), round, bestCurl);
+    KeepBest(tool(), round, bestTool);
   }
-  return best;
+  return {bestTool, bestCurl};
 }
 
 double MbPerSecond(const Outcome& outcome) { return outcome.bytes / 1e6 / outcome.seconds; }
@@ -244,8 +260,8 @@ int main(int argc, char** argv) {
   }
   int status = 0;
 
-  Outcome curl20 = Best([&] { return CurlRun(nginx, twenty, work / "curl", true); });
-  Outcome tool20 = Best([&] { return ToolRun(nginx, twenty, work / "tool", nullptr); });
+  const auto [tool20, curl20] = BestOfTurns([&] { return ToolRun(nginx, twenty, work / "tool", nullptr); },
+                                            [&] { return CurlRun(nginx, twenty, work / "curl", true); });
   std::printf("download.all_20x50mb: %.3f s (%d files, %.0f MB, %.0f MB/s)  baseline curl loop %.3f s (%d files, "
               "%.0f MB, %.0f MB/s, 20 lookups + 20 downloads in 2 processes)  ratio %.2f (goal <= 1.2)\n",
               tool20.seconds, tool20.files, tool20.bytes / 1e6, MbPerSecond(tool20), curl20.seconds, curl20.files,
@@ -253,13 +269,14 @@ int main(int argc, char** argv) {
   status |= tool20.saved != 20 || curl20.saved != 20;
 
   long growthKib = 0;
+  Settle(work / "curl");
   Outcome tool4 = ToolRun(nginx, four, work / "tool", &growthKib);
   std::printf("download.memory_4x256mb: peak RSS growth %.1f MiB (goal <= 64)  %d files, %.0f MB in %.3f s\n",
               growthKib / 1024.0, tool4.files, tool4.bytes / 1e6, tool4.seconds);
   status |= tool4.saved != 4;
 
-  Outcome curl1 = Best([&] { return CurlRun(nginx, one, work / "curl", false); });
-  Outcome tool1 = Best([&] { return ToolRun(nginx, one, work / "tool", nullptr); });
+  const auto [tool1, curl1] = BestOfTurns([&] { return ToolRun(nginx, one, work / "tool", nullptr); },
+                                          [&] { return CurlRun(nginx, one, work / "curl", false); });
   std::printf("download.one_1gib: %.0f MB/s (%.0f MB in %.3f s, lookup included)  baseline curl -o %.0f MB/s (%.0f MB "
               "in %.3f s)  ratio %.2f (goal >= 0.9)\n",
               MbPerSecond(tool1), tool1.bytes / 1e6, tool1.seconds, MbPerSecond(curl1), curl1.bytes / 1e6,

@@ -28,6 +28,7 @@ using fake::Fault;
 using fake::FakeUser;
 using fake::FakeVideo;
 using fake::FakeVideoService;
+using fake::VideoPost;
 
 const std::vector<Text> kSavedHistory = {"下载开始", "解析成功", "正在下载!", "下载成功!"};
 const std::vector<Text> kFailedHistory = {"下载开始", "解析成功", "正在下载!", "下载失败!"};
@@ -41,15 +42,6 @@ Fault Trickle(const std::string& id, std::size_t size) {
   slow.pieceBytes = 20000;
   slow.stallMs = 60;
   return slow;
-}
-
-// A video with the given title and media size, the rest as the fake's defaults.
-FakeVideo Video(const std::string& id, const std::optional<std::string>& title, std::size_t size) {
-  FakeVideo video;
-  video.id = id;
-  video.title = title;
-  video.mediaSize = size;
-  return video;
 }
 
 // The process id of a process that has ended and been reaped.
@@ -130,8 +122,8 @@ class DownloadTest : public ::testing::Test {
 };
 
 TEST_F(DownloadTest, EveryRowSavedWithTheServedBytesOneBodyAtATime) {
-  List({Video("d1", "第一个 🌅", 300000), Video("d2", "second", 200000), Video("d3", "三", 1),
-        Video("d4", "四", 250000), Video("d5", "五", 0)});
+  List({VideoPost("d1", "第一个 🌅", 300000), VideoPost("d2", "second", 200000), VideoPost("d3", "三", 1),
+        VideoPost("d4", "四", 250000), VideoPost("d5", "五", 0)});
   DownloadAll();
   for (int row = 0; row < 4; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
   EXPECT_EQ(gui.list.StatusHistory(4), kFailedHistory);  // an empty body is no video
@@ -157,8 +149,8 @@ TEST_F(DownloadTest, EveryRowSubmittedExactlyOnceWhateverTheCount) {
     int before = service.MediaRequestsStarted();
     std::vector<FakeVideo> videos;
     for (int i = 0; i < rows; ++i) {
-      videos.push_back(Video("n" + std::to_string(rows) + "_" + std::to_string(i), "t" + std::to_string(rows * 10 + i),
-                             1000));
+      videos.push_back(
+          VideoPost("n" + std::to_string(rows) + "_" + std::to_string(i), "t" + std::to_string(rows * 10 + i), 1000));
     }
     List(videos);
     DownloadAll();
@@ -169,8 +161,8 @@ TEST_F(DownloadTest, EveryRowSubmittedExactlyOnceWhateverTheCount) {
 }
 
 TEST_F(DownloadTest, FailedRowsEndHonestlyAndWriteNothing) {
-  List({Video("ok", "好的", 5000), Video("gone", "丢失", 5000), Video("cut", "中断", 5000),
-        Video("plain", "没有跳转", 5000)});
+  List({VideoPost("ok", "好的", 5000), VideoPost("gone", "丢失", 5000), VideoPost("cut", "中断", 5000),
+        VideoPost("plain", "没有跳转", 5000)});
   fs::create_directories(DayFolder());
   std::ofstream(DayFolder() / "中断.mp4") << "an earlier download";
   Fault notFound;
@@ -197,8 +189,8 @@ TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
   std::string longTitle(100, 'x');
   for (int i = 0; i < 70; ++i) longTitle += "长";  // 310 bytes in all
   ASSERT_GT(longTitle.size(), 255u);
-  List({Video("c1", "a/b:c*d?e", 10), Video("c2", "say \"hi\" <x>|y\\z", 10), Video("c3", "同名", 11),
-        Video("c4", "同名", 12), Video("c5", "\\/:*?\"<>|", 13), Video("c6", longTitle, 14)});
+  List({VideoPost("c1", "a/b:c*d?e", 10), VideoPost("c2", "say \"hi\" <x>|y\\z", 10), VideoPost("c3", "同名", 11),
+        VideoPost("c4", "同名", 12), VideoPost("c5", "\\/:*?\"<>|", 13), VideoPost("c6", longTitle, 14)});
   DownloadAll();
   for (int row = 0; row < 6; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
   auto files = Files();
@@ -225,7 +217,7 @@ TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
 }
 
 TEST_F(DownloadTest, SecondChoiceWhileRunningIsRefusedAndTheFirstCompletes) {
-  List({Video("s1", "一", 60000), Video("s2", "二", 60000), Video("s3", "三", 60000)});
+  List({VideoPost("s1", "一", 60000), VideoPost("s2", "二", 60000), VideoPost("s3", "三", 60000)});
   // Every body is held back until the second choice was refused: the first run is provably still going then.
   std::promise<void> refused;
   std::shared_future<void> letGo = refused.get_future().share();
@@ -253,7 +245,7 @@ TEST_F(DownloadTest, SecondChoiceWhileRunningIsRefusedAndTheFirstCompletes) {
 }
 
 TEST_F(DownloadTest, PreviewOpensThePlayerOnTheRedirectTarget) {
-  List({Video("p1", "预览一", 10), Video("p2", "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题1", 10)});
+  List({VideoPost("p1", "预览一", 10), VideoPost("p2", "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题1", 10)});
   Text previewAddress, previewTitle;
   gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
 
@@ -277,7 +269,7 @@ TEST_F(DownloadTest, PreviewOpensThePlayerOnTheRedirectTarget) {
 
 // Outside input must not choose what the player opens: only absolute http and https targets reach it.
 TEST_F(DownloadTest, PreviewHandsThePlayerOnlyWebAddresses) {
-  List({Video("w1", "一", 10)});
+  List({VideoPost("w1", "一", 10)});
   Text previewAddress, previewTitle;
   gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
   gui.list.Select(0);
@@ -299,7 +291,7 @@ TEST_F(DownloadTest, PreviewHandsThePlayerOnlyWebAddresses) {
 
 // A new listing that replaces the rows while their videos come in: no video is saved under another one's title.
 TEST_F(DownloadTest, RowsReplacedDuringTheRunNeverGetAnotherVideo) {
-  List({Video("old0", "旧的0", 100000), Video("old1", "旧的1", 100000)});
+  List({VideoPost("old0", "旧的0", 100000), VideoPost("old1", "旧的1", 100000)});
   for (const char* id : {"old0", "old1"}) {
     Fault slow;
     slow.kind = Fault::Kind::kTrickle;
@@ -316,7 +308,7 @@ TEST_F(DownloadTest, RowsReplacedDuringTheRunNeverGetAnotherVideo) {
   }
   ASSERT_EQ(gui.list.CellText(0, 3), "正在下载!");
   gui.list.DeleteAllRows();
-  List({Video("new0", "新的0", 100), Video("new1", "新的1", 100)});
+  List({VideoPost("new0", "新的0", 100), VideoPost("new1", "新的1", 100)});
   ASSERT_TRUE(gui.windows.WaitForBoxes(1, std::chrono::seconds(60)));
   gui.JoinThreads();
   // What must never happen is a file holding another video than its title names.
@@ -339,7 +331,7 @@ TEST_F(DownloadTest, RowsReplacedDuringTheRunNeverGetAnotherVideo) {
 
 // An empty 2xx body is a failed download: nothing is written, and an earlier file of that name stays.
 TEST_F(DownloadTest, EmptyBodiesFailAndKeepTheEarlierFile) {
-  List({Video("e200", "空的", 10), Video("e204", "无内容", 10), Video("ok", "有内容", 10)});
+  List({VideoPost("e200", "空的", 10), VideoPost("e204", "无内容", 10), VideoPost("ok", "有内容", 10)});
   fs::create_directories(DayFolder());
   std::ofstream(DayFolder() / "空的.mp4") << "an earlier download";
   const std::pair<std::string, int> empties[] = {{"/media/e200", 200}, {"/media/e204", 204}};
@@ -362,7 +354,7 @@ TEST_F(DownloadTest, EmptyBodiesFailAndKeepTheEarlierFile) {
 // Equal titles are numbered in row order, whatever order the bodies arrive in: here the first row's lookup is
 // answered late, so its body comes in after the second row's.
 TEST_F(DownloadTest, EqualTitlesAreNumberedInRowOrder) {
-  List({Video("late", "重复标题", 1000), Video("early", "重复标题", 2000), Video("third", "重复标题", 3000)});
+  List({VideoPost("late", "重复标题", 1000), VideoPost("early", "重复标题", 2000), VideoPost("third", "重复标题", 3000)});
   Fault late;
   late.kind = Fault::Kind::kLocation;
   late.body = service.MediaAddress("late");
@@ -388,7 +380,7 @@ TEST_F(DownloadTest, TitlesNeverGiveHiddenOrEmptyNames) {
   };
   std::vector<FakeVideo> videos;
   int n = 0;
-  for (const auto& c : cases) videos.push_back(Video("h" + std::to_string(n++), c.first, 100));
+  for (const auto& c : cases) videos.push_back(VideoPost("h" + std::to_string(n++), c.first, 100));
   List(videos);
   DownloadAll();
   std::vector<std::string> expected;
@@ -400,7 +392,7 @@ TEST_F(DownloadTest, TitlesNeverGiveHiddenOrEmptyNames) {
 
 // Tasks of a run whose rows were replaced by a new listing write nothing into the new rows and start no body.
 TEST_F(DownloadTest, ReplacedRowsGetNoStatusAndNoBody) {
-  List({Video("r0", "旧0", 100000), Video("r1", "旧1", 100000), Video("r2", "旧2", 100000)});
+  List({VideoPost("r0", "旧0", 100000), VideoPost("r1", "旧1", 100000), VideoPost("r2", "旧2", 100000)});
   // Bodies are held back until the rows were replaced, so that exactly one was asked for before.
   std::promise<void> replaced, asked;
   std::shared_future<void> letGo = replaced.get_future().share();
@@ -417,7 +409,7 @@ TEST_F(DownloadTest, ReplacedRowsGetNoStatusAndNoBody) {
   OnDownloadAllChosen(context);
   const bool downloading = firstAsked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   gui.list.DeleteAllRows();
-  List({Video("n0", "新0", 100), Video("n1", "新1", 100), Video("n2", "新2", 100)});
+  List({VideoPost("n0", "新0", 100), VideoPost("n1", "新1", 100), VideoPost("n2", "新2", 100)});
   replaced.set_value();
   ASSERT_TRUE(downloading);
   ASSERT_TRUE(gui.windows.WaitForBoxes(1, std::chrono::seconds(60)));
@@ -431,7 +423,7 @@ TEST_F(DownloadTest, ReplacedRowsGetNoStatusAndNoBody) {
 TEST_F(DownloadTest, RunAcrossMidnightUsesOneDayFolder) {
   gui.now = 45322.0 + (86398.0 / 86400.0);  // 2024-01-31 23:59:58
   std::vector<FakeVideo> videos;
-  for (int i = 0; i < 5; ++i) videos.push_back(Video("m" + std::to_string(i), "午夜" + std::to_string(i), 60000));
+  for (int i = 0; i < 5; ++i) videos.push_back(VideoPost("m" + std::to_string(i), "午夜" + std::to_string(i), 60000));
   List(videos);
   for (const FakeVideo& video : videos) service.SetFault("/media/" + video.id, Trickle(video.id, 60000));
   OnDownloadAllChosen(context);
@@ -453,7 +445,7 @@ TEST_F(DownloadTest, StaleTemporaryFilesAreRemovedWhenARunStarts) {
   for (const fs::path& folder : {DayFolder(), runDir / "20240130"}) {
     for (const std::string& name : {dead, live, std::string("keep.part")}) std::ofstream(folder / name) << "x";
   }
-  List({Video("t1", "一", 100)});
+  List({VideoPost("t1", "一", 100)});
   DownloadAll();
   for (const fs::path& folder : {DayFolder(), runDir / "20240130"}) {
     EXPECT_FALSE(fs::exists(folder / dead)) << folder;
@@ -473,7 +465,9 @@ TEST_F(DownloadTest, TodaysAddressesDirectGuardedAndFailedOver) {
   };
   const std::vector<Text> unresolved = {"下载开始", "解析失败"};
   const Case cases[] = {
-      {"Mozilla/5.0 (X11; Linux x86_64) Chrome/120", {kSavedHistory, kSavedHistory, unresolved, kSavedHistory, unresolved}, 3},
+      {"Mozilla/5.0 (X11; Linux x86_64) Chrome/120",
+       {kSavedHistory, kSavedHistory, unresolved, kSavedHistory, unresolved},
+       3},
       {"", {unresolved, unresolved, unresolved, unresolved, unresolved}, 0},  // the client's own agent is refused
   };
   service.SetMediaGuard(true);
@@ -483,8 +477,8 @@ TEST_F(DownloadTest, TodaysAddressesDirectGuardedAndFailedOver) {
     gui.list.DeleteAllRows();
     fs::remove_all(DayFolder());
     const std::string r = std::to_string(round++);
-    List({Video("a" + r, "直接" + r, 7000), Video("b" + r, "备用" + r, 8000), Video("c" + r, "全失败" + r, 10),
-          Video("d" + r, "体失败" + r, 9000), Video("e" + r, "无地址" + r, 10)});
+    List({VideoPost("a" + r, "直接" + r, 7000), VideoPost("b" + r, "备用" + r, 8000), VideoPost("c" + r, "全失败" + r, 10),
+          VideoPost("d" + r, "体失败" + r, 9000), VideoPost("e" + r, "无地址" + r, 10)});
     gui.browserPageAddress = service.HomepageLink("u0");
     gui.browserUserAgent = c.userAgent;
     gui.list.SetCellText(0, 2, service.DirectPlayAddress("a" + r));
@@ -492,13 +486,15 @@ TEST_F(DownloadTest, TodaysAddressesDirectGuardedAndFailedOver) {
     refused.status = 403;
     for (const std::string& id : {"b" + r, "c" + r}) service.SetFault("/play/" + id, refused);
     gui.list.SetCellText(1, 2, service.OwnPlayAddress("b" + r));
-    gui.list.SetRowMedia(1, {PostMedia::Kind::kVideo, "b" + r, {service.OwnPlayAddress("b" + r), service.PlayAddress("b" + r)}, {}});
+    gui.list.SetRowMedia(
+        1, {PostMedia::Kind::kVideo, "b" + r, {service.OwnPlayAddress("b" + r), service.PlayAddress("b" + r)}, {}});
     gui.list.SetCellText(2, 2, service.OwnPlayAddress("c" + r));
     gui.list.SetRowMedia(2, {PostMedia::Kind::kVideo, "c" + r, {service.OwnPlayAddress("c" + r)}, {}});
     Fault missing;
     missing.status = 404;
     service.SetFault("/media/d" + r, missing);
-    gui.list.SetRowMedia(3, {PostMedia::Kind::kVideo, "d" + r, {service.PlayAddress("d" + r), service.DirectPlayAddress("d" + r)}, {}});
+    gui.list.SetRowMedia(
+        3, {PostMedia::Kind::kVideo, "d" + r, {service.PlayAddress("d" + r), service.DirectPlayAddress("d" + r)}, {}});
     gui.list.SetCellText(4, 2, "");
     gui.list.SetRowMedia(4, {PostMedia::Kind::kVideo, "e" + r, {service.PlayAddress("e" + r)}, {}});
     const int before = service.GuardRefusals();
@@ -519,7 +515,7 @@ TEST_F(DownloadTest, TodaysAddressesDirectGuardedAndFailedOver) {
 
 // An image post saves each image as <title>_<n>.jpg and counts once; equal titles are numbered as videos are.
 TEST_F(DownloadTest, ImagePostsSaveEveryImageAndCountOnce) {
-  List({Video("i1", "图集", 10), Video("v1", "图集", 500), Video("i2", "图集", 10), Video("i3", ".坏", 10)});
+  List({VideoPost("i1", "图集", 10), VideoPost("v1", "图集", 500), VideoPost("i2", "图集", 10), VideoPost("i3", ".坏", 10)});
   auto images = [&](const std::string& id, int count) {
     std::vector<Text> addresses;
     for (int n = 1; n <= count; ++n) addresses.push_back(service.ImageAddress(id, n));
@@ -551,7 +547,7 @@ TEST_F(DownloadTest, ImagePostsSaveEveryImageAndCountOnce) {
 // A row shows its progress while its body comes in, at most about ten times a second, and none once it ended; the
 // run's progress goes from 0 of all rows to every row, then back to none.
 TEST_F(DownloadTest, ProgressIsReportedWhileBodiesComeIn) {
-  List({Video("p0", "慢", 200000), Video("p1", "快", 8000000)});
+  List({VideoPost("p0", "慢", 200000), VideoPost("p1", "快", 8000000)});
   service.SetFault("/media/p0", Trickle("p0", 200000));
   const auto start = std::chrono::steady_clock::now();
   DownloadAll();
@@ -577,7 +573,8 @@ TEST_F(DownloadTest, ProgressIsReportedWhileBodiesComeIn) {
   }
   // The trickled body was seen part-way.
   auto slow = gui.list.ProgressHistory(0);
-  EXPECT_TRUE(std::any_of(slow.begin(), slow.end(), [](const RowProgress& p) { return p.done > 0 && p.done < 200000; }));
+  EXPECT_TRUE(
+      std::any_of(slow.begin(), slow.end(), [](const RowProgress& p) { return p.done > 0 && p.done < 200000; }));
   auto run = gui.list.RunProgressHistory();
   ASSERT_GE(run.size(), 2u);
   EXPECT_EQ(run.front(), (std::pair<int, int>{0, 2}));
@@ -586,7 +583,7 @@ TEST_F(DownloadTest, ProgressIsReportedWhileBodiesComeIn) {
 
 // The preview's lookup reads only the headers: a direct address whose body is held back still opens the player.
 TEST_F(DownloadTest, PreviewNeverWaitsForABody) {
-  List({Video("h1", "不等", 10)});
+  List({VideoPost("h1", "不等", 10)});
   std::promise<void> opened;
   std::shared_future<void> letGo = opened.get_future().share();
   Fault held = Trickle("h1", 60000);

@@ -175,7 +175,8 @@ TEST_F(WriteFileTest, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
   ::waitpid(child, nullptr, 0);
   const std::string dead = ".tavrimo-" + std::to_string(child) + "-0.part";
   const std::string live = ".tavrimo-" + std::to_string(::getpid()) + "-0.part";
-  const std::vector<std::string> kept = {live, "video.part", ".tavrimo-x-1.part", ".tavrimo-" + std::to_string(child) + ".part"};
+  const std::vector<std::string> kept = {live, "video.part", ".tavrimo-x-1.part",
+                                         ".tavrimo-" + std::to_string(child) + ".part"};
   for (const std::string& name : kept) std::ofstream(dir / name) << "x";
   std::ofstream(dir / dead) << "x";
   RemoveStaleTemporaryFiles(dir.string());

@@ -6,6 +6,14 @@
 
 namespace tavrimo::fake {
 
+FakeVideo VideoPost(const std::string& id, const std::string& title, std::size_t mediaSize) {
+  FakeVideo video;
+  video.id = id;
+  video.title = title;
+  video.mediaSize = mediaSize;
+  return video;
+}
+
 std::string FakeVideoService::DirectPlayAddress(const std::string& videoId) const {
   return BaseUrl() + "/direct/" + videoId;
 }

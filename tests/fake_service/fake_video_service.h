@@ -31,6 +31,9 @@ struct FakeVideo {
   int imageCount = 0;                      // above 0: an image post with that many images (ImageAddress)
 };
 
+// A video post with the given title and media size, every other member at its default.
+FakeVideo VideoPost(const std::string& id, const std::string& title, std::size_t mediaSize);
+
 // The generations of the service's homepages and list requests.
 enum class Generation {
   k2018,   // a share page whose script signs one list request with _signature; answers may be fetched again
