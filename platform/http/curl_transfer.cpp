@@ -1,6 +1,8 @@
 // One libcurl easy handle driven like a Windows HTTP request.
 #include "platform/http/curl_transfer.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -286,6 +288,12 @@ TransferFailure CurlTransfer::Perform() {
   lastDownloaded_ = 0;
   lastUploaded_ = 0;
   lastActivity_ = Clock::now();
+  // A request that reads only headers offers a small window; the option is set for every request, so that no
+  // earlier request's choice stays on the handle.
+  if (curl_easy_setopt(handle_, CURLOPT_SOCKOPTFUNCTION, &CurlTransfer::OnSocket) != CURLE_OK ||
+      curl_easy_setopt(handle_, CURLOPT_SOCKOPTDATA, this) != CURLE_OK) {
+    return TransferFailure::kSend;
+  }
   CURLcode code = curl_easy_perform(handle_);
   // The sink took what it wanted: the headers of the final response.
   if (stoppedAtHeaders_) return TransferFailure::kNone;
@@ -315,6 +323,16 @@ std::size_t CurlTransfer::OnBody(char* data, std::size_t size, std::size_t count
 
 int CurlTransfer::OnProgress(void* self, curl_off_t, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {
   return static_cast<CurlTransfer*>(self)->HandleProgress(dlNow, ulNow);
+}
+
+int CurlTransfer::OnSocket(void* self, curl_socket_t socket, curlsocktype) {
+  constexpr int kHeadersOnlyWindowBytes = 16 * 1024;
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  if (transfer->sink_ != nullptr && !transfer->sink_->WantsBody()) {
+    // Best effort: a socket that keeps its default window still gives the right answer.
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &kHeadersOnlyWindowBytes, sizeof kHeadersOnlyWindowBytes);
+  }
+  return CURL_SOCKOPT_OK;
 }
 
 int CurlTransfer::OnConnected(void* self, char*, char*, int, int) {

@@ -89,6 +89,7 @@ class CurlTransfer {
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
   static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
   static int OnConnected(void* self, char* remoteIp, char* localIp, int remotePort, int localPort);
+  static int OnSocket(void* self, curl_socket_t socket, curlsocktype purpose);
 
   std::size_t HandleHeaderLine(const char* data, std::size_t length);
   std::size_t HandleBody(const char* data, std::size_t length);
