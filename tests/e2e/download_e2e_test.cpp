@@ -29,6 +29,17 @@ class DownloadE2eTest : public E2eTest {
     ASSERT_TRUE(WaitForSettledRows(static_cast<int>(user.videos.size()))) << "rows: " << Store().RowCount();
   }
 
+  // A media body of the video's bytes sent in pieces, pauseMs apart.
+  static Fault Trickle(const std::string& id, std::size_t size, std::size_t pieceBytes, int pauseMs) {
+    Fault slow;
+    slow.kind = Fault::Kind::kTrickle;
+    slow.contentType = "video/mp4";
+    slow.body = FakeVideoService::MediaBytes(id, size);
+    slow.pieceBytes = pieceBytes;
+    slow.stallMs = pauseMs;
+    return slow;
+  }
+
   // What today's folder must hold: each video's bytes under its name.
   static std::map<std::string, std::string> Saved(const std::vector<std::pair<std::string, FakeVideo>>& files) {
     std::map<std::string, std::string> expected;
@@ -71,15 +82,10 @@ TEST_F(DownloadE2eTest, DownloadAllSavesEveryVideoOneAtATimeAndItsBoxClosesByIts
 
 TEST_F(DownloadE2eTest, DownloadAllChosenTwiceQuicklyIsRefusedOnceAndTheFirstRunCompletes) {
   FakeUser user;
-  user.videos = {VideoPost("t1", "第一条", 1000000), VideoPost("t2", "第二条", 800000), VideoPost("t3", "第三条", 600000)};
+  user.videos = {VideoPost("t1", "第一条", 1000000), VideoPost("t2", "第二条", 800000),
+                 VideoPost("t3", "第三条", 600000)};
   // The first body trickles for about a second, so the run is surely going when the second choice comes.
-  Fault slow;
-  slow.kind = Fault::Kind::kTrickle;
-  slow.contentType = "video/mp4";
-  slow.body = FakeVideoService::MediaBytes("t1", 1000000);
-  slow.pieceBytes = 32768;
-  slow.stallMs = 30;
-  service.SetFault("/media/t1", slow);
+  service.SetFault("/media/t1", Trickle("t1", 1000000, 32768, 30));
   ListUser("2002", user);
 
   ChooseMenuItem("全部下载");
@@ -232,13 +238,7 @@ TEST_F(MediaE2eTest, ImagePostSavesItsThreeImages) {
 TEST_F(MediaE2eTest, ProgressBarMovesWhileTheBodyComesIn) {
   FakeUser user;
   user.videos = {VideoPost("pg1", "慢慢来", 1500000), VideoPost("pg2", "第二个", 100000)};
-  Fault slow;
-  slow.kind = Fault::Kind::kTrickle;
-  slow.contentType = "video/mp4";
-  slow.body = FakeVideoService::MediaBytes("pg1", 1500000);
-  slow.pieceBytes = 30000;
-  slow.stallMs = 40;
-  service.SetFault("/media/pg1", slow);
+  service.SetFault("/media/pg1", Trickle("pg1", 1500000, 30000, 40));
   ListUser("3003", user);
   boxes->SetPolicy([](const SeenBox&) { return true; });
   ChooseMenuItem("全部下载");
