@@ -257,7 +257,9 @@ TEST_F(MediaE2eTest, ProgressBarMovesWhileTheBodyComesIn) {
     return second > first;
   }, 30s)) << "the bar did not move from " << first;
   EXPECT_LT(second, 1000);
-  EXPECT_EQ(Window().windowTitle().toStdString(), "0/2");
+  // Rows ended of the run: the short second body may come in before or after the trickling first one.
+  const std::string title = Window().windowTitle().toStdString();
+  EXPECT_TRUE(title == "0/2" || title == "1/2") << title;
   const char* shot = std::getenv("TAVRIMO_PROGRESS_SCREENSHOT");
   if (shot != nullptr) Window().grab().save(QString::fromLocal8Bit(shot));
 
