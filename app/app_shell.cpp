@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
 #include "app/qt_pending_events.h"
+#include "download/video_file_writer.h"
 #include "runtime/video_list_store.h"
 #include "ui/main_window.h"
 #include "ui/window_handlers.h"
@@ -26,6 +27,8 @@ void RegisterEndRoutine(void (*routine)()) { g_endRoutine.store(routine); }
 
 void EndProcess(int exitCode) {
   if (void (*routine)() = g_endRoutine.exchange(nullptr)) routine();
+  // A download cut short by the end leaves no ".part" file behind.
+  RemoveOwnTemporaryFiles();
   std::fflush(nullptr);
   // std::_Exit, not exit(): a worker of DownloadPool may still be inside a download, holding DownloadLock and writing
   // to the list. exit() would destroy static objects and the application under it; _Exit ends every thread at once,

@@ -18,7 +18,9 @@ bool IsWebAddress(const Text& address) {
 
 void OnPreviewChosen(GuiRuntime& gui, Text& previewAddress, Text& previewTitle) {
   VideoListView& list = gui.VideoList();
-  previewAddress = LookUpLocation(list.CellText(list.SelectedRow(), 2));
+  // Only the headers are read: the GUI thread never waits for a body.
+  previewAddress = LookUpVideoAddress(list.CellText(list.SelectedRow(), 2),
+                                      MediaRequestHeaders(gui.BrowserPageAddress(), gui.BrowserUserAgent()));
   if (!IsWebAddress(previewAddress)) previewAddress.clear();
   previewTitle = list.CellText(list.SelectedRow(), 1);
   gui.LoadPlayerWindowModal();

@@ -5,7 +5,8 @@
 
 namespace tavrimo {
 
-// Menu handler: resolves the selected row's address to its "Location: " target and stores it in previewAddress and
+// Menu handler: resolves the selected row's address to the video's address (its "Location: " target, or itself when
+// it answers 2xx) and stores it in previewAddress and
 // the row's title in previewTitle (the process-wide preview texts, which keep their last values), then loads the
 // player window modally and returns when it is closed.
 void OnPreviewChosen(GuiRuntime& gui, Text& previewAddress, Text& previewTitle);

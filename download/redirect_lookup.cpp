@@ -1,18 +1,41 @@
-// Redirect lookup of a play address.
+// Lookup of a play address.
 #include "download/redirect_lookup.h"
 
 #include "net/request_object_fetch.h"
+#include "platform/http/response_sink.h"
 #include "util/text_utils.h"
 
 namespace tavrimo {
 
-Text LookUpLocation(const Text& address) {
+Text MediaRequestHeaders(const Text& pageAddress, const Text& userAgent) {
   Text headers;
+  std::size_t schemeEnd = pageAddress.find("://");
+  if (schemeEnd != Text::npos && schemeEnd > 0) {
+    std::size_t hostEnd = pageAddress.find_first_of("/?#", schemeEnd + 3);
+    Text site = pageAddress.substr(0, hostEnd == Text::npos ? pageAddress.size() : hostEnd);
+    if (site.size() > schemeEnd + 3 && site.find_first_of("\r\n") == Text::npos) headers = "Referer: " + site + "/";
+  }
+  if (!userAgent.empty() && userAgent.find_first_of("\r\n") == Text::npos) {
+    headers += (headers.empty() ? "" : "\r\n") + Text("User-Agent: ") + userAgent;
+  }
+  return headers;
+}
+
+Text LookUpVideoAddress(const Text& address, const Text& headers) {
+  Text responseHeaders;
+  Text extraHeaders = headers;
+  int status = 0;
+  HeadersOnlySink headersOnly;
   RequestObjectFetchOptions options;
-  options.responseHeaders = &headers;
+  options.responseHeaders = &responseHeaders;
+  options.extraHeaders = &extraHeaders;
+  options.statusCode = &status;
   options.noRedirect = true;
+  options.sink = &headersOnly;
   RequestObjectFetch(address, options);
-  return TextBetween(headers, "Location: ", "\r\n");
+  Text location = TextBetween(responseHeaders, "Location: ", "\r\n");
+  if (!location.empty()) return location;
+  return status >= 200 && status <= 299 ? address : Text();
 }
 
 }  // namespace tavrimo

@@ -1,12 +1,14 @@
-// Per-video download task.
+// Per-row download task.
 #include "download/video_download_task.h"
 
-#include <sys/stat.h>
+#include <chrono>
+#include <optional>
 
 #include "download/file_naming.h"
 #include "download/redirect_lookup.h"
+#include "download/video_file_writer.h"
 #include "net/request_object_fetch.h"
-#include "util/date_time_text.h"
+#include "platform/http/response_sink.h"
 
 namespace tavrimo {
 namespace {
@@ -14,6 +16,8 @@ namespace {
 constexpr int kTitleColumn = 1;
 constexpr int kAddressColumn = 2;
 constexpr int kStatusColumn = 3;
+// The longest a row's progress waits before it is shown again: about ten notes a second at most.
+constexpr std::chrono::milliseconds kProgressInterval{100};
 
 // Holds the lock for one scope; the lock is never held across two list operations.
 class LockedScope {
@@ -27,14 +31,143 @@ class LockedScope {
   CriticalSection& lock_;
 };
 
-// The video body, or nothing when the request failed, answered with a status other than 2xx or broke off.
-std::optional<ByteSet> DownloadBody(const Text& location) {
+// Reports the end of the task to the run whichever way the task returns.
+class EndReport {
+ public:
+  explicit EndReport(DownloadRun& run) : run_(run) {}
+  ~EndReport() { run_.TaskEnded(); }
+  EndReport(const EndReport&) = delete;
+  EndReport& operator=(const EndReport&) = delete;
+
+ private:
+  DownloadRun& run_;
+};
+
+// One row's side of the run: status writes that stop once the rows belong to a newer listing.
+class RowReport {
+ public:
+  RowReport(DownloadRun& run, int row) : run_(run), list_(run.gui.VideoList()), row_(row) {}
+  // False when the row is no longer this run's: the task then stops without another write.
+  bool Status(const char* text) { return list_.SetCellTextInListing(run_.listing, row_, kStatusColumn, text); }
+  bool Current() { return list_.Listing() == run_.listing; }
+  void Progress(const RowProgress& progress) { list_.SetRowProgress(run_.listing, row_, progress); }
+  void Ended() {
+    Progress(RowProgress{});
+    if (Current()) list_.RowDownloadEnded(row_);
+  }
+
+ private:
+  DownloadRun& run_;
+  VideoListView& list_;
+  int row_;
+};
+
+// Streams a 2xx body into a temporary file and reports progress now and then.
+class FileSink final : public ResponseSink {
+ public:
+  FileSink(RowReport& report, TemporaryFile& file, std::optional<RowProgress> fixedProgress)
+      : report_(report), file_(file), fixedProgress_(fixedProgress) {}
+
+  bool Begin(int status, std::int64_t contentLength) override {
+    if (status < 200 || status > 299) return false;
+    began_ = true;
+    progress_ = RowProgress{true, 0, contentLength};
+    Report();
+    return true;
+  }
+  bool Write(const std::uint8_t* data, std::size_t size) override {
+    if (!file_.Write(data, size)) return false;
+    progress_.done += static_cast<std::int64_t>(size);
+    if (Clock::now() - lastReport_ >= kProgressInterval) Report();
+    return true;
+  }
+  bool Began() const { return began_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void Report() {
+    lastReport_ = Clock::now();
+    report_.Progress(fixedProgress_ ? *fixedProgress_ : progress_);
+  }
+
+  RowReport& report_;
+  TemporaryFile& file_;
+  std::optional<RowProgress> fixedProgress_;  // shown instead of the bytes (an image of an image post)
+  RowProgress progress_;
+  Clock::time_point lastReport_;
+  bool began_ = false;
+};
+
+enum class BodyOutcome { kSaved, kFailed, kStale };
+
+// Downloads address into path under the run's lock: whole, 2xx and not empty, or nothing is written. kStale when
+// the rows were replaced before the body was asked for: nothing is asked then. A body that was already coming in is
+// still this run's video and is saved under the name claimed for it.
+BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& address, const Text& path,
+                         std::optional<RowProgress> fixedProgress) {
+  LockedScope locked(run.lock);
+  if (!report.Current()) return BodyOutcome::kStale;
+  TemporaryFile file(run.folder);
+  if (!file.Valid()) return BodyOutcome::kFailed;
+  FileSink sink(report, file, fixedProgress);
+  Text headers = run.mediaHeaders;
   int status = 0;
   RequestObjectFetchOptions options;
   options.statusCode = &status;
-  ByteSet body = RequestObjectFetch(location, options);
-  if (status < 200 || status > 299) return std::nullopt;
-  return body;
+  options.extraHeaders = &headers;
+  options.sink = &sink;
+  RequestObjectFetch(address, options);
+  // An empty body is a common failure of the service, not a video.
+  if (status < 200 || status > 299 || !sink.Began() || file.Size() == 0) return BodyOutcome::kFailed;
+  return file.Commit(path) ? BodyOutcome::kSaved : BodyOutcome::kFailed;
+}
+
+// The video of a row: its address, then the post's other play addresses in order, until one gives the video.
+// Returns false when the task must stop quietly.
+bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planned, bool* saved) {
+  std::vector<Text> candidates{planned.address};
+  for (const Text& other : planned.media.playAddresses)
+    if (!other.empty() && other != planned.address) candidates.push_back(other);
+  bool resolved = false;
+  for (const Text& candidate : candidates) {
+    const Text video = LookUpVideoAddress(candidate, run.mediaHeaders);
+    if (video.empty()) continue;
+    if (!resolved) {
+      if (!report.Status(kStatusResolved)) return false;
+      LockedScope locked(run.lock);
+      if (!report.Status(kStatusDownloading)) return false;
+      resolved = true;
+    }
+    BodyOutcome outcome = DownloadInto(run, report, video, run.folder + "/" + planned.fileName, std::nullopt);
+    if (outcome == BodyOutcome::kStale) return false;
+    if (outcome == BodyOutcome::kSaved) {
+      *saved = true;
+      break;
+    }
+  }
+  return report.Status(!resolved ? kStatusResolveFailed : *saved ? kStatusSaved : kStatusFailed);
+}
+
+// Every image of an image post, in order; the post is saved when all of them are.
+bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& planned, bool* saved) {
+  const std::vector<Text>& images = planned.media.imageAddresses;
+  if (images.empty()) return report.Status(kStatusResolveFailed);
+  if (!report.Status(kStatusResolved)) return false;
+  {
+    LockedScope locked(run.lock);
+    if (!report.Status(kStatusDownloading)) return false;
+  }
+  const auto count = static_cast<std::int64_t>(images.size());
+  bool all = true;
+  for (std::size_t i = 0; i < images.size() && all; ++i) {
+    const Text path = run.folder + "/" + ImageFileName(planned.fileName, static_cast<int>(i) + 1);
+    const RowProgress progress{true, static_cast<std::int64_t>(i), count};
+    BodyOutcome outcome = DownloadInto(run, report, images[i], path, progress);
+    if (outcome == BodyOutcome::kStale) return false;
+    all = outcome == BodyOutcome::kSaved;
+  }
+  *saved = all;
+  return report.Status(all ? kStatusSaved : kStatusFailed);
 }
 
 }  // namespace
@@ -44,46 +177,56 @@ Text CleanTitle(const Text& title) {
   return ReplacePairs(cleaned, {}, {}, {}, {{"\"", ""}, {">", ""}, {"<", ""}, {"|", ""}});
 }
 
+Text FileTitle(const Text& title, int rowNumber) {
+  Text cleaned = CleanTitle(title);
+  cleaned.erase(0, cleaned.find_first_not_of('.') == Text::npos ? cleaned.size() : cleaned.find_first_not_of('.'));
+  return cleaned.empty() ? kBlankTitlePrefix + std::to_string(rowNumber) : cleaned;
+}
+
+void PlanRun(DownloadRun& run) {
+  VideoListView& list = run.gui.VideoList();
+  for (;;) {
+    FileNameClaims names;
+    run.listing = list.Listing();
+    run.rows.clear();
+    const int rows = list.RowCount();
+    for (int row = 0; row < rows; ++row) {
+      PlannedRow planned;
+      planned.address = list.CellText(row, kAddressColumn);
+      planned.media = list.RowMedia(row);
+      const Text title = FileTitle(list.CellText(row, kTitleColumn), row + 1);
+      planned.fileName = planned.media.kind == PostMedia::Kind::kImages
+                             ? names.ClaimImageStem(title, static_cast<int>(planned.media.imageAddresses.size()))
+                             : names.Claim(title);
+      run.rows.push_back(std::move(planned));
+    }
+    // Read again when a new listing came in meanwhile, so that the plan belongs to one listing.
+    if (list.Listing() == run.listing) return;
+  }
+}
+
 void VideoDownloadTask(std::int32_t row, std::intptr_t context) {
   auto& run = *reinterpret_cast<DownloadRun*>(context);
-  VideoListView& list = run.gui.VideoList();
-
-  const Text folder = run.gui.RunDirectory() + "/" + DateTimeToText(run.gui.NowLocal(), 3, 1);
-  if (!IsDirectory(folder)) ::mkdir(folder.c_str(), 0755);  // a lost race with another task is harmless
-
+  EndReport endReport(run);
+  if (row < 0 || row >= static_cast<int>(run.rows.size())) return;
+  const PlannedRow& planned = run.rows[static_cast<std::size_t>(row)];
+  RowReport report(run, row);
   {
     LockedScope locked(run.lock);
-    list.SetCellText(row, kStatusColumn, kStatusStarted);
+    if (!report.Status(kStatusStarted)) return;
   }
-  const Text address = list.CellText(row, kAddressColumn);
-  const Text location = LookUpLocation(address);
-  if (location.empty()) {
-    // Nothing to download: end here rather than save an empty file.
-    list.SetCellText(row, kStatusColumn, kStatusResolveFailed);
-    list.RowDownloadEnded(row);
-    return;
-  }
-  list.SetCellText(row, kStatusColumn, kStatusResolved);
-  {
-    LockedScope locked(run.lock);
-    list.SetCellText(row, kStatusColumn, kStatusDownloading);
-  }
-  std::optional<ByteSet> body;
-  {
-    LockedScope locked(run.lock);
-    body = DownloadBody(location);
-  }
-  // A new listing may have replaced the row while the video came in: its title now names another video, and
-  // saving under it would store this video as that one. The row is no longer this task's to report on.
-  if (list.CellText(row, kAddressColumn) != address) return;
   bool saved = false;
-  if (body) {
-    const Text name = run.names.Claim(CleanTitle(list.CellText(row, kTitleColumn)));
-    saved = WriteFileAtomically(folder + "/" + name, *body);
+  bool current;
+  if (planned.address.empty() && planned.media.kind == PostMedia::Kind::kVideo) {
+    // Nothing to download: end here rather than save an empty file.
+    current = report.Status(kStatusResolveFailed);
+  } else if (planned.media.kind == PostMedia::Kind::kImages) {
+    current = DownloadImages(run, report, planned, &saved);
+  } else {
+    current = DownloadVideo(run, report, planned, &saved);
   }
   if (saved) ++run.saved;
-  list.SetCellText(row, kStatusColumn, saved ? kStatusSaved : kStatusFailed);
-  list.RowDownloadEnded(row);
+  if (current) report.Ended();
 }
 
 }  // namespace tavrimo

@@ -1,4 +1,4 @@
-// The download of one row's video into the day's folder.
+// The download of one row's post into the run's day folder.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +13,24 @@ inline constexpr char kStatusResolved[] = "解析成功";
 inline constexpr char kStatusDownloading[] = "正在下载!";
 inline constexpr char kStatusSaved[] = "下载成功!";
 inline constexpr char kStatusFailed[] = "下载失败!";
+inline constexpr char kBlankTitlePrefix[] = "标题为空白,请自己手动修改标题";
 
 // The title with the nine characters a file name cannot hold removed: \ / : * ? " > < |
 Text CleanTitle(const Text& title);
 
-// Pool task: downloads row `row` of the list; context is the DownloadRun of the run. Walks the row's status cell
-// through 下载开始, 解析失败 (and ends) or 解析成功, 正在下载!, then 下载成功! or 下载失败!. Only one video body is
-// downloaded at a time in the whole process (the run's lock is held for the whole request). A row that a new
-// listing replaced while its video came in (its address changed) is left alone and nothing is saved for it.
+// The title a row's files are named by: cleaned, without leading dots (a name Linux would hide), and
+// "标题为空白,请自己手动修改标题<rowNumber>" when nothing is left.
+Text FileTitle(const Text& title, int rowNumber);
+
+// Pool task: downloads row `row` of the run's listing; context is the DownloadRun of the run. Walks the row's
+// status cell through 下载开始, 解析失败 (and ends) or 解析成功, 正在下载!, then 下载成功! or 下载失败!. A video is
+// tried at the row's address, then at the post's other play addresses in order; an image post saves every image.
+// Only one body is downloaded at a time in the whole process (the run's lock is held for each body). Once a new
+// listing has replaced the rows, the task writes nothing more into the list and starts no further body.
 void VideoDownloadTask(std::int32_t row, std::intptr_t context);
+
+// Fills the run's plan from the list as it is now: the listing, every row's address, post and file name claimed in
+// row order.
+void PlanRun(DownloadRun& run);
 
 }  // namespace tavrimo

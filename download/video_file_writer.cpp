@@ -1,7 +1,9 @@
-// Saving a downloaded video.
+// Saving downloaded media.
 #include "download/video_file_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,23 +14,51 @@
 namespace tavrimo {
 namespace {
 
+constexpr char kTemporaryPrefix[] = ".tavrimo-";
+constexpr char kTemporarySuffix[] = ".part";
+
 std::atomic<unsigned> g_temporaryCounter{0};
 
-Text FolderOf(const Text& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == Text::npos ? Text(".") : path.substr(0, slash);
+// The temporary files this process has open, so that they can be removed when it ends.
+struct OpenTemporaryFiles {
+  std::mutex mutex;
+  std::set<Text> paths;
+  bool ending = false;
+};
+
+OpenTemporaryFiles& OpenFiles() {
+  static auto* files = new OpenTemporaryFiles();  // never freed: the process may end with workers still writing
+  return *files;
 }
 
 // Writes all bytes to fd, retrying short writes and interruptions.
-bool WriteAll(int fd, const ByteSet& bytes) {
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    ssize_t wrote = ::write(fd, data + done, size - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     done += static_cast<std::size_t>(wrote);
   }
   return true;
+}
+
+// The process id of a temporary file's name ".tavrimo-<pid>-<n>.part"; 0 when the name is not one.
+pid_t TemporaryOwner(const Text& name) {
+  const std::size_t prefix = sizeof(kTemporaryPrefix) - 1;
+  const std::size_t suffix = sizeof(kTemporarySuffix) - 1;
+  if (name.size() <= prefix + suffix || name.compare(0, prefix, kTemporaryPrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0) {
+    return 0;
+  }
+  long pid = 0;
+  std::size_t i = prefix;
+  constexpr long kBeyondAnyPid = 1L << 26;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < kBeyondAnyPid; ++i) {
+    pid = pid * 10 + (name[i] - '0');
+  }
+  if (i == prefix || i >= name.size() || name[i] != '-') return 0;
+  return static_cast<pid_t>(pid);
 }
 
 }  // namespace
@@ -41,20 +71,84 @@ Text FitFileName(const Text& title, const Text& suffix) {
   return title.substr(0, cut) + suffix;
 }
 
-bool WriteFileAtomically(const Text& path, const ByteSet& bytes) {
-  if (path.empty() || path.find('\0') != Text::npos) return false;
+TemporaryFile::TemporaryFile(const Text& folder) {
+  if (folder.find('\0') != Text::npos) return;
   // A short temporary name, so that it fits even when the final name uses all 255 bytes.
-  Text temporary = FolderOf(path) + "/.tavrimo-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(g_temporaryCounter.fetch_add(1)) + ".part";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool written = WriteAll(fd, bytes);
-  if (::close(fd) != 0) written = false;
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  Text path = (folder.empty() ? Text(".") : folder) + "/" + kTemporaryPrefix + std::to_string(::getpid()) + "-" +
+              std::to_string(g_temporaryCounter.fetch_add(1)) + kTemporarySuffix;
+  OpenTemporaryFiles& files = OpenFiles();
+  std::lock_guard lock(files.mutex);
+  if (files.ending) return;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  files.paths.insert(path);
+  fd_ = fd;
+  path_ = std::move(path);
+}
+
+TemporaryFile::~TemporaryFile() { Discard(); }
+
+bool TemporaryFile::Write(const std::uint8_t* data, std::size_t size) {
+  if (fd_ < 0 || failed_) return false;
+  if (!WriteAll(fd_, data, size)) {
+    failed_ = true;
     return false;
   }
+  size_ += size;
   return true;
+}
+
+bool TemporaryFile::Commit(const Text& path) {
+  if (fd_ < 0) return false;
+  bool ok = !failed_ && !path.empty() && path.find('\0') == Text::npos;
+  if (::close(fd_) != 0) ok = false;
+  fd_ = -1;
+  OpenTemporaryFiles& files = OpenFiles();
+  std::lock_guard lock(files.mutex);
+  // A process that is ending has removed the file already; the rename then fails.
+  ok = ok && !files.ending && std::rename(path_.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(path_.c_str());
+  files.paths.erase(path_);
+  return ok;
+}
+
+void TemporaryFile::Discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  OpenTemporaryFiles& files = OpenFiles();
+  std::lock_guard lock(files.mutex);
+  ::unlink(path_.c_str());
+  files.paths.erase(path_);
+}
+
+bool WriteFileAtomically(const Text& path, const ByteSet& bytes) {
+  if (path.empty() || path.find('\0') != Text::npos) return false;
+  std::size_t slash = path.rfind('/');
+  TemporaryFile file(slash == Text::npos ? Text(".") : path.substr(0, slash));
+  return file.Valid() && file.Write(bytes.data(), bytes.size()) && file.Commit(path);
+}
+
+void RemoveOwnTemporaryFiles() {
+  OpenTemporaryFiles& files = OpenFiles();
+  std::lock_guard lock(files.mutex);
+  files.ending = true;
+  for (const Text& path : files.paths) ::unlink(path.c_str());
+  files.paths.clear();
+}
+
+void RemoveStaleTemporaryFiles(const Text& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const Text name = entry->d_name;
+    const pid_t owner = TemporaryOwner(name);
+    if (owner <= 0) continue;
+    // kill with signal 0 only asks whether the process exists.
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(dir), name.c_str(), 0);
+  }
+  ::closedir(dir);
 }
 
 Text FileNameClaims::Claim(const Text& title) {
@@ -65,5 +159,23 @@ Text FileNameClaims::Claim(const Text& title) {
     if (claimed_.insert(name).second) return name;
   }
 }
+
+Text FileNameClaims::ClaimImageStem(const Text& title, int count) {
+  std::lock_guard lock(mutex_);
+  const Text widest = "_" + std::to_string(count < 1 ? 1 : count) + ".jpg";
+  for (int copy = 1;; ++copy) {
+    Text copyMark = copy == 1 ? Text() : " (" + std::to_string(copy) + ")";
+    // One stem for every image: fitted against the longest image suffix.
+    Text stem = FitFileName(title, copyMark + widest);
+    stem.resize(stem.size() - widest.size());
+    bool free = true;
+    for (int n = 1; n <= count && free; ++n) free = claimed_.count(ImageFileName(stem, n)) == 0;
+    if (!free) continue;
+    for (int n = 1; n <= count; ++n) claimed_.insert(ImageFileName(stem, n));
+    return stem;
+  }
+}
+
+Text ImageFileName(const Text& stem, int n) { return stem + "_" + std::to_string(n) + ".jpg"; }
 
 }  // namespace tavrimo

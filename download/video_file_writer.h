@@ -1,6 +1,7 @@
-// Saving a downloaded video: whole and atomically, under a file name that fits the file system.
+// Saving downloaded media: whole and atomically, under a file name that fits the file system.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <set>
 
@@ -14,21 +15,62 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 // The title cut at a UTF-8 character boundary so that title + suffix fits in kMaxFileNameBytes.
 Text FitFileName(const Text& title, const Text& suffix);
 
-// Writes bytes as the whole content of path: into a temporary file in the same folder, then renamed over path, so a
-// failure never leaves a partial file under path and an earlier file of that name stays untouched. False on any
-// failure (a path holding a NUL byte included); the temporary file is removed then.
+// A file written piece by piece under a temporary name ".tavrimo-<pid>-<n>.part" in its folder, so that a failure
+// never leaves a partial file under the final name and an earlier file of that name stays untouched until Commit.
+// The temporary file is removed by Discard, by the destructor when not committed, and by RemoveOwnTemporaryFiles.
+class TemporaryFile {
+ public:
+  // Creates the temporary file in folder; Valid() is false when it cannot (or when the process is ending).
+  explicit TemporaryFile(const Text& folder);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool Valid() const { return fd_ >= 0; }
+  const Text& Path() const { return path_; }
+  // Appends bytes; false on any failure (the file is then useless and only Discard is left).
+  bool Write(const std::uint8_t* data, std::size_t size);
+  std::uint64_t Size() const { return size_; }
+  // Closes the file and renames it over path. False on any failure (a path holding a NUL byte included); the
+  // temporary file is removed then.
+  bool Commit(const Text& path);
+  void Discard();
+
+ private:
+  int fd_ = -1;
+  Text path_;
+  std::uint64_t size_ = 0;
+  bool failed_ = false;
+};
+
+// Writes bytes as the whole content of path through a TemporaryFile. False on any failure.
 bool WriteFileAtomically(const Text& path, const ByteSet& bytes);
 
-// The file names one download run has handed out, so that rows with equal titles do not overwrite each other.
+// Removes the temporary files this process still has open, and makes every later TemporaryFile invalid: called when
+// the process ends, so that no ".part" file outlives it. Safe from any thread.
+void RemoveOwnTemporaryFiles();
+
+// Removes the temporary files in folder that belong to processes that no longer run (a process that ended without
+// RemoveOwnTemporaryFiles, killed or crashed). Files of live processes, this one included, stay.
+void RemoveStaleTemporaryFiles(const Text& folder);
+
+// The file names one download run hands out, so that rows with equal titles do not overwrite each other. Claims are
+// made in row order before any body arrives, so which row takes the plain name never depends on timing.
 class FileNameClaims {
  public:
   // The first free name of title + ".mp4", title + " (2).mp4", title + " (3).mp4", ..., each fitted to the file
   // system; claims it for the rest of the run.
   Text Claim(const Text& title);
+  // The same for an image post of count images: the first free stem s, s (2), ... such that every name
+  // s + "_<n>.jpg" (n from 1 to count) is free and fits; claims all of them. Returns the stem.
+  Text ClaimImageStem(const Text& title, int count);
 
  private:
   std::mutex mutex_;
   std::set<Text> claimed_;
 };
+
+// The name of image n (from 1) of an image post whose claimed stem is stem.
+Text ImageFileName(const Text& stem, int n);
 
 }  // namespace tavrimo

@@ -80,6 +80,7 @@ ByteSet FetchOn(RequestObject& object, bool ownObject, const Text& url, const Re
     object.SetRequestHeader("Cookie", *options.sendCookies);
   }
   SetHeaderLines(object, headers);
+  if (options.sink != nullptr) object.SetResponseSink(options.sink);
 
   if (options.byteBody.has_value() && !options.byteBody->empty()) {
     object.Send(*options.byteBody);

@@ -8,6 +8,7 @@
 namespace tavrimo {
 
 class RequestObject;  // platform/http/request_object.h; reusable across calls
+class ResponseSink;   // platform/http/response_sink.h
 
 // Optional parameters of RequestObjectFetch. Pointers are the caller's in/out and out variables (nullptr: not
 // supplied, not written); std::optional members left empty are omitted.
@@ -28,6 +29,7 @@ struct RequestObjectFetchOptions {
   std::optional<int> proxyAuthMode{};      // 1 (default): Basic "Proxy-Authorization" header; other: none
   RequestObject* requestObject = nullptr;  // run the request on this object instead of a fresh one
   std::optional<bool> mergeCookies{};      // default true: merge returnedCookies into a supplied sendCookies
+  ResponseSink* sink = nullptr;            // receives the final response as it arrives; the result is then empty
 };
 
 // Performs one request and returns the response body; empty when the request object cannot be created (no output

@@ -20,6 +20,13 @@ struct PostMedia {
   std::vector<Text> imageAddresses;  // an image post's images in order, each by its last (JPEG) address
 };
 
+// How far a row's download has come. A row shows it only while active.
+struct RowProgress {
+  bool active = false;
+  std::int64_t done = 0;    // body bytes received so far
+  std::int64_t total = -1;  // the announced length; -1 when unknown
+};
+
 // The video list view (超级列表框1). Every operation is safe to call from any thread. A cell of a row that does not
 // exist reads as "" and a write to it is ignored.
 class VideoListView {
@@ -38,6 +45,26 @@ class VideoListView {
   // The post behind a row. A row whose post was never set reads as a video with no further addresses.
   virtual void SetRowMedia(int row, const PostMedia& media) = 0;
   virtual PostMedia RowMedia(int row) = 0;
+
+  // The listing the rows belong to: a number that grows each time every row is deleted, so that a download task
+  // can tell its own row from the row of a newer listing at the same index.
+  virtual std::uint64_t Listing() { return 0; }
+  // Writes the cell only while the rows still belong to listing; false, nothing written, when they do not.
+  virtual bool SetCellTextInListing(std::uint64_t listing, int row, int column, const Text& text) {
+    if (Listing() != listing) return false;
+    SetCellText(row, column, text);
+    return true;
+  }
+  // The download progress of a row, ignored when the rows no longer belong to listing.
+  virtual void SetRowProgress(std::uint64_t listing, int row, const RowProgress& progress) {
+    (void)listing, (void)row, (void)progress;
+  }
+  virtual RowProgress Progress(int row) {
+    (void)row;
+    return {};
+  }
+  // How many rows of the running download-all have ended, of total; total 0: no run is going on.
+  virtual void SetRunProgress(int ended, int total) { (void)ended, (void)total; }
 };
 
 // A top-level window of the platform; 0 is no window.

@@ -23,6 +23,8 @@ void VideoListStore::DeleteAllRows() {
   std::lock_guard lock(mutex_);
   rows_.clear();
   media_.clear();
+  progress_.clear();
+  ++listing_;
   selectedRow_ = -1;
   Notify(VideoListChange::Kind::kAllRowsDeleted, -1, -1);
 }
@@ -31,6 +33,7 @@ int VideoListStore::AppendRow() {
   std::lock_guard lock(mutex_);
   rows_.emplace_back();
   media_.emplace_back();
+  progress_.emplace_back();
   int row = static_cast<int>(rows_.size()) - 1;
   Notify(VideoListChange::Kind::kRowAppended, row, -1);
   return row;
@@ -41,8 +44,48 @@ int VideoListStore::RowCount() {
   return static_cast<int>(rows_.size());
 }
 
+std::uint64_t VideoListStore::Listing() {
+  std::lock_guard lock(mutex_);
+  return listing_;
+}
+
+bool VideoListStore::SetCellTextInListing(std::uint64_t listing, int row, int column, const Text& text) {
+  std::lock_guard lock(mutex_);
+  if (listing != listing_) return false;
+  WriteCell(row, column, text);
+  return true;
+}
+
+void VideoListStore::SetRowProgress(std::uint64_t listing, int row, const RowProgress& progress) {
+  std::lock_guard lock(mutex_);
+  if (listing != listing_ || !HasRow(row)) return;
+  progress_[static_cast<std::size_t>(row)] = progress;
+  Notify(VideoListChange::Kind::kProgressChanged, row, 3);
+}
+
+RowProgress VideoListStore::Progress(int row) {
+  std::lock_guard lock(mutex_);
+  return HasRow(row) ? progress_[static_cast<std::size_t>(row)] : RowProgress{};
+}
+
+void VideoListStore::SetRunProgress(int ended, int total) {
+  std::lock_guard lock(mutex_);
+  if (runProgress_ == std::pair{ended, total}) return;
+  runProgress_ = {ended, total};
+  Notify(VideoListChange::Kind::kRunProgress, -1, -1);
+}
+
+std::pair<int, int> VideoListStore::RunProgress() const {
+  std::lock_guard lock(mutex_);
+  return runProgress_;
+}
+
 void VideoListStore::SetCellText(int row, int column, const Text& text) {
   std::lock_guard lock(mutex_);
+  WriteCell(row, column, text);
+}
+
+void VideoListStore::WriteCell(int row, int column, const Text& text) {
   if (!HasRow(row)) return;
   Text* cell = Cell(rows_[static_cast<std::size_t>(row)], column);
   if (cell == nullptr) return;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "runtime/gui_runtime.h"
@@ -16,6 +17,8 @@ struct VideoListChange {
     kRowAppended,     // row `row` was appended (it is the last row)
     kCellChanged,     // cell (row, column) holds a new text
     kRowEnded,        // a download task finished with row `row`: bring it into view
+    kProgressChanged, // row `row`'s download progress changed
+    kRunProgress,     // the download-all run's progress changed (RunProgress)
   };
   Kind kind = Kind::kAllRowsDeleted;
   int row = -1;
@@ -54,15 +57,26 @@ class VideoListStore final : public VideoListView {
   void RowDownloadEnded(int row) override;
   void SetRowMedia(int row, const PostMedia& media) override;
   PostMedia RowMedia(int row) override;
+  std::uint64_t Listing() override;
+  bool SetCellTextInListing(std::uint64_t listing, int row, int column, const Text& text) override;
+  void SetRowProgress(std::uint64_t listing, int row, const RowProgress& progress) override;
+  RowProgress Progress(int row) override;
+  void SetRunProgress(int ended, int total) override;
+  // Rows ended and rows in all of the running download-all; {0, 0} when none runs.
+  std::pair<int, int> RunProgress() const;
 
  private:
   static Text* Cell(VideoRow& row, int column);
+  void WriteCell(int row, int column, const Text& text);  // the lock held
   bool HasRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
   void Notify(VideoListChange::Kind kind, int row, int column);
 
   mutable std::mutex mutex_;
   std::vector<VideoRow> rows_;
   std::vector<PostMedia> media_;  // one per row
+  std::vector<RowProgress> progress_;  // one per row
+  std::uint64_t listing_ = 0;
+  std::pair<int, int> runProgress_{0, 0};
   int selectedRow_ = -1;
   ChangeCallback callback_;
 };

@@ -13,6 +13,7 @@
 #include <QTableView>
 
 #include "platform/gui/browser_control.h"
+#include "ui/progress_delegate.h"
 #include "ui/transparent_label.h"
 #include "ui/video_list_model.h"
 #include "ui/window_placement.h"
@@ -80,6 +81,11 @@ void MainWindow::BuildControls(VideoListStore& store) {
   connect(videoList_, &QWidget::customContextMenuRequested, this, [this] { Run(onListRightClick); });
   connect(videoList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { RecordSelection(); });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { RecordSelection(); });
+  videoList_->setItemDelegateForColumn(VideoListModel::kStatusColumn, new ProgressDelegate(videoList_));
+  // "3/20" while a download-all runs, the caption again when it ends.
+  connect(model_, &VideoListModel::RunProgressChanged, this, [this](int ended, int total) {
+    setWindowTitle(total > 0 ? QStringLiteral("%1/%2").arg(ended).arg(total) : QString::fromUtf8(kCaption));
+  });
   connect(model_, &VideoListModel::RowEnded, this,
           [this](int row) { videoList_->scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible); });
 

@@ -35,6 +35,16 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(store_.CellText(index.row(), index.column()));
     case Qt::TextAlignmentRole:
       return index.column() == 0 ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case kProgressPermilleRole:
+    case kProgressBytesRole: {
+      if (index.column() != kStatusColumn) return {};
+      const RowProgress progress = store_.Progress(index.row());
+      if (!progress.active) return {};
+      if (role == kProgressBytesRole) return QVariant::fromValue<qint64>(progress.done);
+      if (progress.total <= 0) return -1;
+      const std::int64_t done = progress.done < progress.total ? progress.done : progress.total;
+      return static_cast<int>(done * 1000 / progress.total);
+    }
     default:
       return {};
   }
@@ -70,6 +80,17 @@ void VideoListModel::Apply(const VideoListChange& change) {
     case VideoListChange::Kind::kRowEnded:
       if (change.row < shownRows_) emit RowEnded(change.row);
       break;
+    case VideoListChange::Kind::kProgressChanged:
+      if (change.row < shownRows_) {
+        QModelIndex cell = index(change.row, kStatusColumn);
+        emit dataChanged(cell, cell, {kProgressPermilleRole, kProgressBytesRole});
+      }
+      break;
+    case VideoListChange::Kind::kRunProgress: {
+      const auto [ended, total] = store_.RunProgress();
+      emit RunProgressChanged(ended, total);
+      break;
+    }
   }
 }
 

@@ -14,6 +14,12 @@ class VideoListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
+  // The status cell's download progress while its row downloads (an invalid value otherwise): the share done in
+  // thousandths, -1 when the length is unknown; and the bytes received so far.
+  static constexpr int kProgressPermilleRole = Qt::UserRole + 1;
+  static constexpr int kProgressBytesRole = Qt::UserRole + 2;
+  static constexpr int kStatusColumn = 3;
+
   explicit VideoListModel(VideoListStore& store, QObject* parent = nullptr);
   ~VideoListModel() override;
 
@@ -27,6 +33,8 @@ class VideoListModel : public QAbstractTableModel {
  signals:
   // A download task finished with this row: the view brings it into sight.
   void RowEnded(int row);
+  // The download-all run's progress: rows ended of total; total 0 when the run is over.
+  void RunProgressChanged(int ended, int total);
 
  private:
   void Apply(const VideoListChange& change);

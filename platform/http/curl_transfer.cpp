@@ -1,6 +1,8 @@
 // One libcurl easy handle driven like a Windows HTTP request.
 #include "platform/http/curl_transfer.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -61,6 +63,32 @@ bool AppendLine(const char* line, curl_slist** list) {
   return true;
 }
 
+// The value of the last Content-Length line of a header block; ResponseSink::kUnknownLength when there is none or
+// it is not a plain number.
+std::int64_t ContentLengthOf(const Text& block) {
+  std::int64_t length = ResponseSink::kUnknownLength;
+  std::size_t at = 0;
+  while (at < block.size()) {
+    std::size_t end = block.find('\n', at);
+    if (end == Text::npos) end = block.size();
+    const char* line = block.data() + at;
+    std::size_t lineLength = end - at;
+    constexpr char kName[] = "Content-Length:";
+    if (StartsWithNoCase(line, lineLength, kName)) {
+      std::size_t i = sizeof(kName) - 1;
+      while (i < lineLength && (line[i] == ' ' || line[i] == '\t')) ++i;
+      std::int64_t value = 0;
+      std::size_t digits = 0;
+      for (; i < lineLength && std::isdigit(static_cast<unsigned char>(line[i])) && digits < 18; ++i, ++digits) {
+        value = value * 10 + (line[i] - '0');
+      }
+      length = digits > 0 ? value : ResponseSink::kUnknownLength;
+    }
+    at = end + 1;
+  }
+  return length;
+}
+
 // Methods that always carry a body, sending Content-Length 0 when it is empty, as a Windows request does.
 bool AlwaysHasBody(const Text& method) { return method == "POST" || method == "PUT"; }
 
@@ -71,7 +99,6 @@ CurlTransfer::CurlTransfer() {
 }
 
 CurlTransfer::~CurlTransfer() {
-  warmer_.Stop();
   if (handle_ != nullptr) curl_easy_cleanup(handle_);
   FreeLists();
 }
@@ -92,6 +119,7 @@ bool CurlTransfer::Begin(const Text& url, const Text& method) {
   ByteSet().swap(body_);
   rawHeaders_.clear();
   finalStatus_ = 0;
+  sink_ = nullptr;
   method_ = method;
   followRedirects_ = true;
   timeouts_ = PhaseTimeouts{};
@@ -256,11 +284,19 @@ TransferFailure CurlTransfer::Perform() {
   idleTimedOut_ = false;
   stalledInUpload_ = false;
   reserved_ = false;
+  stoppedAtHeaders_ = false;
   lastDownloaded_ = 0;
   lastUploaded_ = 0;
   lastActivity_ = Clock::now();
+  // A request that reads only headers offers a small window; the option is set for every request, so that no
+  // earlier request's choice stays on the handle.
+  if (curl_easy_setopt(handle_, CURLOPT_SOCKOPTFUNCTION, &CurlTransfer::OnSocket) != CURLE_OK ||
+      curl_easy_setopt(handle_, CURLOPT_SOCKOPTDATA, this) != CURLE_OK) {
+    return TransferFailure::kSend;
+  }
   CURLcode code = curl_easy_perform(handle_);
-  warmer_.Stop();
+  // The sink took what it wanted: the headers of the final response.
+  if (stoppedAtHeaders_) return TransferFailure::kNone;
   TransferFailure failure = Classify(code);
   if (failure != TransferFailure::kNone && !inBody_) finalStatus_ = 0;
   return failure;
@@ -289,6 +325,16 @@ int CurlTransfer::OnProgress(void* self, curl_off_t, curl_off_t dlNow, curl_off_
   return static_cast<CurlTransfer*>(self)->HandleProgress(dlNow, ulNow);
 }
 
+int CurlTransfer::OnSocket(void* self, curl_socket_t socket, curlsocktype) {
+  constexpr int kHeadersOnlyWindowBytes = 16 * 1024;
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  if (transfer->sink_ != nullptr && !transfer->sink_->WantsBody()) {
+    // Best effort: a socket that keeps its default window still gives the right answer.
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &kHeadersOnlyWindowBytes, sizeof kHeadersOnlyWindowBytes);
+  }
+  return CURL_SOCKOPT_OK;
+}
+
 int CurlTransfer::OnConnected(void* self, char*, char*, int, int) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   transfer->connected_ = true;
@@ -304,7 +350,6 @@ std::size_t CurlTransfer::HandleHeaderLine(const char* data, std::size_t length)
       // A new response: only the last one's header block and body are kept.
       rawHeaders_.clear();
       if (!body_.empty()) {
-        warmer_.Stop();
         ByteSet().swap(body_);
         reserved_ = false;
       }
@@ -318,24 +363,31 @@ std::size_t CurlTransfer::HandleHeaderLine(const char* data, std::size_t length)
     return 0;
   }
   if (StartsWithNoCase(data, length, "Location:")) blockHasLocation_ = true;
-  if ((length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n')) EndHeaderBlock();
+  if ((length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n')) {
+    if (!EndHeaderBlock()) return 0;  // stops the transfer; Perform reports it as done
+  }
   return length;
 }
 
-void CurlTransfer::EndHeaderBlock() {
+bool CurlTransfer::EndHeaderBlock() {
   atBlockStart_ = true;
-  if (blockStatus_ >= 100 && blockStatus_ < 200) return;  // an interim answer; the real one follows
+  if (blockStatus_ >= 100 && blockStatus_ < 200) return true;  // an interim answer; the real one follows
   ++responsesSeen_;
   finalStatus_ = blockStatus_;
   if (followRedirects_ && blockStatus_ >= 300 && blockStatus_ < 400 && blockHasLocation_) {
     connected_ = false;  // the next hop connects again, under the connection time-out
-    return;
+    return true;
   }
   inBody_ = true;
+  if (sink_ == nullptr) return true;
+  if (sink_->Begin(finalStatus_, ContentLengthOf(rawHeaders_))) return true;
+  stoppedAtHeaders_ = true;
+  return false;
 }
 
 std::size_t CurlTransfer::HandleBody(const char* data, std::size_t length) {
   lastActivity_ = Clock::now();
+  if (sink_ != nullptr) return sink_->Write(reinterpret_cast<const std::uint8_t*>(data), length) ? length : 0;
   if (!reserved_) {
     reserved_ = true;
     curl_off_t announced = -1;
@@ -343,22 +395,18 @@ std::size_t CurlTransfer::HandleBody(const char* data, std::size_t length) {
       std::size_t wanted = std::min(static_cast<std::size_t>(announced), kMaxReserveBytes);
       try {
         body_.reserve(wanted);
-        warmer_.Start(body_.data(), body_.capacity());
       } catch (const std::bad_alloc&) {
         // Grow as the bytes arrive instead.
       }
     }
   }
   if (length > kMaxBodyBytes - body_.size()) return 0;
-  // Growing moves the buffer: the warmer must be done with the old one first.
-  if (body_.size() + length > body_.capacity()) warmer_.Stop();
   try {
     body_.insert(body_.end(), reinterpret_cast<const std::uint8_t*>(data),
                  reinterpret_cast<const std::uint8_t*>(data) + length);
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  warmer_.Advance(body_.size());
   return length;
 }
 

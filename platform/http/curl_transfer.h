@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/http/page_warmer.h"
 #include "platform/http/request_headers.h"
+#include "platform/http/response_sink.h"
 #include "util/types.h"
 
 namespace tavrimo {
@@ -67,8 +67,12 @@ class CurlTransfer {
   // The body must stay alive until Perform returns. "HEAD" never sends one; "POST" and "PUT" send Content-Length 0
   // when it is empty, other methods then send none.
   bool SetBody(const std::uint8_t* data, std::size_t size);
+  // The final response goes to sink (nullptr: into Body()); it must stay alive until Perform returns. Begin drops
+  // it.
+  void SetSink(ResponseSink* sink) { sink_ = sink; }
 
-  // Runs the request to its end (blocking). On failure the response kept so far may be partial.
+  // Runs the request to its end (blocking), or to the final response's headers when the sink stops it there. On
+  // failure the response kept so far may be partial.
   TransferFailure Perform();
 
   // Status code of the final response; 0 when none arrived.
@@ -85,11 +89,13 @@ class CurlTransfer {
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
   static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
   static int OnConnected(void* self, char* remoteIp, char* localIp, int remotePort, int localPort);
+  static int OnSocket(void* self, curl_socket_t socket, curlsocktype purpose);
 
   std::size_t HandleHeaderLine(const char* data, std::size_t length);
   std::size_t HandleBody(const char* data, std::size_t length);
   int HandleProgress(curl_off_t dlNow, curl_off_t ulNow);
-  void EndHeaderBlock();
+  // False when the sink stops the request at these headers.
+  bool EndHeaderBlock();
   TransferFailure Classify(CURLcode code) const;
   void FreeLists();
   // Unsets the header lists on the handle, then frees them; false (lists kept) when libcurl refuses.
@@ -110,7 +116,8 @@ class CurlTransfer {
   // Response state of the running transfer.
   Text rawHeaders_;
   ByteSet body_;
-  PageWarmer warmer_;
+  ResponseSink* sink_ = nullptr;
+  bool stoppedAtHeaders_ = false;
   int blockStatus_ = 0;
   bool blockHasLocation_ = false;
   bool atBlockStart_ = true;

@@ -42,6 +42,7 @@ struct RequestObject::OpenRequest {
   RequestHeaderList headers;
   bool followRedirects = true;
   bool sent = false;
+  ResponseSink* sink = nullptr;
 };
 
 RequestObject::RequestObject(Cookies cookies) : transfer_(std::make_unique<CurlTransfer>()), cookies_(cookies) {}
@@ -92,6 +93,12 @@ bool RequestObject::SetOption(int option, bool value) {
   return true;
 }
 
+bool RequestObject::SetResponseSink(ResponseSink* sink) {
+  if (!request_ || request_->sent) return false;
+  request_->sink = sink;
+  return true;
+}
+
 bool RequestObject::Send(const Text& body) {
   return SendBytes(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
 }
@@ -134,6 +141,7 @@ bool RequestObject::SendBytes(const std::uint8_t* data, std::size_t size) {
                transfer.SetProxy(proxyUrl) && transfer.SetCookieEngine(cookies_ == Cookies::kKept) &&
                transfer.SetFollowRedirects(request_->followRedirects) && transfer.SetHeaders(headers, proxyHeaders) &&
                transfer.SetBody(sendsBody ? data : nullptr, sendsBody ? size : 0);
+  transfer.SetSink(request_->sink);
   if (!ready || transfer.Perform() != TransferFailure::kNone) {
     ByteSet().swap(transfer.Body());
     return false;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/http/response_sink.h"
 #include "util/types.h"
 
 namespace tavrimo {
@@ -65,6 +66,10 @@ class RequestObject {
   // kOptionEnableRedirects: value false stops the object from following redirects (on by default after Open).
   // False for any other option, or when no request is open.
   bool SetOption(int option, bool value);
+
+  // The next Send hands the final response to sink instead of keeping its body (ResponseBody stays empty); the
+  // sink must outlive Send. Only between Open and Send; false otherwise.
+  bool SetResponseSink(ResponseSink* sink);
 
   // Sends the request with a text or byte body ("GET" and "HEAD" send none) and waits for the whole response.
   // False when the request failed (no connection, time-out, refused redirect target, broken body); the response

@@ -1,9 +1,14 @@
 // The download and preview roads against the fake service, a fake GUI runtime and the real pool and lock.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <future>
+#include <mutex>
+#include <map>
 #include <sstream>
 
 #include "concurrency/critical_section.h"
@@ -13,6 +18,7 @@
 #include "download/video_download_task.h"
 #include "fake_service/fake_video_service.h"
 #include "fakes/fake_gui_runtime.h"
+#include "runtime/gui_runtime.h"
 
 namespace tavrimo {
 namespace {
@@ -22,8 +28,30 @@ using fake::Fault;
 using fake::FakeUser;
 using fake::FakeVideo;
 using fake::FakeVideoService;
+using fake::VideoPost;
 
 const std::vector<Text> kSavedHistory = {"下载开始", "解析成功", "正在下载!", "下载成功!"};
+const std::vector<Text> kFailedHistory = {"下载开始", "解析成功", "正在下载!", "下载失败!"};
+
+// A media body of pieces 20000 bytes, 60 ms apart: it is still coming in when a test looks.
+Fault Trickle(const std::string& id, std::size_t size) {
+  Fault slow;
+  slow.kind = Fault::Kind::kTrickle;
+  slow.contentType = "video/mp4";
+  slow.body = FakeVideoService::MediaBytes(id, size);
+  slow.pieceBytes = 20000;
+  slow.stallMs = 60;
+  return slow;
+}
+
+// The process id of a process that has ended and been reaped.
+pid_t DeadProcessId() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,6 +92,16 @@ class DownloadTest : public ::testing::Test {
     ASSERT_TRUE(gui.windows.WaitForBoxes(boxes + 1, std::chrono::seconds(60)));
     gui.JoinThreads();
   }
+  // Waits until some row's status is text; the row, or -1 after the limit.
+  int WaitForStatus(const Text& text) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
+      for (int row = 0; row < gui.list.RowCount(); ++row)
+        if (gui.list.CellText(row, 3) == text) return row;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return -1;
+  }
   fs::path DayFolder() const { return runDir / "20240131"; }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
@@ -84,17 +122,19 @@ class DownloadTest : public ::testing::Test {
 };
 
 TEST_F(DownloadTest, EveryRowSavedWithTheServedBytesOneBodyAtATime) {
-  List({{"d1", "第一个 🌅", 3, 300000, ""}, {"d2", "second", 3, 200000, ""}, {"d3", "三", 3, 1, ""},
-        {"d4", "四", 3, 250000, ""}, {"d5", "五", 3, 0, ""}});
+  List({VideoPost("d1", "第一个 🌅", 300000), VideoPost("d2", "second", 200000), VideoPost("d3", "三", 1),
+        VideoPost("d4", "四", 250000), VideoPost("d5", "五", 0)});
   DownloadAll();
-  for (int row = 0; row < 5; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
+  EXPECT_EQ(gui.list.StatusHistory(4), kFailedHistory);  // an empty body is no video
   EXPECT_EQ(ReadFile(DayFolder() / "第一个 🌅.mp4"), FakeVideoService::MediaBytes("d1", 300000));
   EXPECT_EQ(ReadFile(DayFolder() / "second.mp4"), FakeVideoService::MediaBytes("d2", 200000));
-  EXPECT_EQ(ReadFile(DayFolder() / "五.mp4"), "");
-  EXPECT_EQ(Files().size(), 5u);  // no temporary file left behind
+  EXPECT_EQ(ReadFile(DayFolder() / "三.mp4"), FakeVideoService::MediaBytes("d3", 1));
+  EXPECT_EQ(ReadFile(DayFolder() / "四.mp4"), FakeVideoService::MediaBytes("d4", 250000));
+  EXPECT_EQ(Files().size(), 4u);  // no temporary file left behind, nothing for the empty body
   EXPECT_EQ(service.MaxConcurrentMedia(), 1);
   auto box = gui.windows.Boxes().back();
-  EXPECT_EQ(box.text, "下载完成,一共下载了5个视频.");
+  EXPECT_EQ(box.text, "下载完成,一共下载了4个视频.");
   EXPECT_EQ(box.title, "下载完成");
   EXPECT_EQ(box.timeoutMs, 5000u);
   auto ended = gui.list.EndedRows();
@@ -108,7 +148,10 @@ TEST_F(DownloadTest, EveryRowSubmittedExactlyOnceWhateverTheCount) {
     gui.list.DeleteAllRows();
     int before = service.MediaRequestsStarted();
     std::vector<FakeVideo> videos;
-    for (int i = 0; i < rows; ++i) videos.push_back({"n" + std::to_string(rows) + "_" + std::to_string(i), "t" + std::to_string(rows * 10 + i), 3, 1000, ""});
+    for (int i = 0; i < rows; ++i) {
+      videos.push_back(
+          VideoPost("n" + std::to_string(rows) + "_" + std::to_string(i), "t" + std::to_string(rows * 10 + i), 1000));
+    }
     List(videos);
     DownloadAll();
     EXPECT_EQ(service.MediaRequestsStarted() - before, rows);
@@ -118,8 +161,8 @@ TEST_F(DownloadTest, EveryRowSubmittedExactlyOnceWhateverTheCount) {
 }
 
 TEST_F(DownloadTest, FailedRowsEndHonestlyAndWriteNothing) {
-  List({{"ok", "好的", 3, 5000, ""}, {"gone", "丢失", 3, 5000, ""}, {"cut", "中断", 3, 5000, ""},
-        {"plain", "没有跳转", 3, 5000, ""}});
+  List({VideoPost("ok", "好的", 5000), VideoPost("gone", "丢失", 5000), VideoPost("cut", "中断", 5000),
+        VideoPost("plain", "没有跳转", 5000)});
   fs::create_directories(DayFolder());
   std::ofstream(DayFolder() / "中断.mp4") << "an earlier download";
   Fault notFound;
@@ -128,8 +171,8 @@ TEST_F(DownloadTest, FailedRowsEndHonestlyAndWriteNothing) {
   Fault drop;
   drop.kind = Fault::Kind::kDropMidBody;
   service.SetFault("/media/cut", drop);
-  // The row's own address answers without a redirect.
-  gui.list.SetCellText(3, 2, service.BaseUrl() + "/static/page.css");
+  // The row's own address answers neither with a redirect nor with the video.
+  gui.list.SetCellText(3, 2, service.BaseUrl() + "/static/missing.css");
   DownloadAll();
 
   EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory);
@@ -146,15 +189,15 @@ TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
   std::string longTitle(100, 'x');
   for (int i = 0; i < 70; ++i) longTitle += "长";  // 310 bytes in all
   ASSERT_GT(longTitle.size(), 255u);
-  List({{"c1", "a/b:c*d?e", 3, 10, ""}, {"c2", "say \"hi\" <x>|y\\z", 3, 10, ""}, {"c3", "同名", 3, 11, ""},
-        {"c4", "同名", 3, 12, ""}, {"c5", "\\/:*?\"<>|", 3, 13, ""}, {"c6", longTitle, 3, 14, ""}});
+  List({VideoPost("c1", "a/b:c*d?e", 10), VideoPost("c2", "say \"hi\" <x>|y\\z", 10), VideoPost("c3", "同名", 11),
+        VideoPost("c4", "同名", 12), VideoPost("c5", "\\/:*?\"<>|", 13), VideoPost("c6", longTitle, 14)});
   DownloadAll();
   for (int row = 0; row < 6; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
   auto files = Files();
   EXPECT_EQ(files.size(), 6u);
   EXPECT_TRUE(fs::exists(DayFolder() / "abcde.mp4"));
   EXPECT_TRUE(fs::exists(DayFolder() / "say hi xyz.mp4"));
-  EXPECT_TRUE(fs::exists(DayFolder() / ".mp4"));
+  EXPECT_TRUE(fs::exists(DayFolder() / "标题为空白,请自己手动修改标题5.mp4"));
   EXPECT_TRUE(fs::exists(DayFolder() / "同名.mp4"));
   EXPECT_TRUE(fs::exists(DayFolder() / "同名 (2).mp4"));
   std::string sizes = ReadFile(DayFolder() / "同名.mp4") + ReadFile(DayFolder() / "同名 (2).mp4");
@@ -174,10 +217,22 @@ TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
 }
 
 TEST_F(DownloadTest, SecondChoiceWhileRunningIsRefusedAndTheFirstCompletes) {
-  List({{"s1", "一", 3, 2000000, ""}, {"s2", "二", 3, 2000000, ""}, {"s3", "三", 3, 2000000, ""}});
+  List({VideoPost("s1", "一", 60000), VideoPost("s2", "二", 60000), VideoPost("s3", "三", 60000)});
+  // Every body is held back until the second choice was refused: the first run is provably still going then.
+  std::promise<void> refused;
+  std::shared_future<void> letGo = refused.get_future().share();
+  for (const char* id : {"s1", "s2", "s3"}) {
+    Fault held = Trickle(id, 60000);
+    held.stallMs = 0;
+    held.hold = [letGo] { letGo.wait(); };
+    service.SetFault(std::string("/media/") + id, held);
+  }
   OnDownloadAllChosen(context);
-  while (pool.State() != kRunning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_NE(WaitForStatus("正在下载!"), -1);
   OnDownloadAllChosen(context);
+  const bool refusalShown = gui.windows.WaitForBoxes(1, std::chrono::seconds(60));
+  refused.set_value();
+  ASSERT_TRUE(refusalShown);
   ASSERT_TRUE(gui.windows.WaitForBoxes(2, std::chrono::seconds(60)));
   gui.JoinThreads();
   auto boxes = gui.windows.Boxes();
@@ -186,10 +241,11 @@ TEST_F(DownloadTest, SecondChoiceWhileRunningIsRefusedAndTheFirstCompletes) {
   EXPECT_EQ(boxes[0].title, "友情提醒");
   EXPECT_EQ(boxes[1].text, "下载完成,一共下载了3个视频.");
   EXPECT_EQ(service.MediaRequestsStarted(), 3);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"一.mp4", "三.mp4", "二.mp4"}));
 }
 
 TEST_F(DownloadTest, PreviewOpensThePlayerOnTheRedirectTarget) {
-  List({{"p1", "预览一", 3, 10, ""}, {"p2", "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题1", 3, 10, ""}});
+  List({VideoPost("p1", "预览一", 10), VideoPost("p2", "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题1", 10)});
   Text previewAddress, previewTitle;
   gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
 
@@ -213,7 +269,7 @@ TEST_F(DownloadTest, PreviewOpensThePlayerOnTheRedirectTarget) {
 
 // Outside input must not choose what the player opens: only absolute http and https targets reach it.
 TEST_F(DownloadTest, PreviewHandsThePlayerOnlyWebAddresses) {
-  List({{"w1", "一", 3, 10, ""}});
+  List({VideoPost("w1", "一", 10)});
   Text previewAddress, previewTitle;
   gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
   gui.list.Select(0);
@@ -235,7 +291,7 @@ TEST_F(DownloadTest, PreviewHandsThePlayerOnlyWebAddresses) {
 
 // A new listing that replaces the rows while their videos come in: no video is saved under another one's title.
 TEST_F(DownloadTest, RowsReplacedDuringTheRunNeverGetAnotherVideo) {
-  List({{"old0", "旧的0", 3, 100000, ""}, {"old1", "旧的1", 3, 100000, ""}});
+  List({VideoPost("old0", "旧的0", 100000), VideoPost("old1", "旧的1", 100000)});
   for (const char* id : {"old0", "old1"}) {
     Fault slow;
     slow.kind = Fault::Kind::kTrickle;
@@ -252,23 +308,295 @@ TEST_F(DownloadTest, RowsReplacedDuringTheRunNeverGetAnotherVideo) {
   }
   ASSERT_EQ(gui.list.CellText(0, 3), "正在下载!");
   gui.list.DeleteAllRows();
-  List({{"new0", "新的0", 3, 100, ""}, {"new1", "新的1", 3, 100, ""}});
+  List({VideoPost("new0", "新的0", 100), VideoPost("new1", "新的1", 100)});
   ASSERT_TRUE(gui.windows.WaitForBoxes(1, std::chrono::seconds(60)));
   gui.JoinThreads();
-  // A task that started after the new listing downloads the new row's own video, which is right; what must never
-  // happen is a file holding another video than its title names. (A final status can still land on a row replaced
-  // in the instant between the task's last look at the row and its write: the list has no row transactions.)
+  // What must never happen is a file holding another video than its title names.
   const std::map<std::string, std::string> expected = {
       {"旧的0.mp4", FakeVideoService::MediaBytes("old0", 100000)},
       {"旧的1.mp4", FakeVideoService::MediaBytes("old1", 100000)},
       {"新的0.mp4", FakeVideoService::MediaBytes("new0", 100)},
       {"新的1.mp4", FakeVideoService::MediaBytes("new1", 100)},
   };
+  // A body asked for before the rows were replaced is kept under its own title; no row of the old listing asks for
+  // its body afterwards, and the new rows belong to no run: every body asked for was saved, and only those.
+  ASSERT_GE(Files().size(), 1u);
+  EXPECT_EQ(Files().size(), static_cast<std::size_t>(service.MediaRequestsStarted()));
   for (const std::string& name : Files()) {
     ASSERT_EQ(expected.count(name), 1u) << name;
     EXPECT_TRUE(ReadFile(DayFolder() / name) == expected.at(name)) << name << " holds another video";
   }
   EXPECT_EQ(LastBoxText(), "下载完成,一共下载了" + std::to_string(Files().size()) + "个视频.");
+}
+
+// An empty 2xx body is a failed download: nothing is written, and an earlier file of that name stays.
+TEST_F(DownloadTest, EmptyBodiesFailAndKeepTheEarlierFile) {
+  List({VideoPost("e200", "空的", 10), VideoPost("e204", "无内容", 10), VideoPost("ok", "有内容", 10)});
+  fs::create_directories(DayFolder());
+  std::ofstream(DayFolder() / "空的.mp4") << "an earlier download";
+  const std::pair<std::string, int> empties[] = {{"/media/e200", 200}, {"/media/e204", 204}};
+  for (const auto& [path, status] : empties) {
+    Fault empty;
+    empty.kind = Fault::Kind::kBody;
+    empty.status = status;
+    empty.contentType = "video/mp4";
+    service.SetFault(path, empty);
+  }
+  DownloadAll();
+  EXPECT_EQ(gui.list.StatusHistory(0), kFailedHistory);
+  EXPECT_EQ(gui.list.StatusHistory(1), kFailedHistory);
+  EXPECT_EQ(gui.list.StatusHistory(2), kSavedHistory);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"有内容.mp4", "空的.mp4"}));
+  EXPECT_EQ(ReadFile(DayFolder() / "空的.mp4"), "an earlier download");
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了1个视频.");
+}
+
+// Equal titles are numbered in row order, whatever order the bodies arrive in: here the first row's lookup is
+// answered late, so its body comes in after the second row's.
+TEST_F(DownloadTest, EqualTitlesAreNumberedInRowOrder) {
+  List({VideoPost("late", "重复标题", 1000), VideoPost("early", "重复标题", 2000), VideoPost("third", "重复标题", 3000)});
+  Fault late;
+  late.kind = Fault::Kind::kLocation;
+  late.body = service.MediaAddress("late");
+  late.stallMs = 1500;
+  service.SetFault("/play/late", late);
+  gui.list.SetCellText(0, 2, service.OwnPlayAddress("late"));
+  DownloadAll();
+  ASSERT_EQ(Files().size(), 3u);
+  EXPECT_TRUE(ReadFile(DayFolder() / "重复标题.mp4") == FakeVideoService::MediaBytes("late", 1000));
+  EXPECT_TRUE(ReadFile(DayFolder() / "重复标题 (2).mp4") == FakeVideoService::MediaBytes("early", 2000));
+  EXPECT_TRUE(ReadFile(DayFolder() / "重复标题 (3).mp4") == FakeVideoService::MediaBytes("third", 3000));
+}
+
+// A title never becomes a hidden or empty file name.
+TEST_F(DownloadTest, TitlesNeverGiveHiddenOrEmptyNames) {
+  const std::pair<Text, std::string> cases[] = {
+      {".hidden", "hidden.mp4"},
+      {"...", "标题为空白,请自己手动修改标题2.mp4"},
+      {"", "标题为空白,请自己手动修改标题3.mp4"},
+      {"?*:", "标题为空白,请自己手动修改标题4.mp4"},
+      {"./.a.b", "a.b.mp4"},
+      {"a.", "a..mp4"},
+  };
+  std::vector<FakeVideo> videos;
+  int n = 0;
+  for (const auto& c : cases) videos.push_back(VideoPost("h" + std::to_string(n++), c.first, 100));
+  List(videos);
+  DownloadAll();
+  std::vector<std::string> expected;
+  for (const auto& c : cases) expected.push_back(c.second);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Files(), expected);
+  for (int row = 0; row < n; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
+}
+
+// Tasks of a run whose rows were replaced by a new listing write nothing into the new rows and start no body.
+TEST_F(DownloadTest, ReplacedRowsGetNoStatusAndNoBody) {
+  List({VideoPost("r0", "旧0", 100000), VideoPost("r1", "旧1", 100000), VideoPost("r2", "旧2", 100000)});
+  // Bodies are held back until the rows were replaced, so that exactly one was asked for before.
+  std::promise<void> replaced, asked;
+  std::shared_future<void> letGo = replaced.get_future().share();
+  std::future<void> firstAsked = asked.get_future();
+  auto once = std::make_shared<std::once_flag>();
+  for (const char* id : {"r0", "r1", "r2"}) {
+    Fault held = Trickle(id, 100000);
+    held.hold = [letGo, once, &asked] {
+      std::call_once(*once, [&asked] { asked.set_value(); });
+      letGo.wait();
+    };
+    service.SetFault(std::string("/media/") + id, held);
+  }
+  OnDownloadAllChosen(context);
+  const bool downloading = firstAsked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  gui.list.DeleteAllRows();
+  List({VideoPost("n0", "新0", 100), VideoPost("n1", "新1", 100), VideoPost("n2", "新2", 100)});
+  replaced.set_value();
+  ASSERT_TRUE(downloading);
+  ASSERT_TRUE(gui.windows.WaitForBoxes(1, std::chrono::seconds(60)));
+  gui.JoinThreads();
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(gui.list.StatusHistory(row), std::vector<Text>{}) << row;
+  EXPECT_EQ(service.MediaRequestsStarted(), 1);
+  EXPECT_EQ(Files().size(), 1u);
+}
+
+// The day folder is fixed when the run starts: a run across midnight writes every file into one folder.
+TEST_F(DownloadTest, RunAcrossMidnightUsesOneDayFolder) {
+  gui.now = 45322.0 + (86398.0 / 86400.0);  // 2024-01-31 23:59:58
+  std::vector<FakeVideo> videos;
+  for (int i = 0; i < 5; ++i) videos.push_back(VideoPost("m" + std::to_string(i), "午夜" + std::to_string(i), 60000));
+  List(videos);
+  for (const FakeVideo& video : videos) service.SetFault("/media/" + video.id, Trickle(video.id, 60000));
+  OnDownloadAllChosen(context);
+  ASSERT_NE(WaitForStatus("正在下载!"), -1);
+  gui.now = 45323.0 + 1.0 / 86400.0;  // 2024-02-01 00:00:01
+  ASSERT_TRUE(gui.windows.WaitForBoxes(1, std::chrono::seconds(60)));
+  gui.JoinThreads();
+  EXPECT_EQ(Files().size(), 5u);
+  EXPECT_FALSE(fs::exists(runDir / "20240201"));
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了5个视频.");
+}
+
+// Temporary files of processes that no longer run are removed when a run starts; live ones stay.
+TEST_F(DownloadTest, StaleTemporaryFilesAreRemovedWhenARunStarts) {
+  fs::create_directories(DayFolder());
+  fs::create_directories(runDir / "20240130");
+  const std::string dead = ".tavrimo-" + std::to_string(DeadProcessId()) + "-3.part";
+  const std::string live = ".tavrimo-" + std::to_string(::getpid()) + "-999999.part";
+  for (const fs::path& folder : {DayFolder(), runDir / "20240130"}) {
+    for (const std::string& name : {dead, live, std::string("keep.part")}) std::ofstream(folder / name) << "x";
+  }
+  List({VideoPost("t1", "一", 100)});
+  DownloadAll();
+  for (const fs::path& folder : {DayFolder(), runDir / "20240130"}) {
+    EXPECT_FALSE(fs::exists(folder / dead)) << folder;
+    EXPECT_TRUE(fs::exists(folder / live)) << folder;
+    EXPECT_TRUE(fs::exists(folder / "keep.part")) << folder;
+  }
+  EXPECT_TRUE(fs::exists(DayFolder() / "一.mp4"));
+}
+
+// Today's play addresses: one that answers with the video itself, media servers that want the homepage's Referer
+// and a browser agent, and the post's other addresses tried in order when the row's own fails.
+TEST_F(DownloadTest, TodaysAddressesDirectGuardedAndFailedOver) {
+  struct Case {
+    Text userAgent;
+    std::vector<std::vector<Text>> histories;
+    int saved;
+  };
+  const std::vector<Text> unresolved = {"下载开始", "解析失败"};
+  const Case cases[] = {
+      {"Mozilla/5.0 (X11; Linux x86_64) Chrome/120",
+       {kSavedHistory, kSavedHistory, unresolved, kSavedHistory, unresolved},
+       3},
+      {"", {unresolved, unresolved, unresolved, unresolved, unresolved}, 0},  // the client's own agent is refused
+  };
+  service.SetMediaGuard(true);
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(round);
+    gui.list.DeleteAllRows();
+    fs::remove_all(DayFolder());
+    const std::string r = std::to_string(round++);
+    List({VideoPost("a" + r, "直接" + r, 7000), VideoPost("b" + r, "备用" + r, 8000), VideoPost("c" + r, "全失败" + r, 10),
+          VideoPost("d" + r, "体失败" + r, 9000), VideoPost("e" + r, "无地址" + r, 10)});
+    gui.browserPageAddress = service.HomepageLink("u0");
+    gui.browserUserAgent = c.userAgent;
+    gui.list.SetCellText(0, 2, service.DirectPlayAddress("a" + r));
+    Fault refused;
+    refused.status = 403;
+    for (const std::string& id : {"b" + r, "c" + r}) service.SetFault("/play/" + id, refused);
+    gui.list.SetCellText(1, 2, service.OwnPlayAddress("b" + r));
+    gui.list.SetRowMedia(
+        1, {PostMedia::Kind::kVideo, "b" + r, {service.OwnPlayAddress("b" + r), service.PlayAddress("b" + r)}, {}});
+    gui.list.SetCellText(2, 2, service.OwnPlayAddress("c" + r));
+    gui.list.SetRowMedia(2, {PostMedia::Kind::kVideo, "c" + r, {service.OwnPlayAddress("c" + r)}, {}});
+    Fault missing;
+    missing.status = 404;
+    service.SetFault("/media/d" + r, missing);
+    gui.list.SetRowMedia(
+        3, {PostMedia::Kind::kVideo, "d" + r, {service.PlayAddress("d" + r), service.DirectPlayAddress("d" + r)}, {}});
+    gui.list.SetCellText(4, 2, "");
+    gui.list.SetRowMedia(4, {PostMedia::Kind::kVideo, "e" + r, {service.PlayAddress("e" + r)}, {}});
+    const int before = service.GuardRefusals();
+    DownloadAll();
+    for (int row = 0; row < 5; ++row) EXPECT_EQ(gui.list.StatusHistory(row), c.histories[row]) << row;
+    EXPECT_EQ(LastBoxText(), "下载完成,一共下载了" + std::to_string(c.saved) + "个视频.");
+    EXPECT_EQ(Files().size(), static_cast<std::size_t>(c.saved));
+    if (c.saved > 0) {
+      EXPECT_EQ(service.GuardRefusals(), before);
+      EXPECT_TRUE(ReadFile(DayFolder() / ("直接" + r + ".mp4")) == FakeVideoService::MediaBytes("a" + r, 7000));
+      EXPECT_TRUE(ReadFile(DayFolder() / ("备用" + r + ".mp4")) == FakeVideoService::MediaBytes("b" + r, 8000));
+      EXPECT_TRUE(ReadFile(DayFolder() / ("体失败" + r + ".mp4")) == FakeVideoService::MediaBytes("d" + r, 9000));
+    } else {
+      EXPECT_GT(service.GuardRefusals(), before);
+    }
+  }
+}
+
+// An image post saves each image as <title>_<n>.jpg and counts once; equal titles are numbered as videos are.
+TEST_F(DownloadTest, ImagePostsSaveEveryImageAndCountOnce) {
+  List({VideoPost("i1", "图集", 10), VideoPost("v1", "图集", 500), VideoPost("i2", "图集", 10), VideoPost("i3", ".坏", 10)});
+  auto images = [&](const std::string& id, int count) {
+    std::vector<Text> addresses;
+    for (int n = 1; n <= count; ++n) addresses.push_back(service.ImageAddress(id, n));
+    return PostMedia{PostMedia::Kind::kImages, id, {}, addresses};
+  };
+  gui.list.SetRowMedia(0, images("i1", 3));
+  gui.list.SetRowMedia(2, images("i2", 2));
+  gui.list.SetRowMedia(3, images("i3", 3));
+  Fault missing;
+  missing.status = 404;
+  service.SetFault("/image/i3/2.jpeg", missing);
+  DownloadAll();
+  EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory);
+  EXPECT_EQ(gui.list.StatusHistory(1), kSavedHistory);
+  EXPECT_EQ(gui.list.StatusHistory(2), kSavedHistory);
+  EXPECT_EQ(gui.list.StatusHistory(3), kFailedHistory);
+  const std::vector<std::string> expected = {"图集 (2)_1.jpg", "图集 (2)_2.jpg", "图集.mp4", "图集_1.jpg",
+                                             "图集_2.jpg", "图集_3.jpg", "坏_1.jpg"};
+  EXPECT_EQ(Files(), expected);
+  for (int n = 1; n <= 3; ++n) {
+    std::string bytes = ReadFile(DayFolder() / ("图集_" + std::to_string(n) + ".jpg"));
+    EXPECT_TRUE(bytes == FakeVideoService::ImageBytes("i1", n)) << n;
+    EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
+  }
+  EXPECT_TRUE(ReadFile(DayFolder() / "图集 (2)_2.jpg") == FakeVideoService::ImageBytes("i2", 2));
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了3个视频.");
+}
+
+// A row shows its progress while its body comes in, at most about ten times a second, and none once it ended; the
+// run's progress goes from 0 of all rows to every row, then back to none.
+TEST_F(DownloadTest, ProgressIsReportedWhileBodiesComeIn) {
+  List({VideoPost("p0", "慢", 200000), VideoPost("p1", "快", 8000000)});
+  service.SetFault("/media/p0", Trickle("p0", 200000));
+  const auto start = std::chrono::steady_clock::now();
+  DownloadAll();
+  const auto elapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    const std::int64_t size = row == 0 ? 200000 : 8000000;
+    auto notes = gui.list.ProgressHistory(row);
+    ASSERT_GE(notes.size(), 2u);
+    EXPECT_TRUE(notes.front().active);
+    EXPECT_EQ(notes.front().done, 0);
+    EXPECT_FALSE(notes.back().active);  // the bar goes once the row ended
+    std::int64_t last = 0;
+    for (std::size_t i = 0; i + 1 < notes.size(); ++i) {
+      EXPECT_TRUE(notes[i].active);
+      EXPECT_EQ(notes[i].total, size);
+      EXPECT_GE(notes[i].done, last);
+      EXPECT_LE(notes[i].done, size);
+      last = notes[i].done;
+    }
+    EXPECT_LE(static_cast<long long>(notes.size()), elapsedMs / 100 + 3);
+  }
+  // The trickled body was seen part-way.
+  auto slow = gui.list.ProgressHistory(0);
+  EXPECT_TRUE(
+      std::any_of(slow.begin(), slow.end(), [](const RowProgress& p) { return p.done > 0 && p.done < 200000; }));
+  auto run = gui.list.RunProgressHistory();
+  ASSERT_GE(run.size(), 2u);
+  EXPECT_EQ(run.front(), (std::pair<int, int>{0, 2}));
+  EXPECT_EQ(run.back(), (std::pair<int, int>{0, 0}));
+}
+
+// The preview's lookup reads only the headers: a direct address whose body is held back still opens the player.
+TEST_F(DownloadTest, PreviewNeverWaitsForABody) {
+  List({VideoPost("h1", "不等", 10)});
+  std::promise<void> opened;
+  std::shared_future<void> letGo = opened.get_future().share();
+  Fault held = Trickle("h1", 60000);
+  held.hold = [letGo] { letGo.wait(); };
+  service.SetFault("/direct/h1", held);
+  gui.list.SetCellText(0, 2, service.DirectPlayAddress("h1"));
+  Text previewAddress, previewTitle;
+  gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
+  gui.list.Select(0);
+  OnPreviewChosen(gui, previewAddress, previewTitle);
+  opened.set_value();
+  EXPECT_EQ(gui.playerUrl, service.DirectPlayAddress("h1"));
+  EXPECT_EQ(gui.playerCaption, "不等");
 }
 
 }  // namespace

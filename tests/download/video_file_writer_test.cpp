@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -68,6 +69,20 @@ TEST(FileNameClaims, ConcurrentClaimsNeverHandOutOneNameTwice) {
   EXPECT_EQ(all.size(), 200u);
 }
 
+TEST(FileNameClaims, ImageStemsAreNumberedLikeVideoNames) {
+  FileNameClaims claims;
+  EXPECT_EQ(claims.ClaimImageStem("图", 3), "图");
+  EXPECT_EQ(claims.Claim("图"), "图.mp4");  // a video's name never meets an image's
+  EXPECT_EQ(claims.ClaimImageStem("图", 2), "图 (2)");
+  EXPECT_EQ(ImageFileName("图 (2)", 2), "图 (2)_2.jpg");
+  // A long title: one stem for all images, every name within 255 bytes.
+  Text stem = claims.ClaimImageStem(Text(300, 'z'), 12);
+  EXPECT_LE(ImageFileName(stem, 12).size(), 255u);
+  EXPECT_EQ(ImageFileName(stem, 12).size(), 255u);
+  const Text second = claims.ClaimImageStem(Text(300, 'z'), 12);
+  EXPECT_EQ(second, Text(stem.size() - 4, 'z') + " (2)");
+}
+
 class WriteFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,6 +128,60 @@ TEST_F(WriteFileTest, FailuresLeaveNothingAndKeepTheEarlierFile) {
   }
   EXPECT_EQ(Read(path), "earlier");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(WriteFileTest, TemporaryFileStreamsAndCommitsOrLeavesNothing) {
+  const fs::path path = dir / "流.mp4";
+  std::ofstream(path) << "earlier";
+  {
+    TemporaryFile file(dir.string());
+    ASSERT_TRUE(file.Valid());
+    const std::uint8_t piece[] = {1, 2, 3};
+    EXPECT_TRUE(file.Write(piece, sizeof piece));
+    EXPECT_EQ(Read(path), "earlier");  // nothing under the final name until Commit
+  }  // not committed: removed
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  TemporaryFile file(dir.string());
+  const std::uint8_t piece[] = {'a', 'b'};
+  EXPECT_TRUE(file.Write(piece, 2) && file.Write(piece, 1));
+  EXPECT_EQ(file.Size(), 3u);
+  EXPECT_TRUE(file.Commit(path.string()));
+  EXPECT_EQ(Read(path), "aba");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_FALSE(TemporaryFile((dir / "missing").string()).Valid());
+}
+
+// The process's own temporary files go when it ends, and none is made afterwards. Run in a child process, since the
+// end cannot be undone.
+TEST_F(WriteFileTest, OwnTemporaryFilesAreRemovedAtTheEnd) {
+  const Text folder = dir.string();
+  EXPECT_EXIT(
+      {
+        TemporaryFile first(folder);
+        TemporaryFile second(folder);
+        const std::uint8_t piece[] = {7};
+        bool made = first.Valid() && second.Valid() && first.Write(piece, 1) && fs::exists(first.Path());
+        RemoveOwnTemporaryFiles();
+        bool gone = !fs::exists(first.Path()) && !fs::exists(second.Path());
+        bool refused = !TemporaryFile(folder).Valid() && !second.Commit(folder + "/late.mp4");
+        std::_Exit(made && gone && refused && fs::is_empty(dir) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WriteFileTest, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = ".tavrimo-" + std::to_string(child) + "-0.part";
+  const std::string live = ".tavrimo-" + std::to_string(::getpid()) + "-0.part";
+  const std::vector<std::string> kept = {live, "video.part", ".tavrimo-x-1.part",
+                                         ".tavrimo-" + std::to_string(child) + ".part"};
+  for (const std::string& name : kept) std::ofstream(dir / name) << "x";
+  std::ofstream(dir / dead) << "x";
+  RemoveStaleTemporaryFiles(dir.string());
+  EXPECT_FALSE(fs::exists(dir / dead));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The download and preview roads end to end: "全部下载" and "视频预览" chosen from the list's popup menu of the
-// real window, the files in today's folder, the boxes the program shows and the player window.
+// real window, the files in today's folder, the boxes the program shows, the progress bar and the player window.
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fstream>
 
 #include "e2e_app.h"
 #include "fake_service/fake_video_service.h"
 #include "ui/main_window.h"
+#include "ui/video_list_model.h"
 
 namespace tavrimo::e2e {
 namespace {
@@ -14,6 +16,7 @@ using fake::FakeUser;
 using fake::FakeVideo;
 using fake::FakeVideoService;
 using fake::Fault;
+using fake::VideoPost;
 
 class DownloadE2eTest : public E2eTest {
  protected:
@@ -26,6 +29,17 @@ class DownloadE2eTest : public E2eTest {
     ASSERT_TRUE(WaitForSettledRows(static_cast<int>(user.videos.size()))) << "rows: " << Store().RowCount();
   }
 
+  // A media body of the video's bytes sent in pieces, pauseMs apart.
+  static Fault Trickle(const std::string& id, std::size_t size, std::size_t pieceBytes, int pauseMs) {
+    Fault slow;
+    slow.kind = Fault::Kind::kTrickle;
+    slow.contentType = "video/mp4";
+    slow.body = FakeVideoService::MediaBytes(id, size);
+    slow.pieceBytes = pieceBytes;
+    slow.stallMs = pauseMs;
+    return slow;
+  }
+
   // What today's folder must hold: each video's bytes under its name.
   static std::map<std::string, std::string> Saved(const std::vector<std::pair<std::string, FakeVideo>>& files) {
     std::map<std::string, std::string> expected;
@@ -36,11 +50,11 @@ class DownloadE2eTest : public E2eTest {
 
 TEST_F(DownloadE2eTest, DownloadAllSavesEveryVideoOneAtATimeAndItsBoxClosesByItself) {
   FakeUser user;
-  user.videos = {{"d1", "周末去海边看日落🌅 #旅行", 3, 1500000, ""},
-                 {"d2", kBlankTitle, 3, 1200000, ""},
-                 {"d3", "a/b:c*d?e", 3, 900000, ""},
-                 {"d4", "猫咪的一天 🐱", 3, 1300000, ""},
-                 {"d5", "城市夜景延时摄影", 3, 1100000, ""}};
+  user.videos = {VideoPost("d1", "周末去海边看日落🌅 #旅行", 1500000),
+                 VideoPost("d2", kBlankTitle, 1200000),
+                 VideoPost("d3", "a/b:c*d?e", 900000),
+                 VideoPost("d4", "猫咪的一天 🐱", 1300000),
+                 VideoPost("d5", "城市夜景延时摄影", 1100000)};
   ListUser("2001", user);
   // The completion box is left to close by itself; any other box is closed at once.
   boxes->SetPolicy([](const SeenBox& box) { return box.title != kDoneTitle; });
@@ -68,15 +82,10 @@ TEST_F(DownloadE2eTest, DownloadAllSavesEveryVideoOneAtATimeAndItsBoxClosesByIts
 
 TEST_F(DownloadE2eTest, DownloadAllChosenTwiceQuicklyIsRefusedOnceAndTheFirstRunCompletes) {
   FakeUser user;
-  user.videos = {{"t1", "第一条", 3, 1000000, ""}, {"t2", "第二条", 3, 800000, ""}, {"t3", "第三条", 3, 600000, ""}};
+  user.videos = {VideoPost("t1", "第一条", 1000000), VideoPost("t2", "第二条", 800000),
+                 VideoPost("t3", "第三条", 600000)};
   // The first body trickles for about a second, so the run is surely going when the second choice comes.
-  Fault slow;
-  slow.kind = Fault::Kind::kTrickle;
-  slow.contentType = "video/mp4";
-  slow.body = FakeVideoService::MediaBytes("t1", 1000000);
-  slow.pieceBytes = 32768;
-  slow.stallMs = 30;
-  service.SetFault("/media/t1", slow);
+  service.SetFault("/media/t1", Trickle("t1", 1000000, 32768, 30));
   ListUser("2002", user);
 
   ChooseMenuItem("全部下载");
@@ -105,7 +114,8 @@ TEST_F(PreviewE2eTest, PreviewPlaysTheSelectedRowsRedirectTargetInAModalPlayerWi
   ASSERT_TRUE(directory.isValid());
   const std::string clip = MakeTestClip(directory.path().toStdString());
   FakeUser user;
-  user.videos = {{"p1", "预览一号", 3, 30000, clip}, {"p2", kBlankTitle, 3, 30000, clip}};
+  user.videos = {VideoPost("p1", "预览一号", 30000), VideoPost("p2", kBlankTitle, 30000)};
+  for (FakeVideo& video : user.videos) video.mediaFile = clip;
   ListUser("2003", user);
 
   SelectRow(0);
@@ -144,6 +154,144 @@ TEST_F(PreviewE2eTest, PreviewPlaysTheSelectedRowsRedirectTargetInAModalPlayerWi
   EXPECT_EQ(none.url, "");
   EXPECT_EQ(Store().RowCount(), 2);
   EXPECT_TRUE(boxes->Seen().empty());
+}
+
+// The process's peak resident memory in KiB (VmHWM), 0 when unknown.
+long PeakRssKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// Resets the peak so that a later reading shows the peak of what came after.
+void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Today's media: play addresses that answer with the video itself, media servers that want the homepage's Referer
+// and a browser's agent, a failing first address, image posts, the progress bar and a body larger than memory
+// should ever hold.
+class MediaE2eTest : public DownloadE2eTest {
+ protected:  // The url_list the fake serves for a video, in order.
+  std::vector<Text> UrlList(const std::string& id, const std::string& second) const {
+    return {service.BaseUrl() + "/play/?video_id=" + id + "&line=1", second,
+            service.BaseUrl() + "/play/?video_id=" + id + "&line=3"};
+  }
+  QVariant StatusProgress(int row) {
+    VideoListModel* model = Window().VideoList();
+    return model->data(model->index(row, VideoListModel::kStatusColumn), VideoListModel::kProgressPermilleRole);
+  }
+};
+
+TEST_F(MediaE2eTest, DirectGuardedAndFailedOverAddressesAreSaved) {
+  FakeUser user;
+  user.videos = {VideoPost("x1", "直接的", 400000), VideoPost("x2", "第一个地址坏了", 500000),
+                 VideoPost("x3", "跳转的", 300000)};
+  service.SetMediaGuard(true);
+  service.SetPlayAddress("x1", service.DirectPlayAddress("x1"));
+  service.SetPlayAddress("x2", service.OwnPlayAddress("x2"));
+  Fault refused;
+  refused.status = 403;
+  service.SetFault("/play/x2", refused);
+  ListUser("3001", user);
+  // The post behind each row, as the listing records it from the answer's url_list.
+  Store().SetRowMedia(0, {PostMedia::Kind::kVideo, "x1", UrlList("x1", service.DirectPlayAddress("x1")), {}});
+  Store().SetRowMedia(1, {PostMedia::Kind::kVideo, "x2", UrlList("x2", service.OwnPlayAddress("x2")), {}});
+  Store().SetRowMedia(2, {PostMedia::Kind::kVideo, "x3", UrlList("x3", service.PlayAddress("x3")), {}});
+
+  ASSERT_TRUE(DownloadAllAndWait(60s));
+  EXPECT_EQ(Statuses(), std::vector<std::string>(3, kSaved));
+  const std::map<std::string, std::string> expected = {
+      {"直接的.mp4", FakeVideoService::MediaBytes("x1", 400000)},
+      {"第一个地址坏了.mp4", FakeVideoService::MediaBytes("x2", 500000)},
+      {"跳转的.mp4", FakeVideoService::MediaBytes("x3", 300000)}};
+  EXPECT_TRUE(DayFiles() == expected) << DayFiles().size() << " files";
+  EXPECT_EQ(service.GuardRefusals(), 0) << "a media request went without the site's Referer or a browser agent";
+  EXPECT_EQ(RequestsTo("/play/x2"), 1);
+  EXPECT_EQ(RequestsTo("/play/", "line=1&video_id=x2"), 1) << "the next address was not tried";
+  EXPECT_EQ(boxes->WithText("下载完成,一共下载了3个视频.").size(), 1u);
+}
+
+TEST_F(MediaE2eTest, ImagePostSavesItsThreeImages) {
+  FakeUser user;
+  FakeVideo post = VideoPost("im1", "三张图", 10);
+  post.imageCount = 3;
+  user.videos = {post, VideoPost("iv1", "一个视频", 20000)};
+  ListUser("3002", user);
+  // The listing marks an image post with its images' JPEG addresses.
+  std::vector<Text> images;
+  for (int n = 1; n <= 3; ++n) images.push_back(service.ImageAddress("im1", n));
+  Store().SetRowMedia(0, {PostMedia::Kind::kImages, "im1", {}, images});
+
+  ASSERT_TRUE(DownloadAllAndWait(60s));
+  EXPECT_EQ(Statuses(), std::vector<std::string>(2, kSaved));
+  const std::map<std::string, std::string> expected = {
+      {"三张图_1.jpg", FakeVideoService::ImageBytes("im1", 1)},
+      {"三张图_2.jpg", FakeVideoService::ImageBytes("im1", 2)},
+      {"三张图_3.jpg", FakeVideoService::ImageBytes("im1", 3)},
+      {"一个视频.mp4", FakeVideoService::MediaBytes("iv1", 20000)}};
+  EXPECT_TRUE(DayFiles() == expected) << DayFiles().size() << " files";
+  EXPECT_EQ(service.ImageRequests(), 3);
+  EXPECT_EQ(boxes->WithText("下载完成,一共下载了2个视频.").size(), 1u) << "the image post counts once";
+}
+
+TEST_F(MediaE2eTest, ProgressBarMovesWhileTheBodyComesIn) {
+  FakeUser user;
+  user.videos = {VideoPost("pg1", "慢慢来", 1500000), VideoPost("pg2", "第二个", 100000)};
+  service.SetFault("/media/pg1", Trickle("pg1", 1500000, 30000, 40));
+  ListUser("3003", user);
+  boxes->SetPolicy([](const SeenBox&) { return true; });
+  ChooseMenuItem("全部下载");
+
+  int first = -1;
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    QVariant value = StatusProgress(0);
+    if (value.isValid() && value.toInt() > 0) first = value.toInt();
+    return first > 0;
+  }, 30s)) << "no progress shown";
+  EXPECT_EQ(Rows()[0].status, "正在下载!") << "the status text stays as it is";
+  int second = -1;
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    QVariant value = StatusProgress(0);
+    second = value.isValid() ? value.toInt() : -1;
+    return second > first;
+  }, 30s)) << "the bar did not move from " << first;
+  EXPECT_LT(second, 1000);
+  // Rows ended of the run: the short second body may come in before or after the trickling first one.
+  const std::string title = Window().windowTitle().toStdString();
+  EXPECT_TRUE(title == "0/2" || title == "1/2") << title;
+  const char* shot = std::getenv("TAVRIMO_PROGRESS_SCREENSHOT");
+  if (shot != nullptr) Window().grab().save(QString::fromLocal8Bit(shot));
+
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->WithPrefix(kDonePrefix).empty(); }, 60s));
+  ASSERT_TRUE(WaitForPoolStopped(10s));
+  EXPECT_FALSE(StatusProgress(0).isValid()) << "the bar stays after the row ended";
+  EXPECT_EQ(Statuses(), std::vector<std::string>(2, kSaved));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Window().windowTitle() == MainWindow::kCaption; }, 10s))
+      << Window().windowTitle().toStdString();
+}
+
+// A sanity check of memory, not a timing: a 1 GiB body goes to disk without the process holding it.
+TEST_F(MediaE2eTest, OneGibibyteBodyIsSavedWithABoundedHeap) {
+  constexpr std::size_t kSize = std::size_t{1} << 30;
+  FakeUser user;
+  user.videos = {VideoPost("big1", "很大的视频", kSize)};
+  ListUser("3004", user);
+  ResetPeakRss();
+  const long before = PeakRssKib();
+  ASSERT_GT(before, 0);
+  ASSERT_TRUE(DownloadAllAndWait(300s));
+  const long growthMib = (PeakRssKib() - before) / 1024;
+  EXPECT_EQ(Statuses(), std::vector<std::string>{kSaved});
+  const std::string path = DayFolder() + "/很大的视频.mp4";
+  std::ifstream file(path, std::ios::binary);
+  std::string head(1 << 20, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_TRUE(head == FakeVideoService::MediaBytes("big1", head.size()));
+  file.seekg(0, std::ios::end);
+  EXPECT_EQ(static_cast<std::size_t>(file.tellg()), kSize);
+  std::printf("media.big_body: 1 GiB saved, peak RSS growth %ld MiB\n", growthMib);
+  EXPECT_LE(growthMib, 128) << "the body was held in memory";
 }
 
 }  // namespace

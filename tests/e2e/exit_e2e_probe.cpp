@@ -26,6 +26,7 @@ using tavrimo::fake::FakeUser;
 using tavrimo::fake::FakeVideo;
 using tavrimo::fake::FakeVideoService;
 using tavrimo::fake::Fault;
+using tavrimo::fake::VideoPost;
 
 constexpr int kVideos = 4;
 constexpr char kUserId[] = "5001";
@@ -34,7 +35,7 @@ constexpr char kUserId[] = "5001";
 void ServeSlowVideos(FakeVideoService& service) {
   FakeUser user;
   for (int i = 0; i < kVideos; ++i) {
-    FakeVideo video{"exit" + std::to_string(i), "退出测试" + std::to_string(i), 3, 400000, ""};
+    FakeVideo video = VideoPost("exit" + std::to_string(i), "退出测试" + std::to_string(i), 400000);
     Fault slow;
     slow.kind = Fault::Kind::kTrickle;
     slow.contentType = "video/mp4";

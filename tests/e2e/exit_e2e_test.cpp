@@ -64,6 +64,11 @@ TEST(AppExitE2e, ClosingTheWindowDuringDownloadsEndsWithCodeZeroTwentyTimes) {
     }
   }
   std::printf("exit.runs: 20, %lld ms in all\n", static_cast<long long>(clock.elapsed()));
+  // A body cut short by the end leaves no temporary file behind.
+  const QDir day(QStringLiteral(TAVRIMO_E2E_EXIT_PROBE_DIR "/") +
+                 QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+  EXPECT_TRUE(day.exists()) << "no run wrote into the day folder";
+  EXPECT_EQ(day.entryList({QStringLiteral(".tavrimo-*.part")}, QDir::Files | QDir::Hidden).join(' ').toStdString(), "");
   RemoveProbeDayFolder();
 }
 

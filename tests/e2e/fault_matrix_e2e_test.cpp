@@ -20,6 +20,7 @@ namespace {
 
 using fake::FakeUser;
 using fake::FakeVideo;
+using fake::VideoPost;
 using fake::FakeVideoService;
 using fake::Fault;
 
@@ -100,7 +101,7 @@ class ListAnswerFaultTest : public E2eTest {};
 
 TEST_F(ListAnswerFaultTest, EveryAnswerEndsInTheRightRowsOrInParseFailed) {
   FakeUser user;
-  user.videos = {{"fa1", "正常的一条", 3, 10, ""}};
+  user.videos = {VideoPost("fa1", "正常的一条", 10)};
   service.AddUser("3001", user);
   const std::vector<std::pair<std::string, std::string>> three = {
       {"第一条 🌅", "http://127.0.0.1:9/play/1"}, {"第二条", "http://127.0.0.1:9/play/2"}, {"第三条", "http://127.0.0.1:9/play/3"}};
@@ -196,9 +197,9 @@ class ShortLinkPageFaultTest : public E2eTest {};
 
 TEST_F(ShortLinkPageFaultTest, OnlyTheFirstDoubleQuotedAnchorIsOpened) {
   FakeUser first;
-  first.videos = {{"sa1", "第一个用户", 3, 10, ""}, {"sa2", "第一个用户的第二条", 3, 10, ""}};
+  first.videos = {VideoPost("sa1", "第一个用户", 10), VideoPost("sa2", "第一个用户的第二条", 10)};
   FakeUser second;
-  second.videos = {{"sb1", "第二个用户", 3, 10, ""}};
+  second.videos = {VideoPost("sb1", "第二个用户", 10)};
   service.AddUser("3101", first);
   service.AddUser("3102", second);
   const std::string homeA = service.HomepageLink("3101");
@@ -281,6 +282,8 @@ TEST_F(DownloadFaultTest, FailingRowsEndHonestlyAndTheOthersAreSaved) {
       s.SetFault("/media/" + id, KindFault(Fault::Kind::kLocation, target(listener)));
     };
   };
+  Fault emptyOk = KindFault(Fault::Kind::kBody, "");
+  emptyOk.status = 200;
   Fault shortBody = KindFault(Fault::Kind::kShortBody, FakeVideoService::MediaBytes("short", 300000));
   shortBody.missingBytes = 1;
   const RowCase rows[] = {
@@ -292,7 +295,8 @@ TEST_F(DownloadFaultTest, FailingRowsEndHonestlyAndTheOthersAreSaved) {
       {"redirect lookup 404", playFault(StatusFault(404)), kResolveFailed},
       {"redirect lookup 500", playFault(StatusFault(500)), kResolveFailed},
       {"media redirecting to itself", mediaFault(KindFault(Fault::Kind::kRedirectLoop)), kSaveFailed},
-      {"play address answering 200 without Location", playFault(KindFault(Fault::Kind::kNoLocation)), kResolveFailed},
+      // A play address that answers 2xx is the video itself; an empty one is no video.
+      {"play address answering an empty 200", playFault(emptyOk), kSaveFailed},
       {"media body one byte short of its length", mediaFault(shortBody), kSaveFailed},
       {"play address file://", playAddress([](auto&, auto&, auto&) { return std::string("file:///etc/passwd"); }),
        kResolveFailed},
@@ -321,8 +325,8 @@ TEST_F(DownloadFaultTest, FailingRowsEndHonestlyAndTheOthersAreSaved) {
   FakeUser user;
   std::map<std::string, std::string> expectedFiles;
   for (std::size_t i = 0; i < std::size(rows); ++i) {
-    FakeVideo video{"fx" + std::to_string(i) + "_", "行" + std::to_string(i) + " " + rows[i].name, 3,
-                    200000 + 1000 * i, ""};
+    FakeVideo video = VideoPost("fx" + std::to_string(i) + "_", "行" + std::to_string(i) + " " + rows[i].name,
+                                200000 + 1000 * i);
     if (rows[i].finalStatus == std::string(kSaved)) {
       expectedFiles[*video.title + ".mp4"] = FakeVideoService::MediaBytes(video.id, video.mediaSize);
     }
@@ -371,7 +375,7 @@ TEST_F(PreviewFaultTest, PlayerIsNeverGivenAnAddressOfAnotherSchemeThanHttp) {
   FakeUser user;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string id = "pf" + std::to_string(i) + "_";
-    user.videos.push_back({id, std::string("预览 ") + cases[i].name, 3, 1000, ""});
+    user.videos.push_back(VideoPost(id, std::string("预览 ") + cases[i].name, 1000));
     service.SetPlayAddress(id, cases[i].playAddress.value_or(service.OwnPlayAddress(id)));
     if (cases[i].playFault) service.SetFault("/play/" + id, *cases[i].playFault);
   }
@@ -405,13 +409,13 @@ TEST_F(DownloadFaultTest, AwkwardTitlesAreSavedUnderFittedDistinctNamesInsideTod
   std::string fitted;
   for (int i = 0; i < 83; ++i) fitted += "长";  // 249 bytes: the most whole characters beside ".mp4" in 255
   FakeUser user;
-  user.videos = {{"ti0", "\\/:*?\"<>|", 3, 1001, ""},
-                 {"ti1", "行一\n行二\r\t控制\x01\x1f字符", 3, 1002, ""},
-                 {"ti2", threeHundred, 3, 1003, ""},
-                 {"ti3", "同名视频", 3, 1004, ""},
-                 {"ti4", "同名视频", 3, 1005, ""},
-                 {"ti5", "../../逃逸", 3, 1006, ""},
-                 {"ti6", "..", 3, 1007, ""}};
+  user.videos = {VideoPost("ti0", "\\/:*?\"<>|", 1001),
+                 VideoPost("ti1", "行一\n行二\r\t控制\x01\x1f字符", 1002),
+                 VideoPost("ti2", threeHundred, 1003),
+                 VideoPost("ti3", "同名视频", 1004),
+                 VideoPost("ti4", "同名视频", 1005),
+                 VideoPost("ti5", "../../逃逸", 1006),
+                 VideoPost("ti6", "..", 1007)};
   service.AddUser("3301", user);
   TypeLinkAndClickStart(service.ShortLink("3301"));
   ASSERT_TRUE(WaitForSettledRows(7));
@@ -420,20 +424,21 @@ TEST_F(DownloadFaultTest, AwkwardTitlesAreSavedUnderFittedDistinctNamesInsideTod
   EXPECT_EQ(Statuses(), std::vector<std::string>(7, kSaved));
   auto bytes = [&](int i) { return FakeVideoService::MediaBytes(user.videos[i].id, user.videos[i].mediaSize); };
   std::map<std::string, std::string> files = DayFiles();
-  const std::map<std::string, std::string> fixed = {{".mp4", bytes(0)},
+  // A title that cleans to nothing, or to dots alone, is named by its row number, never hidden.
+  const std::map<std::string, std::string> fixed = {{std::string(kBlankTitleNote) + "1.mp4", bytes(0)},
                                                     {"行一\n行二\r\t控制\x01\x1f字符.mp4", bytes(1)},
                                                     {fitted + ".mp4", bytes(2)},
-                                                    {"....逃逸.mp4", bytes(5)},
-                                                    {"...mp4", bytes(6)}};
+                                                    {"逃逸.mp4", bytes(5)},
+                                                    {std::string(kBlankTitleNote) + "7.mp4", bytes(6)}};
   for (const auto& [name, content] : fixed) {
     ASSERT_EQ(files.count(name), 1u) << name;
     EXPECT_EQ(files[name], content) << name;
   }
-  // The two equal titles: both videos kept, one under the title and one numbered.
+  // The two equal titles: both videos kept, the first listed under the title and the second numbered.
   ASSERT_EQ(files.count("同名视频.mp4"), 1u);
   ASSERT_EQ(files.count("同名视频 (2).mp4"), 1u);
-  EXPECT_EQ((std::set<std::string>{files["同名视频.mp4"], files["同名视频 (2).mp4"]}),
-            (std::set<std::string>{bytes(3), bytes(4)}));
+  EXPECT_TRUE(files["同名视频.mp4"] == bytes(3));
+  EXPECT_TRUE(files["同名视频 (2).mp4"] == bytes(4));
   EXPECT_EQ(files.size(), 7u);
   namespace fs = std::filesystem;
   const fs::path runDirectory = fs::path(DayFolder()).parent_path();
@@ -447,8 +452,8 @@ TEST_F(DownloadFaultTest, AwkwardTitlesAreSavedUnderFittedDistinctNamesInsideTod
 
 TEST_F(DownloadFaultTest, DownloadAllChosenAgainAsTheLastTaskFinishes) {
   FakeUser user;
-  user.videos = {{"ag1", "再来一次一", 3, 300000, ""}, {"ag2", "再来一次二", 3, 300000, ""},
-                 {"ag3", "再来一次三", 3, 300000, ""}};
+  user.videos = {VideoPost("ag1", "再来一次一", 300000), VideoPost("ag2", "再来一次二", 300000),
+                 VideoPost("ag3", "再来一次三", 300000)};
   service.AddUser("3401", user);
   TypeLinkAndClickStart(service.ShortLink("3401"));
   ASSERT_TRUE(WaitForSettledRows(3));
@@ -517,8 +522,8 @@ TEST_F(DownloadFaultTest, ListingAgainDuringARunNeverSavesOneVideoUnderAnothersT
   FakeUser second;
   std::map<std::string, std::string> bytesByTitle;
   for (int i = 0; i < 3; ++i) {
-    FakeVideo a{"rl_a" + std::to_string(i), "先列出的" + std::to_string(i), 3, 300000, ""};
-    FakeVideo b{"rl_b" + std::to_string(i), "后列出的" + std::to_string(i), 3, 300000, ""};
+    FakeVideo a = VideoPost("rl_a" + std::to_string(i), "先列出的" + std::to_string(i), 300000);
+    FakeVideo b = VideoPost("rl_b" + std::to_string(i), "后列出的" + std::to_string(i), 300000);
     Fault slow;
     slow.kind = Fault::Kind::kTrickle;
     slow.contentType = "video/mp4";

@@ -15,6 +15,7 @@ using fake::FakeUser;
 using fake::FakeVideo;
 using fake::FakeVideoService;
 using fake::Fault;
+using fake::VideoPost;
 
 Fault Stall(int ms) {
   Fault fault;
@@ -33,7 +34,7 @@ class StallDownloadE2eTest : public E2eTest {
 
 TEST_F(StallListE2eTest, SilentListServerEndsInParseFailedAfterTheSessionTimeOut) {
   FakeUser user;
-  user.videos = {{"st1", "不会出现", 3, 10, ""}};
+  user.videos = {VideoPost("st1", "不会出现", 10)};
   service.AddUser("4001", user);
   service.SetFault("/web/api/v2/aweme/post/", Stall(34000));
   // The list is fetched on the GUI thread, which the session client frees for the window's events only at points
@@ -65,7 +66,8 @@ TEST_F(StallListE2eTest, SilentListServerEndsInParseFailedAfterTheSessionTimeOut
 
 TEST_F(StallDownloadE2eTest, SilentRedirectLookupAndMediaFailTheirRowsOnlyAfterTheRequestTimeOut) {
   FakeUser user;
-  user.videos = {{"sl1", "查不到跳转", 3, 1000, ""}, {"sl2", "收不到视频", 3, 1000, ""}, {"sl3", "正常的视频", 3, 1000, ""}};
+  user.videos = {VideoPost("sl1", "查不到跳转", 1000), VideoPost("sl2", "收不到视频", 1000),
+                 VideoPost("sl3", "正常的视频", 1000)};
   service.AddUser("4002", user);
   service.SetPlayAddress("sl1", service.OwnPlayAddress("sl1"));
   service.SetFault("/play/sl1", Stall(18000));

@@ -16,7 +16,7 @@ class FakeServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FakeUser user;
-    user.videos = {{"va", "第一个视频", 3, 1000, "", std::nullopt, 0}, {"vb", std::nullopt, 1, 10, "", std::nullopt, 0}};
+    user.videos = {fake::VideoPost("va", "第一个视频", 1000), {"vb", std::nullopt, 1, 10, "", std::nullopt, 0}};
     service.AddUser("42", user);
     ASSERT_TRUE(service.Start());
     client = std::make_unique<httplib::Client>("127.0.0.1", service.Port());

@@ -213,6 +213,7 @@ bool FakeVideoService::ApplyFault(const Fault& fault, const std::string& path, v
       SetHtml(res, 200, "<html>no redirect here</html>");
       return true;
     case Fault::Kind::kLocation:
+      if (fault.stallMs > 0) StallFor(fault.stallMs);
       res.status = 302;
       res.set_header("Location", fault.body);
       SetHtml(res, 302, "moved");
@@ -236,9 +237,11 @@ bool FakeVideoService::ApplyFault(const Fault& fault, const std::string& path, v
       auto whole = std::make_shared<std::string>(fault.body.empty() ? MediaBytes(path, 200000) : fault.body);
       std::size_t piece = std::max<std::size_t>(fault.pieceBytes, 1);
       int pauseMs = fault.stallMs;
+      std::function<void()> hold = fault.hold;
       res.set_content_provider(whole->size(), fault.contentType,
-                               [this, whole, piece, pauseMs, bodyEnded](std::size_t offset, std::size_t,
-                                                                         httplib::DataSink& sink) {
+                               [this, whole, piece, pauseMs, bodyEnded, hold](std::size_t offset, std::size_t,
+                                                                               httplib::DataSink& sink) {
+                                 if (offset == 0 && hold) hold();
                                  if (StallFor(pauseMs)) return false;  // stopping: break off
                                  std::size_t count = std::min(piece, whole->size() - offset);
                                  // Ended just before the last piece, as a whole media body ends (see the media
@@ -332,7 +335,14 @@ void FakeVideoService::Route() {
       std::lock_guard lock(mutex_);
       log_.push_back(req.method + " " + req.path + query);
     }
-    if (req.path.rfind("/media/", 0) == 0) return httplib::Server::HandlerResponse::Unhandled;  // counted there
+    if (GuardRefuses(&req)) {
+      ++guardRefusals_;
+      SetHtml(res, 403, "<html><body>403 Forbidden</body></html>");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.path.rfind("/media/", 0) == 0 || req.path.rfind("/direct/", 0) == 0) {
+      return httplib::Server::HandlerResponse::Unhandled;  // counted there
+    }
     if (auto fault = FaultFor(req.path); fault && ApplyFault(*fault, req.path, &res, nullptr))
       return httplib::Server::HandlerResponse::Handled;
     return httplib::Server::HandlerResponse::Unhandled;
@@ -389,67 +399,71 @@ void FakeVideoService::Route() {
   });
 
   server_->Get(R"(/media/([^/]+)\.mp4)", [this](const Request& req, Response& res) {
-    int now = ++mediaInProgress_;
-    ++mediaStarted_;
-    int seen = maxConcurrentMedia_.load();
-    while (now > seen && !maxConcurrentMedia_.compare_exchange_weak(seen, now)) {
+    ServeMedia(req.matches[1], req.path, &res);
+  });
+  RouteMedia();
+  RouteToday();
+}
+
+void FakeVideoService::ServeMedia(const std::string& videoId, const std::string& path, void* response) {
+  auto& res = *static_cast<httplib::Response*>(response);
+  int now = ++mediaInProgress_;
+  ++mediaStarted_;
+  int seen = maxConcurrentMedia_.load();
+  while (now > seen && !maxConcurrentMedia_.compare_exchange_weak(seen, now)) {
+  }
+  // A media request is in progress until just before its last bytes are written (or until it breaks off): the
+  // client cannot have the whole body earlier, so a request it starts after that never counts as overlapping.
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  auto release = [this, ended](bool) {
+    if (!ended->exchange(true)) --mediaInProgress_;
+  };
+  if (auto fault = FaultFor(path); fault && ApplyFault(*fault, path, &res, release)) {
+    // A streamed fault body stays in progress until its releaser runs; the others end here.
+    bool streamed = fault->kind == Fault::Kind::kDropMidBody || fault->kind == Fault::Kind::kShortBody ||
+                    fault->kind == Fault::Kind::kTrickle;
+    if (!streamed) release(true);
+    return;
+  }
+  std::size_t size = 0;
+  std::string file;
+  {
+    std::lock_guard lock(mutex_);
+    const FakeVideo* video = FindVideo(videoId);
+    if (video) {
+      size = video->mediaSize;
+      file = video->mediaFile;
     }
-    // A media request is in progress until just before its last bytes are written (or until it breaks off): the
-    // client cannot have the whole body earlier, so a request it starts after that never counts as overlapping.
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    auto release = [this, ended](bool) {
-      if (!ended->exchange(true)) --mediaInProgress_;
-    };
-    if (auto fault = FaultFor(req.path); fault && ApplyFault(*fault, req.path, &res, release)) {
-      // A streamed fault body stays in progress until its releaser runs; the others end here.
-      bool streamed = fault->kind == Fault::Kind::kDropMidBody || fault->kind == Fault::Kind::kShortBody ||
-                      fault->kind == Fault::Kind::kTrickle;
-      if (!streamed) release(true);
-      return;
-    }
-    std::string videoId = req.matches[1];
-    std::size_t size = 0;
-    std::string file;
-    {
-      std::lock_guard lock(mutex_);
-      const FakeVideo* video = FindVideo(videoId);
-      if (video) {
-        size = video->mediaSize;
-        file = video->mediaFile;
-      }
-    }
-    if (!file.empty()) {
-      auto bytes = std::make_shared<std::string>(ReadWholeFile(file));
-      res.set_content_provider(
-          bytes->size(), "video/mp4",
-          [bytes, release](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            std::size_t count = std::min(length, bytes->size() - offset);
-            if (offset + count == bytes->size()) release(true);
-            sink.write(bytes->data() + offset, count);
-            return true;
-          },
-          release);
-      return;
-    }
-    if (size == 0) {  // a provider of zero bytes is never called and would leave the answer hanging
-      res.set_content("", "video/mp4");
-      release(true);
-      return;
-    }
-    std::uint64_t seed = SeedOf(videoId);
+  }
+  if (!file.empty()) {
+    auto bytes = std::make_shared<std::string>(ReadWholeFile(file));
     res.set_content_provider(
-        size, "video/mp4",
-        [seed, size, release](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-          std::string chunk;
-          FillMedia(seed, offset, std::min({length, kChunk, size - offset}), chunk);
-          if (offset + chunk.size() == size) release(true);
-          sink.write(chunk.data(), chunk.size());
+        bytes->size(), "video/mp4",
+        [bytes, release](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          std::size_t count = std::min(length, bytes->size() - offset);
+          if (offset + count == bytes->size()) release(true);
+          sink.write(bytes->data() + offset, count);
           return true;
         },
         release);
-  });
-
-  RouteToday();
+    return;
+  }
+  if (size == 0) {  // a provider of zero bytes is never called and would leave the answer hanging
+    res.set_content("", "video/mp4");
+    release(true);
+    return;
+  }
+  std::uint64_t seed = SeedOf(videoId);
+  res.set_content_provider(
+      size, "video/mp4",
+      [seed, size, release](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        std::string chunk;
+        FillMedia(seed, offset, std::min({length, kChunk, size - offset}), chunk);
+        if (offset + chunk.size() == size) release(true);
+        sink.write(chunk.data(), chunk.size());
+        return true;
+      },
+      release);
 }
 
 FakeUser DemoUser(std::size_t mediaSize, const std::string& mediaFile) {

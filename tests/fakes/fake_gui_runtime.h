@@ -21,6 +21,8 @@ class FakeVideoList : public VideoListView {
     rows_.clear();
     media_.clear();
     statusHistory_.clear();
+    progress_.clear();
+    ++listing_;
   }
   int AppendRow() override {
     std::lock_guard lock(mutex_);
@@ -33,10 +35,60 @@ class FakeVideoList : public VideoListView {
   }
   void SetCellText(int row, int column, const Text& text) override {
     std::lock_guard lock(mutex_);
+    WriteCell(row, column, text);
+  }
+  std::uint64_t Listing() override {
+    std::lock_guard lock(mutex_);
+    return listing_;
+  }
+  bool SetCellTextInListing(std::uint64_t listing, int row, int column, const Text& text) override {
+    std::lock_guard lock(mutex_);
+    if (listing != listing_) return false;
+    WriteCell(row, column, text);
+    return true;
+  }
+  // Records every progress note per row, in order.
+  void SetRowProgress(std::uint64_t listing, int row, const RowProgress& progress) override {
+    std::lock_guard lock(mutex_);
+    if (listing != listing_ || row < 0 || row >= static_cast<int>(rows_.size())) return;
+    progress_[row].push_back(progress);
+    progressChanged_.notify_all();
+  }
+  RowProgress Progress(int row) override {
+    std::lock_guard lock(mutex_);
+    auto it = progress_.find(row);
+    return it == progress_.end() || it->second.empty() ? RowProgress{} : it->second.back();
+  }
+  void SetRunProgress(int ended, int total) override {
+    std::lock_guard lock(mutex_);
+    runProgress_.push_back({ended, total});
+  }
+  std::vector<std::pair<int, int>> RunProgressHistory() {
+    std::lock_guard lock(mutex_);
+    return runProgress_;
+  }
+  std::vector<RowProgress> ProgressHistory(int row) {
+    std::lock_guard lock(mutex_);
+    return progress_[row];
+  }
+  // Waits until row has had a progress note that satisfies done; false after the limit.
+  bool WaitForProgress(int row, const std::function<bool(const RowProgress&)>& done, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return progressChanged_.wait_for(lock, limit, [&] {
+      for (const RowProgress& p : progress_[row])
+        if (done(p)) return true;
+      return false;
+    });
+  }
+
+ private:
+  void WriteCell(int row, int column, const Text& text) {
     if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column > 3) return;
     Cell(rows_[static_cast<std::size_t>(row)], column) = text;
     if (column == 3) statusHistory_[row].push_back(text);
   }
+
+ public:
   Text CellText(int row, int column) override {
     std::lock_guard lock(mutex_);
     if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column > 3) return Text();
@@ -89,6 +141,10 @@ class FakeVideoList : public VideoListView {
   std::vector<VideoRow> rows_;
   std::map<int, PostMedia> media_;
   std::map<int, std::vector<Text>> statusHistory_;
+  std::map<int, std::vector<RowProgress>> progress_;
+  std::condition_variable progressChanged_;
+  std::uint64_t listing_ = 0;
+  std::vector<std::pair<int, int>> runProgress_;
   std::vector<int> ended_;
   std::atomic<int> selected_{-1};
 };
@@ -175,7 +231,7 @@ class FakeGuiRuntime : public GuiRuntime {
   std::vector<Text> openedAddresses;
   std::vector<Text> messageBoxes;
   Text runDirectory = "/tmp";
-  DateTime now = 45322.5;  // 2024-01-31 12:00
+  std::atomic<DateTime> now{45322.5};  // 2024-01-31 12:00; a test may move it while tasks run
   Text browserPageAddress;
   Text browserUserAgent = "Mozilla/5.0 (fake runtime)";
   // Runs while the player window is "open"; sees the URL and caption set by the created handler.
@@ -207,7 +263,7 @@ class FakeGuiRuntime : public GuiRuntime {
   // Threads are joined by the test (JoinThreads) rather than detached, so nothing outlives the fixture.
   void StartDetachedThread(std::function<void()> routine) override { threads.emplace_back(std::move(routine)); }
   Text RunDirectory() override { return runDirectory; }
-  DateTime NowLocal() override { return now; }
+  DateTime NowLocal() override { return now.load(); }
   Text BrowserPageAddress() override { return browserPageAddress; }
   Text BrowserUserAgent() override { return browserUserAgent; }
 

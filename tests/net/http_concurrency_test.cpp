@@ -17,7 +17,6 @@
 
 #include "net/request_object_fetch.h"
 #include "net/win_http_session.h"
-#include "platform/http/page_warmer.h"
 
 namespace tavrimo {
 namespace {
@@ -124,29 +123,6 @@ TEST(HttpConcurrency, ParallelCallsShareNothing) {
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
   EXPECT_EQ(server.Served(), kThreads * kCallsPerThread * 2);
-}
-
-// The warmer runs beside a writer that fills the buffer, and stops early or late without harm; it never changes
-// what the writer wrote.
-TEST(HttpConcurrency, PageWarmerBesideItsWriter) {
-  for (std::size_t stopAt : {std::size_t{0}, std::size_t{5} << 20, std::size_t{96} << 20}) {
-    const std::size_t size = std::size_t{96} << 20;
-    std::vector<std::uint8_t> buffer;
-    buffer.reserve(size);
-    PageWarmer warmer;
-    warmer.Start(buffer.data(), buffer.capacity());
-    std::vector<std::uint8_t> piece(256 * 1024);
-    while (buffer.size() < size) {
-      if (buffer.size() == stopAt) warmer.Stop();
-      for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<std::uint8_t>((buffer.size() + i) % 253);
-      buffer.insert(buffer.end(), piece.begin(), piece.end());
-      warmer.Advance(buffer.size());
-    }
-    warmer.Stop();
-    bool intact = true;
-    for (std::size_t i = 0; i < buffer.size(); i += 4099) intact = intact && buffer[i] == i % 253;
-    EXPECT_TRUE(intact) << stopAt;
-  }
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <vector>
 
 #include "local_http_server.h"
 #include "util/text_utils.h"
 #include "platform/http/http_platform.h"
 #include "platform/http/request_object.h"
+#include "platform/http/response_sink.h"
 
 namespace tavrimo {
 namespace {
@@ -496,6 +499,91 @@ TEST(FetchBody, LargeBodyArrivesWholeAndABrokenOneFails) {
   int status = -1;
   EXPECT_TRUE(RequestObjectFetch(server.Url("/broken"), {.statusCode = &status}).empty());
   EXPECT_EQ(status, 0);
+}
+
+// Records what a streamed response brought; refuses the body of a status outside refuseOutside, and breaks off
+// after breakAfter bytes.
+class RecordingSink : public ResponseSink {
+ public:
+  bool Begin(int status, std::int64_t contentLength) override {
+    begins.push_back({status, contentLength});
+    return status >= 200 && status <= 299;
+  }
+  bool Write(const std::uint8_t* data, std::size_t size) override {
+    ++pieces;
+    body.insert(body.end(), data, data + size);
+    return body.size() < breakAfter;
+  }
+  std::vector<std::pair<int, std::int64_t>> begins;
+  ByteSet body;
+  int pieces = 0;
+  std::size_t breakAfter = SIZE_MAX;
+};
+
+// A body given to a sink arrives whole in pieces and is not returned; a body the sink refuses is never read, and one
+// it breaks off fails the request.
+TEST(FetchSink, StreamsRefusesAndBreaksOff) {
+  std::string large(3 << 20, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 31 + i / 7);
+  LocalHttpServer server;
+  server.Route("/large", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(large, "video/mp4");
+  });
+  server.Route("/missing", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 404;
+    response.set_content("not here", "text/html");
+  });
+  ASSERT_TRUE(server.Start());
+
+  RecordingSink whole;
+  int status = 0;
+  EXPECT_TRUE(RequestObjectFetch(server.Url("/large"), {.statusCode = &status, .sink = &whole}).empty());
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(whole.begins, (std::vector<std::pair<int, std::int64_t>>{{200, static_cast<std::int64_t>(large.size())}}));
+  EXPECT_TRUE(whole.body == Bytes(large));
+  EXPECT_GT(whole.pieces, 1);
+
+  RecordingSink refused;
+  Text headers;
+  EXPECT_TRUE(RequestObjectFetch(server.Url("/missing"),
+                                 {.responseHeaders = &headers, .statusCode = &status, .sink = &refused})
+                  .empty());
+  EXPECT_EQ(status, 404);
+  EXPECT_NE(headers.find("Content-Length: 8"), Text::npos);
+  EXPECT_EQ(refused.pieces, 0);
+
+  RecordingSink broken;
+  broken.breakAfter = 1;
+  RequestObjectFetch(server.Url("/large"), {.statusCode = &status, .sink = &broken});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(broken.pieces, 1);
+}
+
+// A headers-only request returns while the server still holds the body back: the body is never waited for.
+TEST(FetchSink, HeadersOnlyNeverWaitsForTheBody) {
+  std::promise<void> answered;
+  std::shared_future<void> letGo = answered.get_future().share();
+  LocalHttpServer server;
+  server.Route("/held", [letGo](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(1 << 20, "video/mp4",
+                                  [letGo](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    letGo.wait();
+                                    std::string piece(std::min<std::size_t>(65536, (1 << 20) - offset), 'v');
+                                    sink.write(piece.data(), piece.size());
+                                    return true;
+                                  });
+  });
+  ASSERT_TRUE(server.Start());
+  HeadersOnlySink headersOnly;
+  int status = 0;
+  Text headers;
+  ByteSet body = RequestObjectFetch(server.Url("/held"),
+                                    {.responseHeaders = &headers, .statusCode = &status, .noRedirect = true,
+                                     .sink = &headersOnly});
+  answered.set_value();
+  EXPECT_EQ(status, 200);
+  EXPECT_TRUE(body.empty());
+  EXPECT_NE(headers.find("Content-Length: 1048576"), Text::npos);
 }
 
 }  // namespace

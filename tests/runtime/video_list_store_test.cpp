@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -97,8 +98,10 @@ TEST(VideoListStore, ManyThreadsAtOnceKeepTheNotesInChangeOrder) {
         break;
       case Kind::kCellChanged:
       case Kind::kRowEnded:
+      case Kind::kProgressChanged:
         if (change.row >= mirroredRows) outOfOrder.fetch_add(1);
         break;
+      case Kind::kRunProgress: break;
     }
   });
 
@@ -169,6 +172,36 @@ TEST(VideoListStore, ReplacingTheCallbackStopsTheOldOneAtOnce) {
   writer.join();
   EXPECT_EQ(lateCalls.load(), 0);
   EXPECT_GT(store.RowCount(), 0);
+}
+
+// A write meant for one listing never lands in the next one, whatever the row index; progress likewise.
+TEST(VideoListStore, WritesForAnOldListingAreDropped) {
+  VideoListStore store;
+  std::vector<VideoListChange> notes;
+  store.SetChangeCallback([&](const VideoListChange& change) { notes.push_back(change); });
+  store.AppendRow();
+  const std::uint64_t first = store.Listing();
+  EXPECT_TRUE(store.SetCellTextInListing(first, 0, 3, "下载开始"));
+  store.SetRowProgress(first, 0, RowProgress{true, 5, 10});
+  EXPECT_EQ(store.Progress(0).done, 5);
+  store.DeleteAllRows();
+  store.AppendRow();
+  EXPECT_NE(store.Listing(), first);
+  EXPECT_FALSE(store.SetCellTextInListing(first, 0, 3, "正在下载!"));
+  store.SetRowProgress(first, 0, RowProgress{true, 7, 10});
+  EXPECT_EQ(store.CellText(0, 3), "");
+  EXPECT_FALSE(store.Progress(0).active);
+  EXPECT_TRUE(store.SetCellTextInListing(store.Listing(), 0, 3, "新"));
+  EXPECT_EQ(store.CellText(0, 3), "新");
+  store.SetRunProgress(1, 3);
+  store.SetRunProgress(1, 3);  // unchanged: no second note
+  EXPECT_EQ(store.RunProgress(), (std::pair<int, int>{1, 3}));
+  const auto count = [&](VideoListChange::Kind kind) {
+    return std::count_if(notes.begin(), notes.end(), [&](const VideoListChange& n) { return n.kind == kind; });
+  };
+  EXPECT_EQ(count(VideoListChange::Kind::kProgressChanged), 1);
+  EXPECT_EQ(count(VideoListChange::Kind::kRunProgress), 1);
+  EXPECT_EQ(count(VideoListChange::Kind::kCellChanged), 2);
 }
 
 }  // namespace
