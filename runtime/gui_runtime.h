@@ -74,6 +74,7 @@ class GuiRuntime {
 
   // GUI thread only.
   virtual Text HomepageLinkText() = 0;
+  virtual void SetHomepageLinkText(const Text& text) = 0;
   virtual void OpenInBrowser(const Text& address) = 0;
   virtual void ShowMessageBox(const Text& text) = 0;  // modal, one OK button, the runtime's default title
   // Loads the player window modally over the main window; its created event runs before it is shown.
