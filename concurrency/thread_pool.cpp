@@ -58,7 +58,8 @@ bool WaitOn(const std::shared_ptr<KernelEvent>& event, std::int32_t timeoutMs) {
 ThreadPool::~ThreadPool() { Close(2); }
 
 ThreadPool::Objects ThreadPool::LoadObjects() const {
-  return Objects{completionPort_.Load(), managerWake_.Load(), workerStarted_.Load(), taskDone_.Load(), runGate_.Load()};
+  return Objects{run_.load(),         completionPort_.Load(), managerWake_.Load(), workerStarted_.Load(),
+                 taskDone_.Load(),    runGate_.Load()};
 }
 
 void ThreadPool::StoreObjects(const Objects& objects) {
@@ -93,8 +94,9 @@ bool ThreadPool::Create(std::optional<int> initialWorkers, std::optional<int> ma
     state_.store(kStopped);
     return false;
   }
+  objects.run = g_lastRun.fetch_add(1) + 1;
   StoreObjects(objects);
-  run_.store(g_lastRun.fetch_add(1) + 1);
+  run_.store(objects.run);
   accepting_.store(1);
   liveWorkers_.store(0);
   busyWorkers_.store(0);
@@ -137,10 +139,16 @@ bool ThreadPool::Create(std::optional<int> initialWorkers, std::optional<int> ma
 
 bool ThreadPool::StartWorker(const Objects& objects, bool timed, bool fromManager) {
   if (fromManager) {
+    // A manager that outlives its run (it first ran after the close gave up waiting for it) must not count a
+    // worker of its own run into the next run's counters.
     std::int32_t live = liveWorkers_.load();
     do {
-      if (live <= 0) return false;  // the last worker has left: this run of the pool is over
+      if (live <= 0 || run_.load() != objects.run) return false;  // this run of the pool is over
     } while (!liveWorkers_.compare_exchange_weak(live, live + 1));
+    if (run_.load() != objects.run) {  // the run ended, and another began, between the check and the count
+      if (liveWorkers_.fetch_sub(1) == 1) TearDown();
+      return false;
+    }
   } else {
     liveWorkers_.fetch_add(1);
   }
@@ -193,12 +201,13 @@ void ThreadPool::TearDown() {
 void ThreadPool::ManagerLoop(const Objects& objects) {
   objects.managerWake->Wait(kInfinite);
   int failures = 0;
-  while (state_.load() == kRunning) {
+  // Tied to its run: once a later Create has started another run, the state reads running again but is not ours.
+  while (state_.load() == kRunning && run_.load() == objects.run) {
     if (GrowthWanted()) {
       if (StartWorker(objects, true, true)) {
         failures = 0;
         objects.workerStarted->Wait(liveWorkers_.load() * 2 + 1000);
-      } else if (++failures == kStartFailuresToGiveUp) {
+      } else if (++failures == kStartFailuresToGiveUp && run_.load() == objects.run) {
         maxWorkers_.store(liveWorkers_.load(), std::memory_order_relaxed);  // the pool stops growing
         failures = 0;
       }
