@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "e2e_app.h"
+#include "fixtures/test_clip.h"
 #include "fake_service/fake_video_service.h"
 #include "ui/main_window.h"
 
@@ -103,7 +104,8 @@ using PreviewE2eTest = DownloadE2eTest;
 TEST_F(PreviewE2eTest, PreviewPlaysTheSelectedRowsRedirectTargetInAModalPlayerWindow) {
   QTemporaryDir directory;
   ASSERT_TRUE(directory.isValid());
-  const std::string clip = MakeTestClip(directory.path().toStdString());
+  const std::string clip = tavrimo::testing::MakeTestClip(directory.path().toStdString());
+  if (clip.empty()) GTEST_SKIP() << "ffmpeg is missing or could not make the test clip, so nothing could play";
   FakeUser user;
   user.videos = {{"p1", "预览一号", 3, 30000, clip}, {"p2", kBlankTitle, 3, 30000, clip}};
   ListUser("2003", user);

@@ -18,7 +18,6 @@ namespace {
 
 using fake::FakeUser;
 
-constexpr char kNoHomepageLink[] = "未找到主页链接";
 constexpr char kMainCaption[] = "TavrimoV1.0";
 
 FakeUser TwoVideos() {
