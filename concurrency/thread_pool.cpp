@@ -55,7 +55,7 @@ bool WaitOn(const std::shared_ptr<KernelEvent>& event, std::int32_t timeoutMs) {
 
 }  // namespace
 
-ThreadPool::~ThreadPool() { Close(2); }
+ThreadPool::~ThreadPool() { Close(kCloseDropNoWait); }
 
 ThreadPool::Objects ThreadPool::LoadObjects() const {
   return Objects{run_.load(),         completionPort_.Load(), managerWake_.Load(), workerStarted_.Load(),
@@ -228,7 +228,7 @@ void ThreadPool::WakeManager() const { SetIfAny(managerWake_.Load()); }
 bool ThreadPool::Close(std::optional<int> mode, std::optional<int> timeoutMs, std::optional<bool> pumpEvents) {
   std::int32_t expected = kRunning;
   if (!state_.compare_exchange_strong(expected, kStopping)) return expected == kStopped;
-  const int closeMode = mode && *mode >= 0 && *mode <= 3 ? *mode : 0;
+  const int closeMode = mode && *mode >= kCloseDropAndWait && *mode <= kCloseRunNoWait ? *mode : kCloseDropAndWait;
   const bool pump = pumpEvents.value_or(false);
   // This run's objects, held for the whole close: the quit packets and the final wait cannot reach the objects of
   // a later run, even when the last worker tears this one down while the close is still under way.
@@ -236,7 +236,7 @@ bool ThreadPool::Close(std::optional<int> mode, std::optional<int> timeoutMs, st
   // Taken now, while no worker can have left: once one has, the pool may stop and a new Create set this again.
   const std::shared_ptr<KernelThread> manager = std::move(managerThread_);  // leaves the member empty
 
-  if (closeMode == 0 || closeMode == 2) accepting_.store(0);
+  if (closeMode == kCloseDropAndWait || closeMode == kCloseDropNoWait) accepting_.store(0);
   SetIfAny(objects.taskDone);
   SetIfAny(objects.workerStarted);
   SetIfAny(objects.managerWake);
@@ -256,7 +256,7 @@ bool ThreadPool::Close(std::optional<int> mode, std::optional<int> timeoutMs, st
     if (objects.completionPort) objects.completionPort->Post(kQuitPacket);
     if (pump && posted % kQuitPostsPerEventPass == 0) ProcessPendingEvents();
   }
-  if (closeMode >= 2) return true;
+  if (closeMode == kCloseDropNoWait || closeMode == kCloseRunNoWait) return true;
 
   const int limit = timeoutMs.value_or(0);
   const std::int64_t began = ClockMilliseconds();

@@ -24,6 +24,8 @@ enum PoolState : std::int32_t { kStopped = 0, kRunning = 1, kStarting = 2, kStop
 // The modes of ThreadPool::Close, by their numbers: whether queued tasks are dropped or run first, and whether the
 // call waits for the pool to stop.
 enum CloseMode : int { kCloseDropAndWait = 0, kCloseRunAndWait = 1, kCloseDropNoWait = 2, kCloseRunNoWait = 3 };
+// The pumpEvents argument of Create, Close and WaitTaskFinished: keep the calling thread's window events flowing.
+inline constexpr bool kPumpEvents = true;
 
 // The pool takes no lock: state changes by compare-exchange and exchange, the three counters by atomic increments
 // and decrements, and all waiting is done on the kernel objects. See docs/thread-pool.md.

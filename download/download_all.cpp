@@ -26,7 +26,7 @@ void DownloadAllCoordinator(DownloadContext& context) {
   ThreadPool& pool = context.pool;
   const int rows = context.gui.VideoList().RowCount();
   const int workers = rows < kMostWorkers ? rows : kMostWorkers;
-  if (!pool.Create(workers, {}, {}, true, {})) {
+  if (!pool.Create(workers, {}, {}, kPumpEvents, {})) {
     TimedMessageBox(context.gui.Windows(), kPoolStartFailedMessage);
     return;
   }
@@ -59,7 +59,7 @@ void DownloadAllCoordinator(DownloadContext& context) {
     }
     DelayPumping(kPollMs);
   }
-  pool.Close(0, {}, true);
+  pool.Close(kCloseDropAndWait, {}, kPumpEvents);
   const Text count = std::to_string(run->saved.load());
   run.reset();
   TimedMessageBox(context.gui.Windows(), "下载完成,一共下载了" + count + "个视频.", 0u, Text(kDownloadDoneTitle));

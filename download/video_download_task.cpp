@@ -48,7 +48,7 @@ void VideoDownloadTask(std::int32_t row, std::intptr_t context) {
   auto& run = *reinterpret_cast<DownloadRun*>(context);
   VideoListView& list = run.gui.VideoList();
 
-  const Text folder = run.gui.RunDirectory() + "/" + DateTimeToText(run.gui.NowLocal(), 3, 1);
+  const Text folder = run.gui.RunDirectory() + "/" + DateTimeToText(run.gui.NowLocal(), kDateTimeDigits, kDateOnly);
   if (!IsDirectory(folder)) ::mkdir(folder.c_str(), 0755);  // a lost race with another task is harmless
 
   {

@@ -426,7 +426,7 @@ TEST_F(ThreadPoolTest, PumpingWaitsProcessWindowEvents) {
     probe_.gate.Set();
   });
   g_eventPasses.store(0);
-  EXPECT_TRUE(pool_.Close(0, {}, true));
+  EXPECT_TRUE(pool_.Close(kCloseDropAndWait, {}, kPumpEvents));
   opener.join();
   EXPECT_GE(g_eventPasses.load(), 2);
   EXPECT_EQ(pool_.State(), kStopped);
