@@ -2,7 +2,7 @@
 #include "download/redirect_lookup.h"
 
 #include "net/request_object_fetch.h"
-#include "util/text_utils.h"
+#include "net/session_response.h"
 
 namespace tavrimo {
 
@@ -12,7 +12,7 @@ Text LookUpLocation(const Text& address) {
   options.responseHeaders = &headers;
   options.noRedirect = true;
   RequestObjectFetch(address, options);
-  return TextBetween(headers, "Location: ", "\r\n");
+  return RedirectLocationOf(headers).value_or(Text());
 }
 
 }  // namespace tavrimo

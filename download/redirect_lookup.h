@@ -5,8 +5,8 @@
 
 namespace tavrimo {
 
-// Asks address without following redirects and returns the value of its "Location: " header line (exact case, one
-// space), "" when there is none or the request failed.
+// Asks address without following redirects and returns the value of its last "Location: " header line (any letter
+// case, one space), "" when there is none or the request failed.
 Text LookUpLocation(const Text& address);
 
 }  // namespace tavrimo

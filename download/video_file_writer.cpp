@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "util/text_utils.h"
+
 namespace tavrimo {
 namespace {
 
@@ -36,9 +38,7 @@ bool WriteAll(int fd, const ByteSet& bytes) {
 Text FitFileName(const Text& title, const Text& suffix) {
   if (title.size() + suffix.size() <= kMaxFileNameBytes) return title + suffix;
   std::size_t room = suffix.size() >= kMaxFileNameBytes ? 0 : kMaxFileNameBytes - suffix.size();
-  std::size_t cut = room;
-  while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) --cut;
-  return title.substr(0, cut) + suffix;
+  return CutAtUtf8Boundary(title, room) + suffix;
 }
 
 bool WriteFileAtomically(const Text& path, const ByteSet& bytes) {

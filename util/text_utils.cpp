@@ -58,6 +58,13 @@ std::size_t FindText(const Text& haystack, const Text& needle, std::size_t start
   return 0;
 }
 
+Text CutAtUtf8Boundary(const Text& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
 Text ReplaceAll(const Text& text, const Text& find, const Text& replacement, bool ignoreCase) {
   if (find.empty()) return text;
   Text out;

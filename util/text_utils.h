@@ -29,6 +29,9 @@ inline constexpr bool kIgnoreCase = true;
 // leaves the text as it is.
 Text ReplaceAll(const Text& text, const Text& find, const Text& replacement, bool ignoreCase = false);
 
+// The longest prefix of text of at most limit bytes that does not split a UTF-8 sequence.
+Text CutAtUtf8Boundary(const Text& text, std::size_t limit);
+
 // Trimmed text before the first ":"; empty when the line has none.
 Text HeaderLineName(const Text& line);
 // Trimmed text after the first ":"; empty when the line has none.

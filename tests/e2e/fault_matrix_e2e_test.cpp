@@ -167,9 +167,21 @@ TEST_F(ListAnswerFaultTest, EveryAnswerEndsInTheRightRowsOrInParseFailed) {
     const std::size_t boxesBefore = boxes->WithText(kParseFailed).size();
     QElapsedTimer clock;
     clock.start();
+    QWebEngineView* view = Window().Browser()->View();
+    QSignalSpy loads(view, &QWebEngineView::loadFinished);
+    const std::size_t logBefore = service.RequestLog().size();
     TypeLinkAndClickStart(TypedHomepageLink(service, "3001"));
-    // The page's request and the program's own, then the program's answer handled.
-    ASSERT_TRUE(ProcessEventsUntil([&] { return RequestsTo(kListPath) >= listRequestsBefore + 2; }, 60s));
+    // The page's request and the program's own, then the program's answer handled. When they do not come, what the
+    // browser and the service saw since the click tells where the road stopped.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return RequestsTo(kListPath) >= listRequestsBefore + 2; }, 60s))
+        << "page " << view->url().toString().toStdString() << ", loads finished " << loads.size()
+        << (loads.isEmpty() ? "" : loads.last().at(0).toBool() ? " (last ok)" : " (last failed)")
+        << "; requests since the click:" << [&] {
+             std::string seen;
+             const std::vector<std::string> log = service.RequestLog();
+             for (std::size_t i = logBefore; i < log.size(); ++i) seen += "\n  " + log[i].substr(0, 120);
+             return seen;
+           }();
     qint64 outcomeMs = -1;  // when the box or the last row appeared
     if (c.parseFailed) {
       ASSERT_TRUE(ProcessEventsUntil([&] { return boxes->WithText(kParseFailed).size() > boxesBefore; }, 60s))

@@ -156,5 +156,13 @@ TEST(SplitAndReplace, Basics) {
   EXPECT_EQ(FindText("ab", "abc", 1, false), 0u);
 }
 
+TEST(CutAtUtf8Boundary, NeverSplitsACharacter) {
+  const Text mixed = "a长🌅b";  // 1 + 3 + 4 + 1 bytes
+  const std::pair<std::size_t, Text> cases[] = {
+      {0, ""}, {1, "a"}, {2, "a"}, {3, "a"}, {4, "a长"}, {7, "a长"}, {8, "a长🌅"}, {9, mixed}, {100, mixed},
+  };
+  for (const auto& [limit, expected] : cases) EXPECT_EQ(CutAtUtf8Boundary(mixed, limit), expected) << limit;
+}
+
 }  // namespace
 }  // namespace tavrimo
