@@ -19,7 +19,7 @@ struct PostMedia {
   std::vector<Text> imageAddresses;  // an image post's images in order, each by its last (JPEG) address
 };
 
-// The video list view (超级列表框1). Every operation is safe to call from any thread. A cell of a row that does not
+// The video list view of the main window. Every operation is safe to call from any thread. A cell of a row that does not
 // exist reads as "" and a write to it is ignored.
 class VideoListView {
  public:

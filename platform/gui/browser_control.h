@@ -1,4 +1,4 @@
-// The embedded browser control (Web浏览器1): loads pages and runs their scripts, reporting each network request.
+// The hidden embedded browser of the main window: loads pages and runs their scripts, reporting each network request.
 #pragma once
 
 #include <QString>
