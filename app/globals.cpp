@@ -19,7 +19,7 @@ void ReleaseGlobals() {
   // The pool's destruction would close it with mode 2 and then free the object under workers that are still
   // running; closing alone stops it from taking work and tells the workers to quit, and the object stays valid for
   // them. The lock needs no closing.
-  if (DownloadPool != nullptr) DownloadPool->Close(2);
+  if (DownloadPool != nullptr) DownloadPool->Close(kCloseDropNoWait);
   Text().swap(PreviewAddress);
   Text().swap(PreviewTitle);
 }

@@ -30,6 +30,12 @@ Text QtGuiRuntime::HomepageLinkText() {
       [this] { return mainWindow_ ? mainWindow_->HomepageLinkEdit()->text().toStdString() : Text(); });
 }
 
+void QtGuiRuntime::SetHomepageLinkText(const Text& text) {
+  CallOnGuiThread([this, &text] {
+    if (mainWindow_) mainWindow_->HomepageLinkEdit()->setText(QString::fromStdString(text));
+  });
+}
+
 void QtGuiRuntime::OpenInBrowser(const Text& address) {
   CallOnGuiThread([this, &address] {
     if (mainWindow_) mainWindow_->Browser()->OpenAddress(QString::fromStdString(address));

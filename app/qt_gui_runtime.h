@@ -34,6 +34,7 @@ class QtGuiRuntime final : public GuiRuntime {
 
   // The text of 编辑框_个人主页链接; "" before the main window exists.
   Text HomepageLinkText() override;
+  void SetHomepageLinkText(const Text& text) override;
   // Opens address in Web浏览器1.
   void OpenInBrowser(const Text& address) override;
   // A modal box over the main window with one OK button and the title "TavrimoV1.0".

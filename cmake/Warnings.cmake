@@ -1,6 +1,10 @@
-# Warnings on and at zero for the project's own targets.
+# Warnings on and at zero for the project's own targets; TAVRIMO_WERROR makes any warning fail the build.
+option(TAVRIMO_WERROR "Treat warnings as errors" OFF)
 function(tavrimo_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  if(TAVRIMO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wshadow=local)
     # GCC 12 at -O3 reports "literal" + std::string as an overlapping memcpy (GCC bug 105651), a false alarm.

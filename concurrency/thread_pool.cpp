@@ -55,10 +55,11 @@ bool WaitOn(const std::shared_ptr<KernelEvent>& event, std::int32_t timeoutMs) {
 
 }  // namespace
 
-ThreadPool::~ThreadPool() { Close(2); }
+ThreadPool::~ThreadPool() { Close(kCloseDropNoWait); }
 
 ThreadPool::Objects ThreadPool::LoadObjects() const {
-  return Objects{completionPort_.Load(), managerWake_.Load(), workerStarted_.Load(), taskDone_.Load(), runGate_.Load()};
+  return Objects{run_.load(),         completionPort_.Load(), managerWake_.Load(), workerStarted_.Load(),
+                 taskDone_.Load(),    runGate_.Load()};
 }
 
 void ThreadPool::StoreObjects(const Objects& objects) {
@@ -93,8 +94,9 @@ bool ThreadPool::Create(std::optional<int> initialWorkers, std::optional<int> ma
     state_.store(kStopped);
     return false;
   }
+  objects.run = g_lastRun.fetch_add(1) + 1;
   StoreObjects(objects);
-  run_.store(g_lastRun.fetch_add(1) + 1);
+  run_.store(objects.run);
   accepting_.store(1);
   liveWorkers_.store(0);
   busyWorkers_.store(0);
@@ -137,10 +139,16 @@ bool ThreadPool::Create(std::optional<int> initialWorkers, std::optional<int> ma
 
 bool ThreadPool::StartWorker(const Objects& objects, bool timed, bool fromManager) {
   if (fromManager) {
+    // A manager that outlives its run (it first ran after the close gave up waiting for it) must not count a
+    // worker of its own run into the next run's counters.
     std::int32_t live = liveWorkers_.load();
     do {
-      if (live <= 0) return false;  // the last worker has left: this run of the pool is over
+      if (live <= 0 || run_.load() != objects.run) return false;  // this run of the pool is over
     } while (!liveWorkers_.compare_exchange_weak(live, live + 1));
+    if (run_.load() != objects.run) {  // the run ended, and another began, between the check and the count
+      if (liveWorkers_.fetch_sub(1) == 1) TearDown();
+      return false;
+    }
   } else {
     liveWorkers_.fetch_add(1);
   }
@@ -193,12 +201,13 @@ void ThreadPool::TearDown() {
 void ThreadPool::ManagerLoop(const Objects& objects) {
   objects.managerWake->Wait(kInfinite);
   int failures = 0;
-  while (state_.load() == kRunning) {
+  // Tied to its run: once a later Create has started another run, the state reads running again but is not ours.
+  while (state_.load() == kRunning && run_.load() == objects.run) {
     if (GrowthWanted()) {
       if (StartWorker(objects, true, true)) {
         failures = 0;
         objects.workerStarted->Wait(liveWorkers_.load() * 2 + 1000);
-      } else if (++failures == kStartFailuresToGiveUp) {
+      } else if (++failures == kStartFailuresToGiveUp && run_.load() == objects.run) {
         maxWorkers_.store(liveWorkers_.load(), std::memory_order_relaxed);  // the pool stops growing
         failures = 0;
       }
@@ -219,7 +228,7 @@ void ThreadPool::WakeManager() const { SetIfAny(managerWake_.Load()); }
 bool ThreadPool::Close(std::optional<int> mode, std::optional<int> timeoutMs, std::optional<bool> pumpEvents) {
   std::int32_t expected = kRunning;
   if (!state_.compare_exchange_strong(expected, kStopping)) return expected == kStopped;
-  const int closeMode = mode && *mode >= 0 && *mode <= 3 ? *mode : 0;
+  const int closeMode = mode && *mode >= kCloseDropAndWait && *mode <= kCloseRunNoWait ? *mode : kCloseDropAndWait;
   const bool pump = pumpEvents.value_or(false);
   // This run's objects, held for the whole close: the quit packets and the final wait cannot reach the objects of
   // a later run, even when the last worker tears this one down while the close is still under way.
@@ -227,7 +236,7 @@ bool ThreadPool::Close(std::optional<int> mode, std::optional<int> timeoutMs, st
   // Taken now, while no worker can have left: once one has, the pool may stop and a new Create set this again.
   const std::shared_ptr<KernelThread> manager = std::move(managerThread_);  // leaves the member empty
 
-  if (closeMode == 0 || closeMode == 2) accepting_.store(0);
+  if (closeMode == kCloseDropAndWait || closeMode == kCloseDropNoWait) accepting_.store(0);
   SetIfAny(objects.taskDone);
   SetIfAny(objects.workerStarted);
   SetIfAny(objects.managerWake);
@@ -247,7 +256,7 @@ bool ThreadPool::Close(std::optional<int> mode, std::optional<int> timeoutMs, st
     if (objects.completionPort) objects.completionPort->Post(kQuitPacket);
     if (pump && posted % kQuitPostsPerEventPass == 0) ProcessPendingEvents();
   }
-  if (closeMode >= 2) return true;
+  if (closeMode == kCloseDropNoWait || closeMode == kCloseRunNoWait) return true;
 
   const int limit = timeoutMs.value_or(0);
   const std::int64_t began = ClockMilliseconds();

@@ -21,6 +21,12 @@ using TaskRoutine = void (*)(std::int32_t argument, std::intptr_t context);
 
 enum PoolState : std::int32_t { kStopped = 0, kRunning = 1, kStarting = 2, kStopping = 3 };
 
+// The modes of ThreadPool::Close, by their numbers: whether queued tasks are dropped or run first, and whether the
+// call waits for the pool to stop.
+enum CloseMode : int { kCloseDropAndWait = 0, kCloseRunAndWait = 1, kCloseDropNoWait = 2, kCloseRunNoWait = 3 };
+// The pumpEvents argument of Create, Close and WaitTaskFinished: keep the calling thread's window events flowing.
+inline constexpr bool kPumpEvents = true;
+
 // The pool takes no lock: state changes by compare-exchange and exchange, the three counters by atomic increments
 // and decrements, and all waiting is done on the kernel objects. See docs/thread-pool.md.
 //
@@ -89,8 +95,10 @@ class ThreadPool {
   void SetStackSize(std::int32_t bytes);
 
  private:
-  // The kernel objects of one run of the pool; every thread of the run holds its own references.
+  // The kernel objects of one run of the pool and the run's number; every thread of the run holds its own
+  // references, and a thread that outlives its run knows by the number that the pool's counters are no longer its.
   struct Objects {
+    std::uint64_t run = 0;
     std::shared_ptr<CompletionPort> completionPort;
     std::shared_ptr<KernelEvent> managerWake;
     std::shared_ptr<KernelEvent> workerStarted;
@@ -103,7 +111,8 @@ class ThreadPool {
   Objects LoadObjects() const;
   void StoreObjects(const Objects& objects);
   // Counts a worker in liveWorkers and starts its thread; uncounts it when the start fails. fromManager: count only
-  // while the pool still has live workers, and tear down when the failed start leaves none.
+  // while the pool still has live workers and objects' run is the current one, and tear down when the failed start
+  // leaves none.
   bool StartWorker(const Objects& objects, bool timed, bool fromManager);
   // The last worker out: closes the kernel objects, zeroes the counters, sets the state to stopped.
   void TearDown();

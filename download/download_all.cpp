@@ -64,7 +64,7 @@ void DownloadAllCoordinator(DownloadContext& context) {
   VideoListView& list = context.gui.VideoList();
   const int rows = list.RowCount();
   const int workers = rows < kMostWorkers ? rows : kMostWorkers;
-  if (!pool.Create(workers, {}, {}, true, {})) {
+  if (!pool.Create(workers, {}, {}, kPumpEvents, {})) {
     TimedMessageBox(context.gui.Windows(), kPoolStartFailedMessage);
     return;
   }
@@ -72,7 +72,7 @@ void DownloadAllCoordinator(DownloadContext& context) {
   // ending), tasks may still run, so the run is then deliberately left allocated.
   auto run = std::make_unique<DownloadRun>(context.gui, context.lock);
   // Fixed once: a run across midnight writes into one folder, where its " (2)" numbering holds.
-  run->folder = context.gui.RunDirectory() + "/" + DateTimeToText(context.gui.NowLocal(), 3, 1);
+  run->folder = context.gui.RunDirectory() + "/" + DateTimeToText(context.gui.NowLocal(), kDateTimeDigits, kDateOnly);
   if (!IsDirectory(run->folder)) ::mkdir(run->folder.c_str(), 0755);
   RemoveStaleTemporaryFilesUnder(context.gui.RunDirectory());
   run->mediaHeaders = MediaRequestHeaders(context.gui.BrowserPageAddress(), context.gui.BrowserUserAgent());
@@ -103,7 +103,7 @@ void DownloadAllCoordinator(DownloadContext& context) {
     }
     list.SetRunProgress(run->EndedTasks(), planned);
   }
-  pool.Close(0, {}, true);
+  pool.Close(kCloseDropAndWait, {}, kPumpEvents);
   list.SetRunProgress(0, 0);
   const Text count = std::to_string(run->saved.load());
   run.reset();

@@ -2,8 +2,8 @@
 #include "download/redirect_lookup.h"
 
 #include "net/request_object_fetch.h"
+#include "net/session_response.h"
 #include "platform/http/response_sink.h"
-#include "util/text_utils.h"
 
 namespace tavrimo {
 
@@ -33,8 +33,7 @@ Text LookUpVideoAddress(const Text& address, const Text& headers) {
   options.noRedirect = true;
   options.sink = &headersOnly;
   RequestObjectFetch(address, options);
-  Text location = TextBetween(responseHeaders, "Location: ", "\r\n");
-  if (!location.empty()) return location;
+  if (auto location = RedirectLocationOf(responseHeaders); location && !location->empty()) return *location;
   return status >= 200 && status <= 299 ? address : Text();
 }
 

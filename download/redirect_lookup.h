@@ -10,7 +10,7 @@ namespace tavrimo {
 Text MediaRequestHeaders(const Text& pageAddress, const Text& userAgent);
 
 // Asks address without following redirects, reading only the status and headers, never the body. The video's
-// address: the "Location: " target (exact case, one space) when there is one, address itself when it answers 2xx
+// address: the last "Location: " target (any letter case) when there is one, address itself when it answers 2xx
 // without one, "" otherwise or when the request failed. headers are sent with the request.
 Text LookUpVideoAddress(const Text& address, const Text& headers);
 

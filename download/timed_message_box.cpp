@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/kernel/pending_events.h"
+#include "util/text_utils.h"
 
 namespace tavrimo {
 namespace {
@@ -16,20 +17,12 @@ std::int64_t TickMilliseconds() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The longest prefix of text of at most limit bytes that does not split a UTF-8 sequence.
-Text CutAtCharacter(const Text& text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut);
-}
-
 }  // namespace
 
 std::uint32_t WindowProcessId(WindowSystem& windows, WindowHandle window) { return windows.WindowProcessId(window); }
 Text WindowTitleText(WindowSystem& windows, WindowHandle window) { return windows.WindowTitle(window); }
 Text WindowClassText(WindowSystem& windows, WindowHandle window) {
-  return CutAtCharacter(windows.WindowClassName(window), kClassNameBytes);
+  return CutAtUtf8Boundary(windows.WindowClassName(window), kClassNameBytes);
 }
 
 WindowHandle FindProcessWindow(WindowSystem& windows, std::uint32_t processId, std::optional<Text> titleFilter,

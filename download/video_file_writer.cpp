@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "util/text_utils.h"
+
 namespace tavrimo {
 namespace {
 
@@ -66,9 +68,7 @@ pid_t TemporaryOwner(const Text& name) {
 Text FitFileName(const Text& title, const Text& suffix) {
   if (title.size() + suffix.size() <= kMaxFileNameBytes) return title + suffix;
   std::size_t room = suffix.size() >= kMaxFileNameBytes ? 0 : kMaxFileNameBytes - suffix.size();
-  std::size_t cut = room;
-  while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) --cut;
-  return title.substr(0, cut) + suffix;
+  return CutAtUtf8Boundary(title, room) + suffix;
 }
 
 TemporaryFile::TemporaryFile(const Text& folder) {

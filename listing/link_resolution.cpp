@@ -1,24 +1,49 @@
 // Homepage link resolution.
 #include "listing/link_resolution.h"
 
+#include "download/timed_message_box.h"
+#include "listing/pasted_link.h"
 #include "listing/listing_session.h"
 #include "net/request_object_fetch.h"
 #include "util/text_utils.h"
 
 namespace tavrimo {
+namespace {
+
+constexpr char kNoHomepageLinkMessage[] = "未找到主页链接";
+constexpr char kNoHomepageLinkTitle[] = "TavrimoV1.0";  // the main window's caption
+// Replaces whatever page was open, so that no earlier homepage can still add rows.
+constexpr char kBlankPage[] = "about:blank";
+
+// The first anchor address of a short link's redirect page, asked without following the redirect; "" when the
+// link cannot be reached or the anchor is not an http(s) address (a page script or a local file must never open).
+Text ResolveShortLink(const Text& link) {
+  RequestObjectFetchOptions options;
+  options.noRedirect = true;
+  int status = 0;
+  options.statusCode = &status;
+  const Text page = TextFromBytes(RequestObjectFetch(link, options));
+  if (status == 0) return Text();
+  const Text anchor = TextBetween(page, "<a href=\"", "\"");
+  return IsWebAddress(anchor) ? anchor : Text();
+}
+
+void RefuseLink(GuiRuntime& gui) {
+  gui.OpenInBrowser(kBlankPage);
+  TimedMessageBox(gui.Windows(), kNoHomepageLinkMessage, {}, Text(kNoHomepageLinkTitle));
+}
+
+}  // namespace
 
 void OnStartClicked(GuiRuntime& gui) {
   BeginListing(gui);
   gui.VideoList().DeleteAllRows();
-  const Text link = gui.HomepageLinkText();
-  if (TextBefore(link, ":") == "http") {
-    RequestObjectFetchOptions options;
-    options.noRedirect = true;
-    const Text page = TextFromBytes(RequestObjectFetch(link, options));
-    gui.OpenInBrowser(TextBetween(page, "<a href=\"", "\""));
-    return;
-  }
-  gui.OpenInBrowser(link);
+  const Text link = FindWebLink(gui.HomepageLinkText());
+  if (link.empty()) return RefuseLink(gui);
+  gui.SetHomepageLinkText(link);
+  const Text address = IsShortLink(link) ? ResolveShortLink(link) : link;
+  if (address.empty()) return RefuseLink(gui);
+  gui.OpenInBrowser(address);
 }
 
 }  // namespace tavrimo

@@ -1,8 +1,7 @@
 // The request-object web client.
 #include "net/request_object_fetch.h"
 
-#include <climits>
-
+#include "net/request_basics.h"
 #include "net/response_cookies.h"
 #include "util/text_utils.h"
 #include "platform/http/request_object.h"
@@ -10,22 +9,8 @@
 namespace tavrimo {
 namespace {
 
-constexpr const char* kMethodTexts[] = {"GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
-constexpr int kPost = 1;
 constexpr int kDefaultTimeoutMs = 15000;
 constexpr int kProxyAuthBasicHeader = 1;
-
-Text MethodText(std::optional<int> method) {
-  int value = method.value_or(0);
-  if (value < 0 || value > 7) value = 0;
-  return kMethodTexts[value];
-}
-
-// The time-out rule in milliseconds (the caller handles -1).
-int TimeoutMs(int seconds) {
-  if (seconds < 1) return kDefaultTimeoutMs;
-  return seconds > INT_MAX / 1000 ? INT_MAX / 1000 * 1000 : seconds * 1000;
-}
 
 // Appends line after a CR LF, or alone when the text is still empty, unless the text holds test (case-sensitive).
 void AppendDefault(Text& headers, const Text& test, const Text& line) {
@@ -57,10 +42,10 @@ void SetHeaderLines(RequestObject& object, const Text& headers) {
 }
 
 ByteSet FetchOn(RequestObject& object, bool ownObject, const Text& url, const RequestObjectFetchOptions& options) {
-  Text method = MethodText(options.method);
+  Text method = HttpMethodText(options.method.value_or(kGet));
   int timeoutSeconds = options.timeoutSeconds.value_or(0);
   if (timeoutSeconds != -1) {
-    int ms = TimeoutMs(timeoutSeconds);
+    int ms = TimeoutMsFromSeconds(timeoutSeconds, kDefaultTimeoutMs);  // the caller handles -1
     object.SetTimeouts(ms, ms, ms, ms);
   }
   Text proxy = options.proxy.value_or(Text());
@@ -75,7 +60,7 @@ ByteSet FetchOn(RequestObject& object, bool ownObject, const Text& url, const Re
 
   Text ownHeaders;
   Text& headers = options.extraHeaders != nullptr ? *options.extraHeaders : ownHeaders;
-  headers = WithDefaultHeaders(headers, url, options.method.value_or(0) == kPost);
+  headers = WithDefaultHeaders(headers, url, options.method.value_or(kGet) == kPost);
   if (options.sendCookies != nullptr && !options.sendCookies->empty()) {
     object.SetRequestHeader("Cookie", *options.sendCookies);
   }

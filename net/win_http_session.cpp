@@ -1,8 +1,7 @@
 // The WinHTTP session client.
 #include "net/win_http_session.h"
 
-#include <climits>
-
+#include "net/request_basics.h"
 #include "net/response_cookies.h"
 #include "net/session_response.h"
 #include "util/text_utils.h"
@@ -14,17 +13,7 @@
 namespace tavrimo {
 namespace {
 
-constexpr const char* kMethodTexts[] = {"GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
-constexpr int kPost = 1;
 constexpr int kDefaultTimeoutMs = 30000;
-
-Text MethodText(int method) { return kMethodTexts[(method < 0 || method > 7) ? 0 : method]; }
-
-int TimeoutMs(std::optional<int> seconds) {
-  int value = seconds.value_or(0);
-  if (value <= 0) return kDefaultTimeoutMs;
-  return value > INT_MAX / 1000 ? INT_MAX / 1000 * 1000 : value * 1000;
-}
 
 // Appends line and CR LF unless the header text already holds test.
 void AppendDefault(Text& headers, const Text& test, bool ignoreCase, const Text& line) {
@@ -39,7 +28,7 @@ Text RequestHeaderText(const WinHttpSessionOptions& options) {
   AppendDefault(headers, "Accept: ", true, "Accept: text/html, application/xhtml+xml, */*");
   AppendDefault(headers, "Accept-Encoding: ", true, "Accept-Encoding: gbk, GB2312");
   AppendDefault(headers, "Accept-Language: ", true, "Accept-Language: zh-cn");
-  if (options.method.value_or(0) == kPost) {
+  if (options.method.value_or(kGet) == kPost) {
     AppendDefault(headers, "Content-Type:", false, "Content-Type: application/x-www-form-urlencoded");
   }
   AppendDefault(headers, "Cache-Control: ", true, "Cache-Control: no-cache");
@@ -69,10 +58,10 @@ Text WinHttpSession(const Text& url, const WinHttpSessionOptions& options) {
   Text proxyName = proxy.empty() ? Text() : (parts.secure ? proxy : "http=" + proxy);
   if (!session.Open(proxyName)) return fail(kHttpError702);
   if (!connection.Connect(session, parts.host, parts.port)) return fail(kHttpError703);
-  if (!request.Open(connection, MethodText(options.method.value_or(0)), parts.objectName, parts.secure)) {
+  if (!request.Open(connection, HttpMethodText(options.method.value_or(kGet)), parts.objectName, parts.secure)) {
     return fail(kHttpError704);
   }
-  int timeoutMs = TimeoutMs(options.timeoutSeconds);
+  int timeoutMs = TimeoutMsFromSeconds(options.timeoutSeconds.value_or(0), kDefaultTimeoutMs);
   if (!request.SetTimeouts(timeoutMs, timeoutMs, timeoutMs, timeoutMs)) return fail(kHttpError705);
   Text user = options.user.value_or(Text());
   Text password = options.password.value_or(Text());

@@ -27,7 +27,7 @@ struct RowProgress {
   std::int64_t total = -1;  // the announced length; -1 when unknown
 };
 
-// The video list view (超级列表框1). Every operation is safe to call from any thread. A cell of a row that does not
+// The video list view of the main window. Every operation is safe to call from any thread. A cell of a row that does not
 // exist reads as "" and a write to it is ignored.
 class VideoListView {
  public:
@@ -102,6 +102,7 @@ class GuiRuntime {
 
   // GUI thread only.
   virtual Text HomepageLinkText() = 0;
+  virtual void SetHomepageLinkText(const Text& text) = 0;
   virtual void OpenInBrowser(const Text& address) = 0;
   virtual void ShowMessageBox(const Text& text) = 0;  // modal, one OK button, the runtime's default title
   // Loads the player window modally over the main window; its created event runs before it is shown.

@@ -1,4 +1,4 @@
-// The rows of the video list (超级列表框1): a thread-safe store that the GUI's list model mirrors through change notes.
+// The rows of the video list: a thread-safe store that the GUI's list model mirrors through change notes.
 #pragma once
 
 #include <functional>

@@ -13,7 +13,7 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking
 
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIMO_WERROR=ON "$@" >/dev/null
   if ! cmake --build "$dir" -j"$jobs" -- --no-print-directory >"$dir/build.log" 2>&1; then
     grep -E -B2 -A6 'error|Error' "$dir/build.log" | tail -n 80
     echo "build of $dir failed; the whole log is $dir/build.log"
@@ -23,9 +23,9 @@ build() {  # build DIR [cmake options...]
 
 echo "== build and full test suite"
 build build -DTAVRIMO_BUILD_GUI=ON -DTAVRIMO_BUILD_BENCH=ON
-# Headless tests two at a time; the window tests one at a time, so that their timing is not squeezed, and a window
-# test that fails is run once more (the real browser engine's timing varies on a loaded machine).
-(cd build && ctest --output-on-failure --timeout 600 -j2 -LE 'gui|package' && ctest --output-on-failure --timeout 600 -L gui --repeat until-pass:2)
+# Headless tests two at a time; the window tests one at a time, so that their timing is not squeezed. No test is
+# run again: a test that fails once has found a fault, in the product or in the test.
+(cd build && ctest --output-on-failure --timeout 600 -j2 -LE 'gui|package' && ctest --output-on-failure --timeout 600 -L gui)
 
 echo "== the Debian package, unpacked into a temporary root and run as an installed program"
 (cd build && ctest --output-on-failure --timeout 600 -L package)

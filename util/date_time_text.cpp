@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "util/local_time.h"
+#include "util/text_utils.h"
 
 namespace tavrimo {
 namespace {
@@ -111,10 +112,7 @@ Text DateTimeToText(std::optional<DateTime> dateTime, std::optional<int> style, 
   if (p == 2) datePicture = pictures.monthDay;
   if (p == 4) timePicture = pictures.hourMinute;
   if (p == 5) timePicture = pictures.minuteSecond;
-  if (LocaleUses24Hour()) {
-    std::size_t at;
-    while ((at = timePicture.find("hh")) != Text::npos) timePicture.replace(at, 2, "HH");
-  }
+  if (LocaleUses24Hour()) timePicture = ReplaceAll(timePicture, "hh", "HH");
   return FormatDateTimeParts(when, datePicture, timePicture);
 }
 

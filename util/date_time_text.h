@@ -7,6 +7,23 @@
 
 namespace tavrimo {
 
+// The styles of DateTimeToText by their numbers: how the fields are separated.
+enum DateTimeStyle : int {
+  kDateTimeChinese = 0,  // yyyy年MM月dd日 hh时mm分ss秒
+  kDateTimeDashed = 1,   // yyyy-MM-dd hh:mm:ss
+  kDateTimeSlashed = 2,  // yyyy/MM/dd hh/mm/ss
+  kDateTimeDigits = 3,   // yyyyMMddhhmmss
+};
+// The parts of DateTimeToText by their numbers: which fields are written.
+enum DateTimePart : int {
+  kDateAndTime = 0,
+  kDateOnly = 1,
+  kMonthAndDay = 2,
+  kTimeOnly = 3,
+  kHourAndMinute = 4,
+  kMinuteAndSecond = 5,
+};
+
 // dateTime defaults to now; style outside 0..3 counts as 0; part outside 0..5 as 0. "" when the time cannot be
 // converted.
 Text DateTimeToText(std::optional<DateTime> dateTime = {}, std::optional<int> style = {},

@@ -58,18 +58,25 @@ std::size_t FindText(const Text& haystack, const Text& needle, std::size_t start
   return 0;
 }
 
-Text ReplaceAll(const Text& text, const Text& find, const Text& replacement) {
+Text CutAtUtf8Boundary(const Text& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+Text ReplaceAll(const Text& text, const Text& find, const Text& replacement, bool ignoreCase) {
   if (find.empty()) return text;
   Text out;
-  std::size_t from = 0;
+  std::size_t from = 1;  // 1-based, as FindText counts
   for (;;) {
-    std::size_t at = text.find(find, from);
-    if (at == Text::npos) break;
-    out.append(text, from, at - from);
+    const std::size_t at = FindText(text, find, from, ignoreCase);
+    if (at == 0) break;
+    out.append(text, from - 1, at - from);
     out += replacement;
     from = at + find.size();
   }
-  out.append(text, from, Text::npos);
+  if (from - 1 < text.size()) out.append(text, from - 1, Text::npos);
   return out;
 }
 

@@ -22,8 +22,15 @@ std::vector<Text> SplitText(const Text& text, const Text& separator);
 // ignoreCase folds ASCII letters only.
 std::size_t FindText(const Text& haystack, const Text& needle, std::size_t start, bool ignoreCase);
 
-// Every occurrence of find replaced by replacement, left to right, case-sensitive.
-Text ReplaceAll(const Text& text, const Text& find, const Text& replacement);
+// The ignoreCase argument of FindText and ReplaceAll: ASCII letters match in either case.
+inline constexpr bool kIgnoreCase = true;
+
+// Every occurrence of find replaced by replacement, left to right; ignoreCase folds ASCII letters only. An empty find
+// leaves the text as it is.
+Text ReplaceAll(const Text& text, const Text& find, const Text& replacement, bool ignoreCase = false);
+
+// The longest prefix of text of at most limit bytes that does not split a UTF-8 sequence.
+Text CutAtUtf8Boundary(const Text& text, std::size_t limit);
 
 // Trimmed text before the first ":"; empty when the line has none.
 Text HeaderLineName(const Text& line);

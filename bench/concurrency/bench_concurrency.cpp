@@ -151,7 +151,7 @@ int Run() {
               Percentile(wake, 0.50), Percentile(wake, 0.99), Percentile(baselineWake, 0.50),
               Percentile(baselineWake, 0.99));
   std::fflush(stdout);
-  return pool.Close(0) ? 0 : 1;
+  return pool.Close(kCloseDropAndWait) ? 0 : 1;
 }
 
 }  // namespace

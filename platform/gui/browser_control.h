@@ -1,4 +1,4 @@
-// The embedded browser control (Web浏览器1): loads pages and runs their scripts, reporting each network request and
+// The hidden embedded browser of the main window: loads pages and runs their scripts, reporting each network request and
 // the page's own answers to its XMLHttpRequest and fetch calls.
 #pragma once
 

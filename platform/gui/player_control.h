@@ -1,4 +1,4 @@
-// The media-player control (播放器1): plays the address it is given, as soon as it is given.
+// The media-player control of the player window: plays the address it is given, as soon as it is given.
 #pragma once
 
 #include <QString>

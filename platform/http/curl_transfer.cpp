@@ -89,7 +89,8 @@ std::int64_t ContentLengthOf(const Text& block) {
   return length;
 }
 
-// Methods that always carry a body, sending Content-Length 0 when it is empty, as a Windows request does.
+// Methods that always carry a body, sending Content-Length 0 when it is empty: servers refuse such a request
+// without a length (411).
 bool AlwaysHasBody(const Text& method) { return method == "POST" || method == "PUT"; }
 
 }  // namespace
@@ -248,7 +249,7 @@ bool CurlTransfer::DropHeaderLists() {
 bool CurlTransfer::SetHeaders(const RequestHeaderList& headers, const RequestHeaderList& proxyHeaders) {
   if (handle_ == nullptr || !DropHeaderLists()) return false;
   bool ok = AppendFields(headers, &headerList_);
-  // libcurl's own additions that a Windows request does not make.
+  // libcurl's own additions, dropped so that a server sees only the header lines the caller chose.
   if (ok && !headers.Has("Expect")) ok = AppendLine("Expect:", &headerList_);
   if (ok && !headers.Has("Content-Type")) ok = AppendLine("Content-Type:", &headerList_);
   ok = ok && AppendFields(proxyHeaders, &proxyHeaderList_);

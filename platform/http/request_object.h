@@ -35,8 +35,8 @@ class RequestObject {
     int receiveMs;
   };
 
-  // An object that keeps the cookies its responses set and sends them again (as the Windows object does), or,
-  // with Cookies::kOff, one that never handles cookies itself.
+  // An object that keeps the cookies its responses set and sends them again (so a session a server opens survives
+  // the next request on the object), or, with Cookies::kOff, one that never handles cookies itself.
   explicit RequestObject(Cookies cookies = Cookies::kKept);
   ~RequestObject();
   RequestObject(const RequestObject&) = delete;

@@ -16,6 +16,9 @@ std::mutex g_injectionMutex;
 int g_startsToSkip = 0;
 int g_startsToFail = 0;
 std::atomic<bool> g_injecting{false};  // keeps the normal path free of the mutex
+// The events of the next thread to hold, when a test asked for one.
+std::shared_ptr<KernelEvent> g_holdRelease;
+std::shared_ptr<KernelEvent> g_holdFinished;
 
 bool ConsumeInjectedFailure() {
   if (!g_injecting.load()) return false;
@@ -25,7 +28,31 @@ bool ConsumeInjectedFailure() {
     return false;
   }
   if (g_startsToFail == 0) return false;
-  if (--g_startsToFail == 0) g_injecting.store(false);
+  if (--g_startsToFail == 0) g_injecting.store(g_holdRelease != nullptr);
+  return true;
+}
+
+// The body, wrapped to wait for the test's release and to report its end when a hold was asked for; false when the
+// wrapper cannot be stored.
+bool ApplyHold(std::function<void()>& body) {
+  if (!g_injecting.load()) return true;
+  std::shared_ptr<KernelEvent> release, finished;
+  {
+    std::lock_guard<std::mutex> lock(g_injectionMutex);
+    release = std::move(g_holdRelease);
+    finished = std::move(g_holdFinished);
+    g_injecting.store(g_startsToFail > 0);
+  }
+  if (!release || !finished) return true;
+  try {
+    body = [inner = std::move(body), release, finished] {
+      release->Wait(kInfinite);
+      inner();
+      finished->Set();
+    };
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 
@@ -52,7 +79,7 @@ std::size_t ThreadStackMinimum() {
 }
 
 std::shared_ptr<KernelThread> StartThread(std::function<void()>&& body, std::size_t stackReservation) {
-  if (ConsumeInjectedFailure()) return nullptr;
+  if (ConsumeInjectedFailure() || !ApplyHold(body)) return nullptr;
   ThreadStart* start = new (std::nothrow) ThreadStart;
   if (!start) return nullptr;
   try {
@@ -86,7 +113,14 @@ void FailThreadStartsForTesting(int count, int skip) {
   std::lock_guard<std::mutex> lock(g_injectionMutex);
   g_startsToFail = count > 0 ? count : 0;
   g_startsToSkip = count > 0 && skip > 0 ? skip : 0;
-  g_injecting.store(g_startsToFail > 0);
+  g_injecting.store(g_startsToFail > 0 || g_holdRelease);
+}
+
+void HoldNextThreadForTesting(std::shared_ptr<KernelEvent> release, std::shared_ptr<KernelEvent> finished) {
+  std::lock_guard<std::mutex> lock(g_injectionMutex);
+  g_holdRelease = std::move(release);
+  g_holdFinished = std::move(finished);
+  g_injecting.store(g_startsToFail > 0 || g_holdRelease);
 }
 
 }  // namespace tavrimo

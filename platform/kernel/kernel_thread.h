@@ -53,4 +53,8 @@ std::shared_ptr<KernelThread> StartThread(Body body, std::size_t stackReservatio
 // them (count 0 ends it).
 void FailThreadStartsForTesting(int count, int skip = 0);
 
+// Test aid: the next thread started waits for release before its body, and sets finished once its body has returned
+// (null events: no thread is held).
+void HoldNextThreadForTesting(std::shared_ptr<KernelEvent> release, std::shared_ptr<KernelEvent> finished);
+
 }  // namespace tavrimo

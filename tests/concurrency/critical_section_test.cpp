@@ -37,18 +37,28 @@ TEST(CriticalSection, HolderReentersAndMustLeaveAsOftenAsItEntered) {
 
 TEST(CriticalSection, EnterWaitsForTheHolder) {
   CriticalSection lock;
+  std::atomic<bool> trying{false};
   std::atomic<bool> entered{false};
+  std::atomic<bool> released{false};
+  bool sawRelease = false;
   lock.Enter();
   std::thread other([&] {
+    trying.store(true);
     lock.Enter();
+    sawRelease = released.load();
     entered.store(true);
     lock.Leave();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Once the other thread is on its way in, a lock that let it through would let it in well within this bound.
+  while (!trying.load()) std::this_thread::yield();
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  while (!entered.load() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
   EXPECT_FALSE(entered.load());
+  released.store(true);
   lock.Leave();
   other.join();
   EXPECT_TRUE(entered.load());
+  EXPECT_TRUE(sawRelease) << "the other thread entered while the holder still held the lock";
 }
 
 // A plain counter changed only under the lock: a lock that let two threads in would lose increments (and the

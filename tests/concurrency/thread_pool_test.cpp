@@ -57,6 +57,7 @@ class ThreadPoolTest : public ::testing::Test {
  protected:
   void TearDown() override {
     FailThreadStartsForTesting(0);
+    HoldNextThreadForTesting(nullptr, nullptr);
     SetPendingEventsHook(nullptr);
     probe_.gate.Set();
     pool_.Close(0);
@@ -425,7 +426,7 @@ TEST_F(ThreadPoolTest, PumpingWaitsProcessWindowEvents) {
     probe_.gate.Set();
   });
   g_eventPasses.store(0);
-  EXPECT_TRUE(pool_.Close(0, {}, true));
+  EXPECT_TRUE(pool_.Close(kCloseDropAndWait, {}, kPumpEvents));
   opener.join();
   EXPECT_GE(g_eventPasses.load(), 2);
   EXPECT_EQ(pool_.State(), kStopped);
@@ -488,6 +489,38 @@ TEST_F(ThreadPoolTest, ManagerStopsGrowingAfterFiveFailedStarts) {
   probe_.gate.Set();
   ASSERT_TRUE(WaitUntil([&] { return pool_.IsIdle(); }));
   EXPECT_EQ(probe_.finished.load(), 2);
+}
+
+// A manager that first runs after its pool was closed (the close gave up waiting for it) and started again: it ends
+// without counting a worker into the new run, and the new run grows only by its own manager.
+TEST_F(ThreadPoolTest, AManagerThatOutlivesItsRunLeavesTheNextRunAlone) {
+  const auto staleRelease = std::make_shared<KernelEvent>(true, false);
+  const auto staleFinished = std::make_shared<KernelEvent>(true, false);
+  HoldNextThreadForTesting(staleRelease, staleFinished);  // Create starts its manager first
+  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+  ASSERT_TRUE(pool_.Close(kCloseDropAndWait));
+  ASSERT_EQ(pool_.State(), kStopped);
+
+  // The next run wants to grow (its one worker busy, a task queued) while its own manager is held too.
+  const auto newRelease = std::make_shared<KernelEvent>(true, false);
+  const auto newFinished = std::make_shared<KernelEvent>(true, false);
+  HoldNextThreadForTesting(newRelease, newFinished);
+  ASSERT_TRUE(pool_.Create(1, 3, {}, false, {}));
+  OccupyWorkers(1);
+  ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe_.Context()));
+
+  staleRelease->Set();
+  ASSERT_TRUE(staleFinished->Wait(20000)) << "the old run's manager kept working in the new run";
+  EXPECT_EQ(pool_.WorkerCount(), 1);
+  EXPECT_EQ(pool_.MaxWorkers(), 3);
+  EXPECT_EQ(pool_.QueuedCount(), 1);
+
+  newRelease->Set();
+  ASSERT_TRUE(WaitUntil([&] { return probe_.started.load() == 2; })) << "the new run's own manager did not grow it";
+  EXPECT_EQ(pool_.WorkerCount(), 2);
+  probe_.gate.Set();
+  ASSERT_TRUE(pool_.Close(kCloseDropAndWait));
+  EXPECT_TRUE(newFinished->Wait(20000));
 }
 
 TEST_F(ThreadPoolTest, DestroyingAStoppedPoolIsHarmless) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "e2e_app.h"
+#include "fixtures/test_clip.h"
 #include "fake_service/fake_video_service.h"
 #include "ui/main_window.h"
 #include "ui/video_list_model.h"
@@ -112,7 +113,8 @@ using PreviewE2eTest = DownloadE2eTest;
 TEST_F(PreviewE2eTest, PreviewPlaysTheSelectedRowsRedirectTargetInAModalPlayerWindow) {
   QTemporaryDir directory;
   ASSERT_TRUE(directory.isValid());
-  const std::string clip = MakeTestClip(directory.path().toStdString());
+  const std::string clip = tavrimo::testing::MakeTestClip(directory.path().toStdString());
+  if (clip.empty()) GTEST_SKIP() << "ffmpeg is missing or could not make the test clip, so nothing could play";
   FakeUser user;
   user.videos = {VideoPost("p1", "预览一号", 30000), VideoPost("p2", kBlankTitle, 30000)};
   for (FakeVideo& video : user.videos) video.mediaFile = clip;

@@ -10,11 +10,11 @@
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QWebEngineView>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -220,20 +220,6 @@ std::string TypedHomepageLink(const fake::FakeVideoService& service, const std::
   return "HTTP" + service.HomepageLink(userId).substr(4);
 }
 
-std::string MakeTestClip(const std::string& directory) {
-  QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-  if (ffmpeg.isEmpty()) return "";
-  QString clip = QString::fromStdString(directory) + QStringLiteral("/clip.mp4");
-  QProcess process;
-  process.start(ffmpeg, {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=15",
-                         "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt",
-                         "yuv420p", "-c:a", "aac", "-shortest", clip});
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    return "";
-  }
-  return clip.toStdString();
-}
-
 void E2eTest::SetUp() {
   AppUnderTest::Get();
   boxes = std::make_unique<BoxWatcher>();
@@ -249,8 +235,12 @@ void E2eTest::TearDown() {
   EXPECT_TRUE(WaitForPoolStopped(120s)) << "a download run did not end";
   boxes->CloseAll();
   EXPECT_TRUE(ProcessEventsUntil([this] { return !boxes->AnyOpen(); }, 10s));
+  // The page is gone once the blank one has loaded: only then can no request of it reach the next test.
+  QWebEngineView* view = Window().Browser()->View();
+  QSignalSpy loads(view, &QWebEngineView::loadFinished);
   Window().Browser()->OpenAddress(QStringLiteral("about:blank"));
-  ProcessEventsFor(200ms);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !loads.isEmpty() && view->url().toString() == "about:blank"; }, 30s))
+      << "the blank page did not load";
   Store().DeleteAllRows();
   Window().VideoListView()->clearSelection();
   ProcessEventsUntil([this] { return Window().VideoList()->rowCount() == 0; }, 10s);
@@ -312,13 +302,13 @@ void E2eTest::SelectRow(int row) {
   QTableView* list = Window().VideoListView();
   if (row < 0) {
     list->clearSelection();
-    ProcessEventsFor(50ms);
+    EXPECT_TRUE(ProcessEventsUntil([this] { return Store().SelectedRow() == -1; }, 5s));
     return;
   }
   QModelIndex cell = Window().VideoList()->index(row, 1);
   list->scrollTo(cell);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(cell).center());
-  ProcessEventsUntil([this, row] { return Store().SelectedRow() == row; }, 5s);
+  EXPECT_TRUE(ProcessEventsUntil([this, row] { return Store().SelectedRow() == row; }, 5s));
 }
 
 PlayerVisit E2eTest::PreviewAndClose(bool waitForMedia) {

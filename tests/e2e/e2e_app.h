@@ -40,6 +40,7 @@ inline constexpr char kSaveFailed[] = "下载失败!";
 inline constexpr char kResolveFailed[] = "解析失败";
 inline constexpr char kBlankTitle[] = "抖音-原创音乐短视频社区";
 inline constexpr char kBlankTitleNote[] = "标题为空白,请自己手动修改标题";
+inline constexpr char kNoHomepageLink[] = "未找到主页链接";
 
 // The one program instance of the test process. The core bindings keep the runtime they were first given for the
 // rest of the process, so the window, the runtime and the list are made once, on first use, and shared by every
@@ -130,9 +131,6 @@ std::vector<std::vector<std::string>> Cells(const std::vector<VideoRow>& rows);
 
 // The HTTP homepage link written with the scheme in capitals, which the program opens as typed.
 std::string TypedHomepageLink(const fake::FakeVideoService& service, const std::string& userId);
-
-// A two-second H.264/AAC clip made by ffmpeg in directory; empty when ffmpeg is missing or fails.
-std::string MakeTestClip(const std::string& directory);
 
 // What a test saw of one player window.
 struct PlayerVisit {

@@ -2,9 +2,11 @@
 // misbehave, addresses of other schemes, awkward titles and download runs that overlap. In every case the program
 // must not crash or hang, must show the right message or status, must not report a file saved that was not, and
 // must leave the other rows alone.
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+#include <QWebEngineView>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -12,6 +14,7 @@
 
 #include "app/globals.h"
 #include "e2e_app.h"
+#include "platform/gui/browser_control.h"
 #include "ui/main_window.h"
 #include "ui/video_list_model.h"
 
@@ -165,9 +168,21 @@ TEST_F(ListAnswerFaultTest, EveryAnswerEndsInTheRightRowsOrInParseFailed) {
     const std::size_t boxesBefore = boxes->WithText(kParseFailed).size();
     QElapsedTimer clock;
     clock.start();
+    QWebEngineView* view = Window().Browser()->View();
+    QSignalSpy loads(view, &QWebEngineView::loadFinished);
+    const std::size_t logBefore = service.RequestLog().size();
     TypeLinkAndClickStart(TypedHomepageLink(service, "3001"));
-    // The page's request and the program's own, then the program's answer handled.
-    ASSERT_TRUE(ProcessEventsUntil([&] { return RequestsTo(kListPath) >= listRequestsBefore + 2; }, 60s));
+    // The page's request and the program's own, then the program's answer handled. When they do not come, what the
+    // browser and the service saw since the click tells where the road stopped.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return RequestsTo(kListPath) >= listRequestsBefore + 2; }, 60s))
+        << "page " << view->url().toString().toStdString() << ", loads finished " << loads.size()
+        << (loads.isEmpty() ? "" : loads.last().at(0).toBool() ? " (last ok)" : " (last failed)")
+        << "; requests since the click:" << [&] {
+             std::string seen;
+             const std::vector<std::string> log = service.RequestLog();
+             for (std::size_t i = logBefore; i < log.size(); ++i) seen += "\n  " + log[i].substr(0, 120);
+             return seen;
+           }();
     qint64 outcomeMs = -1;  // when the box or the last row appeared
     if (c.parseFailed) {
       ASSERT_TRUE(ProcessEventsUntil([&] { return boxes->WithText(kParseFailed).size() > boxesBefore; }, 60s))
@@ -191,7 +206,8 @@ TEST_F(ListAnswerFaultTest, EveryAnswerEndsInTheRightRowsOrInParseFailed) {
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Short-link redirect pages: the first anchor written in double quotes is the homepage; anything else opens nothing.
+// Short-link redirect pages: the first anchor written in double quotes is the homepage; anything else opens a blank
+// page and says that no homepage link was found.
 
 class ShortLinkPageFaultTest : public E2eTest {};
 
@@ -216,23 +232,30 @@ TEST_F(ShortLinkPageFaultTest, OnlyTheFirstDoubleQuotedAnchorIsOpened) {
        2},
       {"short link answering 404", StatusFault(404), 0},
   };
+  QWebEngineView* view = Window().Browser()->View();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     service.ClearFaults();
     service.SetFault("/s/3101", c.page);
     const int homepagesBefore = RequestsTo("/share/user/");
+    const std::size_t boxesBefore = boxes->Seen().size();
+    QSignalSpy loads(view, &QWebEngineView::loadFinished);
     TypeLinkAndClickStart(service.ShortLink("3101"));
     if (c.rows > 0) {
       ASSERT_TRUE(WaitForSettledRows(c.rows)) << "rows: " << Store().RowCount();
       EXPECT_EQ(Cells(Rows()), Cells(ExpectedRows(first, service)));
       EXPECT_EQ(RequestsTo("/share/user/3101"), 1);
       EXPECT_EQ(RequestsTo("/share/user/3102"), 0) << "the second anchor was opened";
+      EXPECT_EQ(boxes->Seen().size(), boxesBefore);
     } else {
-      ProcessEventsFor(2s);
+      // The decision is made in the click: once its box is gone and the blank page has loaded, nothing else opens.
+      ASSERT_TRUE(ProcessEventsUntil([&] { return boxes->Seen().size() > boxesBefore && !boxes->AnyOpen(); }, 30s));
+      ASSERT_TRUE(ProcessEventsUntil([&] { return !loads.isEmpty() && view->url().toString() == "about:blank"; }, 30s));
+      EXPECT_EQ(boxes->Seen().back().text, kNoHomepageLink);
+      EXPECT_EQ(boxes->Seen().size(), boxesBefore + 1);
       EXPECT_EQ(RequestsTo("/share/user/"), homepagesBefore) << "a homepage was opened";
       EXPECT_EQ(Store().RowCount(), 0);
     }
-    EXPECT_TRUE(boxes->Seen().empty());
   }
 }
 
@@ -394,7 +417,8 @@ TEST_F(PreviewFaultTest, PlayerIsNeverGivenAnAddressOfAnotherSchemeThanHttp) {
                 source.scheme() == QStringLiteral("https"))
         << "the player was handed " << visit.source << " (URL property " << visit.url << ")";
   }
-  ProcessEventsFor(300ms);
+  // Each player window has opened and closed, and its source is checked above: a player handed the ftp:// address
+  // is what would have connected.
   EXPECT_EQ(ftp.Connections(), 0);
   EXPECT_TRUE(boxes->Seen().empty());
 }
@@ -469,7 +493,15 @@ TEST_F(DownloadFaultTest, DownloadAllChosenAgainAsTheLastTaskFinishes) {
     SCOPED_TRACE(moment.name);
     RemoveDayFolder();
     for (int row = 0; row < 3; ++row) Store().SetCellText(row, 3, "");
-    ProcessEventsFor(50ms);
+    // The view has caught up with the emptied statuses, so no earlier change reaches the watcher below.
+    ASSERT_TRUE(ProcessEventsUntil(
+        [this] {
+          for (int row = 0; row < 3; ++row) {
+            if (!Window().VideoList()->data(Window().VideoList()->index(row, 3)).toString().isEmpty()) return false;
+          }
+          return true;
+        },
+        5s));
     const int mediaBefore = service.MediaRequestsStarted();
     const std::size_t doneBefore = boxes->WithPrefix(kDonePrefix).size();
     const std::size_t refusedBefore = boxes->WithText(kPoolRefused).size();
@@ -549,6 +581,8 @@ TEST_F(DownloadFaultTest, ListingAgainDuringARunNeverSavesOneVideoUnderAnothersT
 
   ASSERT_EQ(Store().RowCount(), 3);
   const std::map<std::string, std::string> files = DayFiles();
+  // How many were saved is what the run itself reports; every file is then checked.
+  EXPECT_EQ(boxes->WithPrefix(kDonePrefix).back().text, kDonePrefix + std::to_string(files.size()) + "个视频.");
   for (const auto& [name, content] : files) {
     ASSERT_GT(name.size(), 4u);
     const std::string title = name.substr(0, name.size() - 4);

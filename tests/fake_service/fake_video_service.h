@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace httplib {
@@ -25,6 +26,15 @@ struct Response;
 namespace tavrimo::fake {
 
 struct FakeVideo {
+  // Written in order as a braced list ({id, title, playAddressCount, mediaSize, mediaFile, ...}); the members left out
+  // keep their defaults.
+  FakeVideo() = default;
+  FakeVideo(std::string videoId, std::optional<std::string> shareTitle, int playAddresses = 3,
+            std::size_t mediaBytes = 40000, std::string mediaFilePath = {}, std::optional<std::string> caption = {},
+            int images = 0)
+      : id(std::move(videoId)), title(std::move(shareTitle)), playAddressCount(playAddresses), mediaSize(mediaBytes),
+        mediaFile(std::move(mediaFilePath)), desc(std::move(caption)), imageCount(images) {}
+
   std::string id;                          // also names the play and media paths
   std::optional<std::string> title;        // share_desc; nothing: the member is missing
   int playAddressCount = 3;                // entries in url_list; the tool takes entry 1

@@ -250,6 +250,7 @@ class FakeGuiRuntime : public GuiRuntime {
   VideoListView& VideoList() override { return list; }
   WindowSystem& Windows() override { return windows; }
   Text HomepageLinkText() override { return linkText; }
+  void SetHomepageLinkText(const Text& text) override { linkText = text; }
   void OpenInBrowser(const Text& address) override { openedAddresses.push_back(address); }
   void ShowMessageBox(const Text& text) override { messageBoxes.push_back(text); }
   void LoadPlayerWindowModal() override {

@@ -5,8 +5,7 @@
 
 #include <QDir>
 #include <QMediaPlayer>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWebEnginePage>
@@ -18,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "fixtures/test_clip.h"
 #include "gui_test_support.h"
 #include "platform/gui/browser_control.h"
 #include "platform/gui/player_control.h"
@@ -112,24 +112,16 @@ TEST(BrowserControl, UsesItsOwnOffTheRecordProfile) {
   EXPECT_TRUE(browser.View()->url().isEmpty());
 }
 
-// A two-second H.264/AAC test clip made by ffmpeg, or an empty array when ffmpeg is missing.
-QByteArray MakeTestClip(const QTemporaryDir& directory) {
-  QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-  if (ffmpeg.isEmpty()) return {};
-  QString clip = directory.filePath(QStringLiteral("clip.mp4"));
-  QProcess process;
-  process.start(ffmpeg, {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=15", "-f",
-                         "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                         "-c:a", "aac", "-shortest", clip});
-  if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
-  QFile file(clip);
+// The bytes of the test clip made in directory; empty when ffmpeg is missing or fails.
+QByteArray TestClipBytes(const QTemporaryDir& directory) {
+  QFile file(QString::fromStdString(testing::MakeTestClip(directory.path().toStdString())));
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TEST(PlayerControl, PlaysTheAddressItIsGivenByItself) {
   QTemporaryDir directory;
-  QByteArray clip = MakeTestClip(directory);
-  if (clip.isEmpty()) GTEST_SKIP() << "ffmpeg could not make the test clip";
+  QByteArray clip = TestClipBytes(directory);
+  if (clip.isEmpty()) GTEST_SKIP() << "ffmpeg is missing or could not make the test clip";
   LocalServer server;
   server.Routes().Get("/media/clip.mp4", [&](const httplib::Request&, httplib::Response& response) {
     response.set_content(clip.constData(), static_cast<std::size_t>(clip.size()), "video/mp4");

@@ -35,6 +35,7 @@ class ListingTest : public ::testing::Test {
     };
     service.AddUser("77", mixed);
     service.AddUser("0", FakeUser{});
+    mainWindow = gui.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
     ASSERT_TRUE(service.Start());
   }
   Text SignedListAddress(const std::string& userId) {
@@ -51,6 +52,7 @@ class ListingTest : public ::testing::Test {
 
   FakeVideoService service;
   testing::FakeGuiRuntime gui;
+  WindowHandle mainWindow = 0;
 };
 
 TEST_F(ListingTest, ShortLinkOpensTheFirstAnchorOfItsRedirectPage) {
@@ -64,27 +66,73 @@ TEST_F(ListingTest, ShortLinkOpensTheFirstAnchorOfItsRedirectPage) {
   for (const std::string& line : service.RequestLog()) EXPECT_EQ(line.find("/share/user/"), std::string::npos) << line;
 }
 
-TEST_F(ListingTest, OtherLinksAreOpenedAsTyped) {
-  const Text upper = "HTTP" + service.HomepageLink("42").substr(4);
-  const Text cases[] = {upper, " " + service.ShortLink("42"), "", "no colon at all", "https://www.iesdouyin.com/share/user/1?share_type=link"};
-  for (const Text& link : cases) {
-    gui.openedAddresses.clear();
-    gui.linkText = link;
-    OnStartClicked(gui);
-    ASSERT_EQ(gui.openedAddresses.size(), 1u);
-    EXPECT_EQ(gui.openedAddresses[0], link);
-  }
-  EXPECT_TRUE(service.RequestLog().empty());
+TEST_F(ListingTest, ShareTextTakesItsLinkAndLeavesItInTheEditBox) {
+  const Text shareText = "长按复制此条消息，打开抖音搜索，查看TA的更多作品。 " + service.ShortLink("42") + " a@B.tx 12/31";
+  gui.linkText = shareText;
+  OnStartClicked(gui);
+  EXPECT_EQ(gui.linkText, service.ShortLink("42"));
+  EXPECT_EQ(gui.openedAddresses, std::vector<Text>{service.HomepageLink("42")});
+  EXPECT_TRUE(gui.windows.Boxes().empty());
 }
 
-TEST_F(ListingTest, HttpLinkWithoutAnchorOrUnreachableOpensEmptyAddress) {
-  const Text cases[] = {service.BaseUrl() + "/static/page.css", "http://127.0.0.1:1/s/42/"};
+TEST_F(ListingTest, OtherWebLinksAreOpenedAsTyped) {
+  const Text upper = "HTTP" + service.HomepageLink("42").substr(4);
+  const Text cases[] = {upper, "Http" + service.ShortLink("42").substr(4),
+                        "https://www.iesdouyin.com/share/user/1?share_type=link"};
   for (const Text& link : cases) {
     gui.openedAddresses.clear();
-    gui.linkText = link;
+    gui.linkText = "看看 " + link + "，";
     OnStartClicked(gui);
-    ASSERT_EQ(gui.openedAddresses.size(), 1u);
-    EXPECT_EQ(gui.openedAddresses[0], "") << link;
+    EXPECT_EQ(gui.linkText, link);
+    EXPECT_EQ(gui.openedAddresses, std::vector<Text>{link});
+  }
+  EXPECT_TRUE(service.RequestLog().empty());
+  EXPECT_TRUE(gui.windows.Boxes().empty());
+}
+
+// Each refusal loads a blank page (no earlier homepage keeps adding rows) and shows the timed box; nothing else
+// is opened. Redirect pages name a page script, a local file, a data page or nothing.
+TEST_F(ListingTest, NoWebLinkLoadsABlankPageAndShowsTheTimedBox) {
+  const struct {
+    const char* name;
+    Text pasted;
+    const char* redirectPage;  // served at the short link instead of its own page; nullptr: none
+  } cases[] = {
+      {"empty box", "", nullptr},
+      {"no link", "abc", nullptr},
+      {"scheme only", "http://", nullptr},
+      {"page script typed", "javascript:alert(1)", nullptr},
+      {"local file typed", "file:///etc/passwd", nullptr},
+      {"other scheme typed", "ftp://127.0.0.1/x", nullptr},
+      {"unreachable short link", "http://127.0.0.1:1/s/x/", nullptr},
+      {"anchor runs a page script", service.BaseUrl() + "/s/js/", "<a href=\"javascript:alert(1)\">x</a>"},
+      {"anchor names a local file", service.BaseUrl() + "/s/file/", "<a href=\"file:///etc/passwd\">x</a>"},
+      {"anchor names a data page", service.BaseUrl() + "/s/data/",
+       "<a href=\"data:text/html,<script>alert(1)</script>\">x</a>"},
+      {"anchor is empty", service.BaseUrl() + "/s/empty/", "<a href=\"\">x</a>"},
+      {"page without anchor", service.BaseUrl() + "/s/none/", "<html><body>moved</body></html>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.redirectPage != nullptr) {
+      fake::Fault page;
+      page.kind = fake::Fault::Kind::kBody;
+      page.body = c.redirectPage;
+      service.SetFault(c.pasted.substr(service.BaseUrl().size()), page);
+    }
+    gui.list.AddRow({"1", "old", "x", ""});
+    gui.openedAddresses.clear();
+    const std::size_t boxesBefore = gui.windows.Boxes().size();
+    gui.linkText = c.pasted;
+    OnStartClicked(gui);
+    EXPECT_EQ(gui.list.RowCount(), 0);
+    EXPECT_EQ(gui.openedAddresses, std::vector<Text>{"about:blank"});
+    const auto boxes = gui.windows.Boxes();
+    ASSERT_EQ(boxes.size(), boxesBefore + 1);
+    EXPECT_EQ(boxes.back().text, "未找到主页链接");
+    EXPECT_EQ(boxes.back().title, "TavrimoV1.0");
+    EXPECT_EQ(boxes.back().timeoutMs, 5000u);
+    EXPECT_EQ(boxes.back().owner, mainWindow);
   }
 }
 

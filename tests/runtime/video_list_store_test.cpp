@@ -158,20 +158,31 @@ TEST(VideoListStore, ReplacingTheCallbackStopsTheOldOneAtOnce) {
   std::atomic<bool> detached{false};
   std::atomic<int> lateCalls{0};
   std::atomic<bool> stop{false};
+  std::atomic<int> calls{0};
+  std::atomic<int> rowsWritten{0};
   store.SetChangeCallback([&](const VideoListChange&) {
+    calls.fetch_add(1);
     if (detached.load()) lateCalls.fetch_add(1);
   });
   std::thread writer([&] {
-    while (!stop.load()) store.SetCellText(store.AppendRow(), 0, "1");
+    while (!stop.load()) {
+      store.SetCellText(store.AppendRow(), 0, "1");
+      rowsWritten.fetch_add(1);
+    }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Replaced while the writer is seen calling the listener, and the writer is seen going on afterwards.
+  const auto writerGoesOn = [&](int rows) {
+    const int until = rowsWritten.load() + rows;
+    while (rowsWritten.load() < until) std::this_thread::yield();
+  };
+  while (calls.load() < 100) std::this_thread::yield();
   store.SetChangeCallback(nullptr);
   detached.store(true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  writerGoesOn(1000);
   stop.store(true);
   writer.join();
   EXPECT_EQ(lateCalls.load(), 0);
-  EXPECT_GT(store.RowCount(), 0);
+  EXPECT_GT(store.RowCount(), 1000);
 }
 
 // A write meant for one listing never lands in the next one, whatever the row index; progress likewise.

@@ -134,10 +134,34 @@ TEST(Base64, Rfc4648Vectors) {
 TEST(SplitAndReplace, Basics) {
   EXPECT_TRUE(SplitText("", ";").empty());
   EXPECT_EQ(SplitText("a;;b;", ";"), (std::vector<Text>{"a", "", "b", ""}));
-  EXPECT_EQ(ReplaceAll("set-cookie SET-COOKIE", "SET", "x"), "set-cookie x-COOKIE");
+  const struct {
+    Text text, find, replacement;
+    bool ignoreCase;
+    Text expected;
+  } replacements[] = {
+      {"set-cookie SET-COOKIE", "SET", "x", false, "set-cookie x-COOKIE"},
+      {"set-cookie SET-COOKIE", "Set-Cookie", "Set-Cookie", kIgnoreCase, "Set-Cookie Set-Cookie"},
+      {"Set-Cookie: a=1", "set-cookie:", "", kIgnoreCase, " a=1"},
+      {"hh:mm:hhh", "hh", "HH", false, "HH:mm:HHh"},
+      {"aaa", "aa", "b", false, "ba"},
+      {"abc", "", "x", kIgnoreCase, "abc"},
+      {"", "a", "b", false, ""},
+      {"xAx", "a", "", kIgnoreCase, "xx"},
+  };
+  for (const auto& r : replacements) {
+    EXPECT_EQ(ReplaceAll(r.text, r.find, r.replacement, r.ignoreCase), r.expected) << r.text << " / " << r.find;
+  }
   EXPECT_EQ(FindText("aXbx", "x", 1, true), 2u);
   EXPECT_EQ(FindText("aXbx", "x", 3, true), 4u);
   EXPECT_EQ(FindText("ab", "abc", 1, false), 0u);
+}
+
+TEST(CutAtUtf8Boundary, NeverSplitsACharacter) {
+  const Text mixed = "a长🌅b";  // 1 + 3 + 4 + 1 bytes
+  const std::pair<std::size_t, Text> cases[] = {
+      {0, ""}, {1, "a"}, {2, "a"}, {3, "a"}, {4, "a长"}, {7, "a长"}, {8, "a长🌅"}, {9, mixed}, {100, mixed},
+  };
+  for (const auto& [limit, expected] : cases) EXPECT_EQ(CutAtUtf8Boundary(mixed, limit), expected) << limit;
 }
 
 }  // namespace
