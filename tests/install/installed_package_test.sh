@@ -54,11 +54,11 @@ check "menu entry names both languages" grep -q -E '^Name\[zh_CN\]=.*视频' "$r
 "$fake" --port 0 >"$work/fake.out" 2>&1 &
 fake_pid=$!
 for _ in $(seq 1 200); do
-  grep -q '^short link:' "$work/fake.out" && break
+  grep -q '^2018 short link:' "$work/fake.out" && break
   kill -0 "$fake_pid" 2>/dev/null || break
   sleep 0.05
 done
-link=$(sed -n 's/^short link: *//p' "$work/fake.out")
+link=$(sed -n 's/^2018 short link: *//p' "$work/fake.out")
 [[ -n "$link" ]] || { echo "the fake service did not start"; cat "$work/fake.out"; exit 1; }
 
 home=$work/home
