@@ -1,6 +1,7 @@
 // Per-row download task.
 #include "download/video_download_task.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -129,9 +130,11 @@ bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planne
   for (const Text& other : planned.media.playAddresses)
     if (!other.empty() && other != planned.address) candidates.push_back(other);
   bool resolved = false;
+  std::vector<Text> fetched;  // video addresses already asked: several play addresses often lead to one video
   for (const Text& candidate : candidates) {
     const Text video = LookUpVideoAddress(candidate, run.mediaHeaders);
-    if (video.empty()) continue;
+    if (video.empty() || std::find(fetched.begin(), fetched.end(), video) != fetched.end()) continue;
+    fetched.push_back(video);
     if (!resolved) {
       if (!report.Status(kStatusResolved)) return false;
       LockedScope locked(run.lock);

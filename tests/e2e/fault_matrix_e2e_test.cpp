@@ -276,7 +276,8 @@ struct RowCase {
 TEST_F(DownloadFaultTest, FailingRowsEndHonestlyAndTheOthersAreSaved) {
   CountingListener ftp;
   ASSERT_TRUE(ftp.Listening());
-  auto ownPlay = [](FakeVideoService& s, const std::string& id) { s.SetPlayAddress(id, s.OwnPlayAddress(id)); };
+  // Each case sets every play address of its post, so that no other address of the post can stand in for it.
+  auto ownPlay = [](FakeVideoService& s, const std::string& id) { s.SetEveryPlayAddress(id, s.OwnPlayAddress(id)); };
   auto playFault = [ownPlay](Fault fault) {
     return [ownPlay, fault](FakeVideoService& s, const std::string& id, const CountingListener&) {
       ownPlay(s, id);
@@ -291,7 +292,7 @@ TEST_F(DownloadFaultTest, FailingRowsEndHonestlyAndTheOthersAreSaved) {
   auto playAddress = [](std::function<std::string(const FakeVideoService&, const std::string&, const CountingListener&)>
                             address) {
     return [address](FakeVideoService& s, const std::string& id, const CountingListener& listener) {
-      s.SetPlayAddress(id, address(s, id, listener));
+      s.SetEveryPlayAddress(id, address(s, id, listener));
     };
   };
   auto location = [playFault](std::function<std::string(const FakeVideoService&, const std::string&,

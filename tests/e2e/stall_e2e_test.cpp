@@ -69,7 +69,8 @@ TEST_F(StallDownloadE2eTest, SilentRedirectLookupAndMediaFailTheirRowsOnlyAfterT
   user.videos = {VideoPost("sl1", "查不到跳转", 1000), VideoPost("sl2", "收不到视频", 1000),
                  VideoPost("sl3", "正常的视频", 1000)};
   service.AddUser("4002", user);
-  service.SetPlayAddress("sl1", service.OwnPlayAddress("sl1"));
+  // Every play address of the first video is silent, so no other one of its addresses can stand in.
+  service.SetEveryPlayAddress("sl1", service.OwnPlayAddress("sl1"));
   service.SetFault("/play/sl1", Stall(18000));
   service.SetFault("/media/sl2", Stall(18000));
   TypeLinkAndClickStart(service.ShortLink("4002"));

@@ -320,19 +320,9 @@ bool FakeVideoService::AcceptSigned(const httplib::Request& req) {
 }
 
 std::string FakeVideoService::PlayListJson(const std::string& videoId, int count) const {
-  std::string second;
-  {
-    std::lock_guard lock(mutex_);
-    auto own = playAddresses_.find(videoId);
-    second = own != playAddresses_.end() ? own->second : PlayAddress(videoId);
-  }
+  std::lock_guard lock(mutex_);
   std::string json = "[";
-  for (int k = 0; k < count; ++k) {
-    if (k) json += ",";
-    // Entry 1 is the one the tool downloads; the others carry a different line so a wrong pick shows.
-    json += JsonString(k == 1 ? second : BaseUrl() + "/play/?video_id=" + videoId + "&line=" + std::to_string(k + 1),
-                       true);
-  }
+  for (int k = 0; k < count; ++k) json += (k ? "," : "") + JsonString(PlayListEntry(videoId, k), true);
   return json + "]";
 }
 

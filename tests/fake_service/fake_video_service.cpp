@@ -93,6 +93,21 @@ void FakeVideoService::SetPlayAddress(const std::string& videoId, const std::str
   playAddresses_[videoId] = address;
 }
 
+void FakeVideoService::SetEveryPlayAddress(const std::string& videoId, const std::string& address) {
+  std::lock_guard lock(mutex_);
+  everyPlayAddress_[videoId] = address;
+}
+
+std::string FakeVideoService::PlayListEntry(const std::string& videoId, int k) const {
+  if (auto every = everyPlayAddress_.find(videoId); every != everyPlayAddress_.end()) return every->second;
+  // Entry 1 is the one the tool downloads; the others carry a different line so a wrong pick shows.
+  if (k == 1) {
+    auto own = playAddresses_.find(videoId);
+    return own != playAddresses_.end() ? own->second : PlayAddress(videoId);
+  }
+  return BaseUrl() + "/play/?video_id=" + videoId + "&line=" + std::to_string(k + 1);
+}
+
 void FakeVideoService::SetKeepAliveTimeout(int seconds) { server_->set_keep_alive_timeout(seconds); }
 
 bool FakeVideoService::Start(int port) {
@@ -311,11 +326,7 @@ std::string FakeVideoService::ListJson(const std::string& userId) const {
     json += ",\"video\":{\"duration\":2000,\"play_addr\":{\"uri\":" + JsonString(v.id) + ",\"url_list\":[";
     for (int k = 0; k < v.playAddressCount; ++k) {
       if (k) json += ",";
-      // Entry 1 is the one the tool downloads; the others carry a different line so a wrong pick shows.
-      auto own = playAddresses_.find(v.id);
-      std::string second = own != playAddresses_.end() ? own->second : PlayAddress(v.id);
-      json += JsonString(k == 1 ? second : BaseUrl() + "/play/?video_id=" + v.id + "&line=" +
-                                                          std::to_string(k + 1));
+      json += JsonString(PlayListEntry(v.id, k));
     }
     json += "]}}}";
   }

@@ -101,6 +101,8 @@ class FakeVideoService {
   void ClearFaults();
   // Replaces entry 1 of a video's url_list (the one the tool takes) with `address`, written verbatim.
   void SetPlayAddress(const std::string& videoId, const std::string& address);
+  // Makes every entry of a video's url_list `address`, so that no other play address can stand in for it.
+  void SetEveryPlayAddress(const std::string& videoId, const std::string& address);
 
   // How long an idle kept-alive connection is held open (5 s unless set); Stop waits for held connections, so a
   // short time keeps stopping quick after a browser has used the service. Call before Start.
@@ -195,6 +197,9 @@ class FakeVideoService {
   std::map<std::string, FakeUser> users_;
   std::map<std::string, Fault> faults_;
   std::map<std::string, std::string> playAddresses_;
+  std::map<std::string, std::string> everyPlayAddress_;
+  // Entry k of a video's url_list; the caller holds mutex_.
+  std::string PlayListEntry(const std::string& videoId, int k) const;
   mutable std::mutex mutex_;
   std::condition_variable stopped_;
   bool stopping_ = false;
