@@ -93,6 +93,17 @@ void ProcessEventsFor(std::chrono::milliseconds period) {
   while (timer.elapsed() < period.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+qint64 MedianOf(std::vector<qint64> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::string JoinedValues(const std::vector<qint64>& values) {
+  std::string text;
+  for (qint64 value : values) text += (text.empty() ? "" : ", ") + std::to_string(value);
+  return text;
+}
+
 BoxWatcher::BoxWatcher() {
   closeIt_ = [](const SeenBox&) { return true; };
   clock_.start();

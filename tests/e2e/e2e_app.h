@@ -66,6 +66,11 @@ bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::millisec
 // Processes events for the whole period.
 void ProcessEventsFor(std::chrono::milliseconds period);
 
+// For timing prints: the median of values (the upper middle one of an even count; values must not be empty), and
+// the values written out as "a, b, c".
+qint64 MedianOf(std::vector<qint64> values);
+std::string JoinedValues(const std::vector<qint64>& values);
+
 // The first visible top-level widget of type T, or null.
 template <typename T>
 T* VisibleTopLevel() {

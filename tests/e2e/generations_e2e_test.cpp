@@ -252,19 +252,10 @@ TEST_F(GenerationsE2eTest, MeasuresPageAnswerToRowTimes) {
     ASSERT_TRUE(WaitForSettledRows(41, 5s, 300ms));
     EXPECT_EQ(service.RefusedListRequests(), 0);
   }
-  auto median = [](std::vector<qint64> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-  };
-  auto all = [](const std::vector<qint64>& values) {
-    std::string text;
-    for (qint64 value : values) text += (text.empty() ? "" : ", ") + std::to_string(value);
-    return text;
-  };
   std::printf("listing.page_answer_to_rows_ms: %lld (median of %zu pages in 5 runs; %s)\n",
-              static_cast<long long>(median(pageToRows)), pageToRows.size(), all(pageToRows).c_str());
+              static_cast<long long>(MedianOf(pageToRows)), pageToRows.size(), JoinedValues(pageToRows).c_str());
   std::printf("listing.first_answer_to_41_rows_ms: %lld (median of 5 runs; %s)\n",
-              static_cast<long long>(median(firstToAll)), all(firstToAll).c_str());
+              static_cast<long long>(MedianOf(firstToAll)), JoinedValues(firstToAll).c_str());
   std::fflush(stdout);
   // The window with today's homepage listed, for the record.
   Window().grab().save(QStringLiteral("listing_today.png"));

@@ -159,21 +159,12 @@ TEST_F(ListingE2eTest, MeasuresClickToListTimes) {
     EXPECT_EQ(Cells(Rows()), Cells(ExpectedRows(MixedUser(), service)));
   }
   Window().onBrowserRequest = original;
-  auto median = [](std::vector<qint64> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-  };
-  auto all = [](const std::vector<qint64>& values) {
-    std::string text;
-    for (qint64 value : values) text += (text.empty() ? "" : ", ") + std::to_string(value);
-    return text;
-  };
-  std::printf("listing.click_to_list_ms: %lld (median of %zu; runs %s)\n", static_cast<long long>(median(toList)),
-              toList.size(), all(toList).c_str());
+  std::printf("listing.click_to_list_ms: %lld (median of %zu; runs %s)\n", static_cast<long long>(MedianOf(toList)),
+              toList.size(), JoinedValues(toList).c_str());
   std::printf("listing.click_to_signed_request_ms: %lld (median; runs %s)\n",
-              static_cast<long long>(median(toSigned)), all(toSigned).c_str());
+              static_cast<long long>(MedianOf(toSigned)), JoinedValues(toSigned).c_str());
   std::printf("listing.signed_request_to_list_ms: %lld (median; runs %s)\n",
-              static_cast<long long>(median(signedToList)), all(signedToList).c_str());
+              static_cast<long long>(MedianOf(signedToList)), JoinedValues(signedToList).c_str());
   std::fflush(stdout);
 }
 

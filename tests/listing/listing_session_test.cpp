@@ -178,7 +178,7 @@ TEST_F(ListingSessionTest, UnreadableFirstPageShowsTheMessageOnlyWhenItIsNotJson
 TEST_F(ListingSessionTest, ANewListingCutsTheOldOneOff) {
   PageArrives(0, 1, Page({"1"}, "1", 5));
   const std::uint64_t old = gui.browserListing;
-  gui.linkText = "about:blank";
+  gui.linkText = "https://127.0.0.1:1/user/MS4wLjABAAAAnext";  // opened as typed: a new homepage
   OnStartClicked(gui);
   EXPECT_GT(gui.browserListing, old) << "the browser drops reports of the old page from now on";
   EXPECT_EQ(gui.list.RowCount(), 0);
@@ -327,7 +327,7 @@ TEST_F(ListingSessionTest, NextPageSentForAReusableSignatureKeepsIt) {
 TEST_F(FetchAgainTest, AFetchEndingAfterANewClickAddsNothing) {
   static testing::FakeGuiRuntime* clicked = nullptr;
   clicked = &gui;
-  gui.linkText = "about:blank";
+  gui.linkText = "https://127.0.0.1:1/user/MS4wLjABAAAAnext";  // opened as typed: a new homepage
   SetPendingEventsHook([] {
     if (clicked == nullptr) return;
     testing::FakeGuiRuntime* runtime = clicked;
