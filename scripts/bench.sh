@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark; prints one line per figure with its baseline and ratio.
-# With --record, also writes the output to docs/benchmarks.md with the date and the machine.
+# With --record, also writes the output to docs/benchmarks.md with the date and the machine, keeping the sections
+# that follow it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,6 +19,9 @@ for bench in $benches; do
   grep -E '^[a-z_]+\.[a-z0-9_]+( \([^)]*\))?:' "$log" | tee -a "$out" || true
 done
 if [[ ${1:-} == --record ]]; then
+  # Sections after the benchmark block (timings printed by the end-to-end tests) are kept as they are.
+  kept=$(mktemp)
+  [[ -f docs/benchmarks.md ]] && awk '/^## / {keep = 1} keep' docs/benchmarks.md >"$kept"
   {
     echo "# Benchmark record"
     echo
@@ -27,7 +31,9 @@ if [[ ${1:-} == --record ]]; then
     echo '```'
     cat "$out"
     echo '```'
+    if [[ -s "$kept" ]]; then echo; cat "$kept"; fi
   } >docs/benchmarks.md
+  rm -f "$kept"
 fi
 rm -f "$out"
 exit $status
