@@ -150,7 +150,8 @@ BrowserControl::BrowserControl(QWidget* parent) : QWidget(parent) {
   channel_ = new QWebChannel(this);
   channel_->registerObject(QString::fromLatin1(kSinkName), sink_);
   page->setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
-  InstallAnswerScripts();
+  InstallChannelScript();
+  InstallObserverScript();
   connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
     if (ok && loadedHandler) loadedHandler(PageAddress());
   });
@@ -166,18 +167,20 @@ BrowserControl::~BrowserControl() {
   profile_->setUrlRequestInterceptor(nullptr);
 }
 
-void BrowserControl::InstallAnswerScripts() {
-  QWebEngineScriptCollection& scripts = view_->page()->scripts();
-  for (const QWebEngineScript& old : scripts.find(QString::fromLatin1(kObserverScriptName))) scripts.remove(old);
-  for (const QWebEngineScript& old : scripts.find(QString::fromLatin1(kChannelScriptName))) scripts.remove(old);
-  scripts.insert(DocumentScript(QString::fromLatin1(kObserverScriptName),
-                                QString::fromLatin1(kObserverScript).arg(listing_), QWebEngineScript::MainWorld));
+void BrowserControl::InstallChannelScript() {
   QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   const QString channelLibrary =
       library.open(QIODevice::ReadOnly) ? QString::fromUtf8(library.readAll()) : QString();
-  scripts.insert(DocumentScript(QString::fromLatin1(kChannelScriptName),
-                                channelLibrary + QLatin1Char('\n') + QString::fromLatin1(kChannelScript),
-                                QWebEngineScript::ApplicationWorld));
+  const QString source = channelLibrary + QLatin1Char('\n') + QString::fromLatin1(kChannelScript);
+  view_->page()->scripts().insert(
+      DocumentScript(QString::fromLatin1(kChannelScriptName), source, QWebEngineScript::ApplicationWorld));
+}
+
+void BrowserControl::InstallObserverScript() {
+  QWebEngineScriptCollection& scripts = view_->page()->scripts();
+  for (const QWebEngineScript& old : scripts.find(QString::fromLatin1(kObserverScriptName))) scripts.remove(old);
+  scripts.insert(DocumentScript(QString::fromLatin1(kObserverScriptName),
+                                QString::fromLatin1(kObserverScript).arg(listing_), QWebEngineScript::MainWorld));
 }
 
 void BrowserControl::OpenAddress(const QString& address) {
@@ -189,7 +192,7 @@ void BrowserControl::OpenAddress(const QString& address) {
 void BrowserControl::SetListing(std::uint64_t listing) {
   listing_ = listing;
   reporter_->listing_.store(listing);
-  InstallAnswerScripts();
+  InstallObserverScript();  // only the observer carries the listing number; the channel script stays as it is
 }
 
 void BrowserControl::ScrollToEnd() {

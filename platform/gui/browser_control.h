@@ -59,7 +59,10 @@ class BrowserControl : public QWidget {
  private:
   void DeliverRequest(const QString& address, std::uint64_t listing);
   void DeliverAnswer(double listing, const QString& address, const QString& body);
-  void InstallAnswerScripts();
+  // The application-world script that hands the page's answers over the channel; installed once.
+  void InstallChannelScript();
+  // The main-world observer, stamped with the current listing number; replaced whenever a listing begins.
+  void InstallObserverScript();
 
   QWebEngineProfile* profile_ = nullptr;
   RequestReporter* reporter_ = nullptr;
