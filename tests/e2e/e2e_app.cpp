@@ -235,7 +235,7 @@ void E2eTest::SetUp() {
   AppUnderTest::Get();
   boxes = std::make_unique<BoxWatcher>();
   if (usesDayFolder) RemoveDayFolder();
-  service.SetKeepAliveTimeout(1);
+  service.CloseEachConnection();
   ASSERT_TRUE(service.Start());
 }
 

@@ -17,7 +17,7 @@ using tavrimo::testing::ProcessEventsUntil;
 class FakePagesBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    service.SetKeepAliveTimeout(1);
+    service.CloseEachConnection();
     ASSERT_TRUE(service.Start());
     view.resize(400, 300);
     view.show();

@@ -108,7 +108,7 @@ std::string FakeVideoService::PlayListEntry(const std::string& videoId, int k) c
   return BaseUrl() + "/play/?video_id=" + videoId + "&line=" + std::to_string(k + 1);
 }
 
-void FakeVideoService::SetKeepAliveTimeout(int seconds) { server_->set_keep_alive_timeout(seconds); }
+void FakeVideoService::CloseEachConnection() { server_->set_keep_alive_max_count(1); }
 
 bool FakeVideoService::Start(int port) {
   if (thread_.joinable()) return true;

@@ -104,9 +104,10 @@ class FakeVideoService {
   // Makes every entry of a video's url_list `address`, so that no other play address can stand in for it.
   void SetEveryPlayAddress(const std::string& videoId, const std::string& address);
 
-  // How long an idle kept-alive connection is held open (5 s unless set); Stop waits for held connections, so a
-  // short time keeps stopping quick after a browser has used the service. Call before Start.
-  void SetKeepAliveTimeout(int seconds);
+  // Answers every request with "Connection: close" and closes its connection. A kept-alive connection that the fake
+  // closes when idle can race a browser sending its next request on it, which then fails before reaching the fake;
+  // and Stop would wait for every held connection. Call before Start.
+  void CloseEachConnection();
 
   // Binds 127.0.0.1 on a free port (or the given one) and serves from a background thread.
   bool Start(int port = 0);
