@@ -4,12 +4,13 @@
 //                         sequential curl loop doing the same 20 lookups (HEAD) and 20 downloads (-o file);
 //   download.memory_4x256mb  peak RSS growth of this process during download-all of 4 videos of 256 MB;
 //   download.one_1gib     one 1 GiB video through download-all against `curl -o` into the same folder.
-// The sides take turns, three runs each; the best run of each is compared. Before every run the previous files are
+// The sides take turns, five runs each; the best run of each is compared. Before every run the previous files are
 // removed and the disk cache written back, so that no side pays for the other's writes. Every line says what each
 // side did.
 //
 //   bench_download [scale-percent]   (100 unless given: the body sizes scaled, for quick trials)
 #include <arpa/inet.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -42,7 +43,7 @@ using namespace tavrimo;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -94,7 +95,8 @@ bool Listening(int port) {
 // nginx serving folder on 127.0.0.1; its workers run unprivileged, so the folder chain must be world-readable.
 class Nginx {
  public:
-  bool Start(const fs::path& root, const fs::path& work) {
+  // serverCpu: the one CPU nginx runs on, or -1 for any.
+  bool Start(const fs::path& root, const fs::path& work, int serverCpu) {
     port_ = FreePort();
     const fs::path conf = work / "nginx.conf";
     std::ofstream(conf) << "daemon off;\nworker_processes 1;\npid " << (work / "nginx.pid").string()
@@ -105,10 +107,11 @@ class Nginx {
                         << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << root.string()
                         << ";\n  }\n}\n";
     std::vector<std::string> args = {"nginx", "-c", conf.string(), "-e", (work / "error.log").string()};
+    if (serverCpu >= 0) args.insert(args.begin(), {"taskset", "-c", std::to_string(serverCpu)});
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "nginx", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
     for (int i = 0; i < 500 && !Listening(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return Listening(port_);
   }
@@ -224,6 +227,21 @@ std::pair<Outcome, Outcome> BestOfTurns(Tool tool, Curl curl) {
   return {bestTool, bestCurl};
 }
 
+// With two CPUs or more, nginx gets one and this process (the tool's threads and every curl it starts) another, so
+// that neither side's run depends on where the scheduler happens to put the server. Returns nginx's CPU, or -1.
+int SplitCpus() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return -1;
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  cpu_set_t client;
+  CPU_ZERO(&client);
+  CPU_SET(cpus[1], &client);
+  return ::sched_setaffinity(0, sizeof client, &client) == 0 ? cpus[0] : -1;
+}
+
 double MbPerSecond(const Outcome& outcome) { return outcome.bytes / 1e6 / outcome.seconds; }
 
 }  // namespace
@@ -252,8 +270,11 @@ int main(int argc, char** argv) {
   }
   one.push_back("v1g");
   made = made && MakeBody(served / one.back(), scaled(std::size_t{1} << 30), 7u);
+  const int serverCpu = SplitCpus();
+  std::printf("nginx on CPU %d, the tool and curl on CPU %d%s\n", serverCpu, serverCpu < 0 ? -1 : sched_getcpu(),
+              serverCpu < 0 ? " (not split: fewer than two CPUs)" : "");
   Nginx nginx;
-  if (!made || !nginx.Start(served, work)) {
+  if (!made || !nginx.Start(served, work, serverCpu)) {
     std::fprintf(stderr, "could not prepare the bodies or start nginx (nginx-light installed?)\n");
     fs::remove_all(work);
     return 1;
