@@ -3,11 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "download/download_run.h"
 #include "download/file_naming.h"
@@ -22,8 +22,6 @@ namespace {
 
 constexpr int kMostWorkers = 3;
 constexpr std::chrono::milliseconds kPollTime{50};
-// How long a worker whose task has ended may take to count as idle before the coordinator looks again.
-constexpr std::chrono::milliseconds kIdleSettleTime{5};
 
 // True for a day folder's name: eight digits.
 bool IsDayFolderName(const Text& name) {
@@ -40,17 +38,12 @@ void RemoveStaleTemporaryFilesUnder(const Text& directory) {
   }
 }
 
-// Waits until ready() holds, the pool stops running, or kPollTime passes; wakes early when a task ends.
+// Waits until ready() holds, the pool stops running, or kPollTime passes. The pool signals each task's end once its
+// worker counts as idle again, so the next row is handed out at once and short videos leave no gap.
 template <typename Ready>
-void WaitForWorkers(DownloadRun& run, ThreadPool& pool, Ready ready) {
-  const int seen = run.EndedTasks();
+void WaitForWorkers(ThreadPool& pool, Ready ready) {
   if (ready() || pool.State() != kRunning) return;
-  if (run.WaitForTaskEnd(seen, kPollTime) == seen) return;
-  // A task ended: its worker counts as idle a moment after the task returns.
-  const auto settle = std::chrono::steady_clock::now() + kIdleSettleTime;
-  while (!ready() && pool.State() == kRunning && std::chrono::steady_clock::now() < settle) {
-    std::this_thread::yield();
-  }
+  pool.WaitTaskFinished(static_cast<int>(kPollTime.count()));
 }
 
 }  // namespace
@@ -83,7 +76,7 @@ void DownloadAllCoordinator(DownloadContext& context) {
 
   int nextRow = 0;
   while (nextRow < planned) {
-    WaitForWorkers(*run, pool, [&] { return pool.IdleCount() > 0; });
+    WaitForWorkers(pool, [&] { return pool.IdleCount() > 0; });
     if (pool.State() != kRunning) {
       run.release();
       return;
@@ -93,15 +86,15 @@ void DownloadAllCoordinator(DownloadContext& context) {
       pool.Submit(&VideoDownloadTask, nextRow, runAddress);  // a refused row simply gets no task
       ++nextRow;
     }
-    list.SetRunProgress(run->EndedTasks(), planned);
+    list.SetRunProgress(run->ended.load(), planned);
   }
   while (!pool.IsIdle()) {
-    WaitForWorkers(*run, pool, [&] { return pool.IsIdle(); });
+    WaitForWorkers(pool, [&] { return pool.IsIdle(); });
     if (pool.State() != kRunning) {
       run.release();
       return;
     }
-    list.SetRunProgress(run->EndedTasks(), planned);
+    list.SetRunProgress(run->ended.load(), planned);
   }
   pool.Close(kCloseDropAndWait, {}, kPumpEvents);
   list.SetRunProgress(0, 0);

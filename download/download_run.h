@@ -3,10 +3,7 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "concurrency/critical_section.h"
@@ -31,29 +28,7 @@ struct DownloadRun {
   std::vector<PlannedRow> rows;
   std::atomic<int> saved{0};
 
-  // Tasks that have ended, so that the coordinator can hand out the next row at once.
-  void TaskEnded() {
-    {
-      std::lock_guard hold(endedMutex_);
-      ++ended_;
-    }
-    endedChanged_.notify_all();
-  }
-  int EndedTasks() {
-    std::lock_guard hold(endedMutex_);
-    return ended_;
-  }
-  // Waits until more than seen tasks have ended or the time is up; the number ended.
-  int WaitForTaskEnd(int seen, std::chrono::milliseconds limit) {
-    std::unique_lock hold(endedMutex_);
-    endedChanged_.wait_for(hold, limit, [&] { return ended_ > seen; });
-    return ended_;
-  }
-
- private:
-  std::mutex endedMutex_;
-  std::condition_variable endedChanged_;
-  int ended_ = 0;
+  std::atomic<int> ended{0};  // tasks that have ended, for the run's overall progress
 };
 
 }  // namespace tavrimo

@@ -36,7 +36,7 @@ class LockedScope {
 class EndReport {
  public:
   explicit EndReport(DownloadRun& run) : run_(run) {}
-  ~EndReport() { run_.TaskEnded(); }
+  ~EndReport() { ++run_.ended; }
   EndReport(const EndReport&) = delete;
   EndReport& operator=(const EndReport&) = delete;
 
