@@ -4,9 +4,10 @@
 //                         sequential curl loop doing the same 20 lookups (HEAD) and 20 downloads (-o file);
 //   download.memory_4x256mb  peak RSS growth of this process during download-all of 4 videos of 256 MB;
 //   download.one_1gib     one 1 GiB video through download-all against `curl -o` into the same folder.
-// The sides take turns, five runs each; the best run of each is compared. Before every run the previous files are
-// removed and the disk cache written back, so that no side pays for the other's writes. Every line says what each
-// side did.
+// The sides take turns, seven runs each. The median runs are compared and the best ones printed beside them: on a
+// shared virtual machine either side's runs swing by up to two times, and a best-of ratio rewards whichever side had
+// one lucky run. Before every run the previous files are removed and the disk cache written back, so that no side
+// pays for the other's writes. Every line says what each side did.
 //
 //   bench_download [scale-percent]   (100 unless given: the body sizes scaled, for quick trials)
 #include <arpa/inet.h>
@@ -43,7 +44,7 @@ using namespace tavrimo;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -212,19 +213,45 @@ Outcome CurlRun(const Nginx& nginx, const std::vector<std::string>& names, const
   return outcome;
 }
 
-void KeepBest(const Outcome& outcome, int round, Outcome& best) {
-  if (round == 0 || (outcome.saved >= best.saved && outcome.seconds < best.seconds)) best = outcome;
-}
-
-// The best of kRounds runs of each side, the sides taking turns.
-template <typename Tool, typename Curl>
-std::pair<Outcome, Outcome> BestOfTurns(Tool tool, Curl curl) {
-  Outcome bestTool, bestCurl;
-  for (int round = 0; round < kRounds; ++round) {
-    KeepBest(curl(), round, bestCurl);
-    KeepBest(tool(), round, bestTool);
+// Every run of one side.
+struct Runs {
+  std::vector<Outcome> all;
+  // The run of middle time: what a run typically takes on this machine, whichever side its noise favours.
+  Outcome Median() const {
+    std::vector<Outcome> sorted = all;
+    std::sort(sorted.begin(), sorted.end(), [](const Outcome& a, const Outcome& b) { return a.seconds < b.seconds; });
+    return sorted[sorted.size() / 2];
   }
-  return {bestTool, bestCurl};
+  double Best() const {
+    double best = all.front().seconds;
+    for (const Outcome& run : all) best = std::min(best, run.seconds);
+    return best;
+  }
+  bool EverySaved(int expected) const {
+    return std::all_of(all.begin(), all.end(), [expected](const Outcome& run) { return run.saved == expected; });
+  }
+  std::string Times() const {
+    std::string times;
+    char time[32];
+    for (const Outcome& run : all) {
+      std::snprintf(time, sizeof time, " %.3f", run.seconds);
+      times += time;
+    }
+    return times;
+  }
+};
+
+// kRounds runs of each side, the sides taking turns; every run's time is printed under name.
+template <typename Tool, typename Curl>
+std::pair<Runs, Runs> Turns(const char* name, Tool tool, Curl curl) {
+  Runs tool_, curl_;
+  for (int round = 0; round < kRounds; ++round) {
+    curl_.all.push_back(curl());
+    tool_.all.push_back(tool());
+  }
+  std::printf("%s_runs: every run in s, in turn order: tool%s; curl%s\n", name, tool_.Times().c_str(),
+              curl_.Times().c_str());
+  return {tool_, curl_};
 }
 
 // With two CPUs or more, nginx gets one and this process (the tool's threads and every curl it starts) another, so
@@ -271,8 +298,11 @@ int main(int argc, char** argv) {
   one.push_back("v1g");
   made = made && MakeBody(served / one.back(), scaled(std::size_t{1} << 30), 7u);
   const int serverCpu = SplitCpus();
-  std::printf("nginx on CPU %d, the tool and curl on CPU %d%s\n", serverCpu, serverCpu < 0 ? -1 : sched_getcpu(),
-              serverCpu < 0 ? " (not split: fewer than two CPUs)" : "");
+  if (serverCpu < 0) {
+    std::printf("download.cpus: not split (fewer than two CPUs): nginx and the client side share them\n");
+  } else {
+    std::printf("download.cpus: nginx on CPU %d; the tool and every curl on CPU %d\n", serverCpu, sched_getcpu());
+  }
   Nginx nginx;
   if (!made || !nginx.Start(served, work, serverCpu)) {
     std::fprintf(stderr, "could not prepare the bodies or start nginx (nginx-light installed?)\n");
@@ -281,13 +311,17 @@ int main(int argc, char** argv) {
   }
   int status = 0;
 
-  const auto [tool20, curl20] = BestOfTurns([&] { return ToolRun(nginx, twenty, work / "tool", nullptr); },
-                                            [&] { return CurlRun(nginx, twenty, work / "curl", true); });
-  std::printf("download.all_20x50mb: %.3f s (%d files, %.0f MB, %.0f MB/s)  baseline curl loop %.3f s (%d files, "
-              "%.0f MB, %.0f MB/s, 20 lookups + 20 downloads in 2 processes)  ratio %.2f (goal <= 1.2)\n",
-              tool20.seconds, tool20.files, tool20.bytes / 1e6, MbPerSecond(tool20), curl20.seconds, curl20.files,
-              curl20.bytes / 1e6, MbPerSecond(curl20), tool20.seconds / curl20.seconds);
-  status |= tool20.saved != 20 || curl20.saved != 20;
+  const auto [runs20, curlRuns20] = Turns("download.all_20x50mb",
+                                          [&] { return ToolRun(nginx, twenty, work / "tool", nullptr); },
+                                          [&] { return CurlRun(nginx, twenty, work / "curl", true); });
+  const Outcome tool20 = runs20.Median(), curl20 = curlRuns20.Median();
+  std::printf("download.all_20x50mb: median %.3f s (best %.3f; %d files, %.0f MB, %.0f MB/s)  baseline curl loop median "
+              "%.3f s (best %.3f; %d files, %.0f MB, %.0f MB/s, 20 lookups + 20 downloads in 2 processes)  ratio of "
+              "medians %.2f (goal <= 1.2), of bests %.2f\n",
+              tool20.seconds, runs20.Best(), tool20.files, tool20.bytes / 1e6, MbPerSecond(tool20), curl20.seconds,
+              curlRuns20.Best(), curl20.files, curl20.bytes / 1e6, MbPerSecond(curl20), tool20.seconds / curl20.seconds,
+              runs20.Best() / curlRuns20.Best());
+  status |= !runs20.EverySaved(20) || !curlRuns20.EverySaved(20);
 
   long growthKib = 0;
   Settle(work / "curl");
@@ -296,13 +330,15 @@ int main(int argc, char** argv) {
               growthKib / 1024.0, tool4.files, tool4.bytes / 1e6, tool4.seconds);
   status |= tool4.saved != 4;
 
-  const auto [tool1, curl1] = BestOfTurns([&] { return ToolRun(nginx, one, work / "tool", nullptr); },
-                                          [&] { return CurlRun(nginx, one, work / "curl", false); });
-  std::printf("download.one_1gib: %.0f MB/s (%.0f MB in %.3f s, lookup included)  baseline curl -o %.0f MB/s (%.0f MB "
-              "in %.3f s)  ratio %.2f (goal >= 0.9)\n",
-              MbPerSecond(tool1), tool1.bytes / 1e6, tool1.seconds, MbPerSecond(curl1), curl1.bytes / 1e6,
-              curl1.seconds, MbPerSecond(tool1) / MbPerSecond(curl1));
-  status |= tool1.saved != 1 || curl1.saved != 1;
+  const auto [runs1, curlRuns1] = Turns("download.one_1gib", [&] { return ToolRun(nginx, one, work / "tool", nullptr); },
+                                        [&] { return CurlRun(nginx, one, work / "curl", false); });
+  const Outcome tool1 = runs1.Median(), curl1 = curlRuns1.Median();
+  std::printf("download.one_1gib: median %.0f MB/s (%.0f MB in %.3f s, lookup included; best %.3f s)  baseline curl -o "
+              "median %.0f MB/s (%.0f MB in %.3f s; best %.3f s)  ratio of medians %.2f (goal >= 0.9), of bests %.2f\n",
+              MbPerSecond(tool1), tool1.bytes / 1e6, tool1.seconds, runs1.Best(), MbPerSecond(curl1),
+              curl1.bytes / 1e6, curl1.seconds, curlRuns1.Best(), MbPerSecond(tool1) / MbPerSecond(curl1),
+              curlRuns1.Best() / runs1.Best());
+  status |= !runs1.EverySaved(1) || !curlRuns1.EverySaved(1);
   fs::remove_all(work);
   return status;
 }
