@@ -174,6 +174,7 @@ void ThreadPool::WorkerLoop(const Objects& objects, bool timed) {
     queuedTasks_.fetch_sub(1);
     reinterpret_cast<TaskRoutine>(packet.completionAddress)(static_cast<std::int32_t>(packet.transferred),
                                                             static_cast<std::intptr_t>(packet.key));
+    // Idle first, then signalled: whoever the signal wakes can hand this worker its next task at once.
     busyWorkers_.fetch_sub(1);
     objects.taskDone->Set();
     taken = takePacket();

@@ -70,7 +70,8 @@ class ThreadPool {
                      std::optional<std::intptr_t> context = std::nullopt);
 
   // True when a task finished (or SignalTaskFinished was called) within timeoutMs (omitted or -1: no limit). Each
-  // finish releases at most one waiter. With pumpEvents the wait runs in 20 ms slices with window events processed.
+  // finish releases at most one waiter, and its worker already counts as idle when the wait returns. With pumpEvents
+  // the wait runs in 20 ms slices with window events processed.
   bool WaitTaskFinished(std::optional<int> timeoutMs = std::nullopt, std::optional<bool> pumpEvents = std::nullopt);
   bool SignalTaskFinished();
 

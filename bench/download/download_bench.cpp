@@ -11,9 +11,9 @@
 //
 //   bench_download [scale-percent]   (100 unless given: the body sizes scaled, for quick trials)
 #include <arpa/inet.h>
-#include <sched.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -244,14 +244,14 @@ struct Runs {
 // kRounds runs of each side, the sides taking turns; every run's time is printed under name.
 template <typename Tool, typename Curl>
 std::pair<Runs, Runs> Turns(const char* name, Tool tool, Curl curl) {
-  Runs tool_, curl_;
+  Runs toolRuns, curlRuns;
   for (int round = 0; round < kRounds; ++round) {
-    curl_.all.push_back(curl());
-    tool_.all.push_back(tool());
+    curlRuns.all.push_back(curl());
+    toolRuns.all.push_back(tool());
   }
-  std::printf("%s_runs: every run in s, in turn order: tool%s; curl%s\n", name, tool_.Times().c_str(),
-              curl_.Times().c_str());
-  return {tool_, curl_};
+  std::printf("%s_runs: every run in s, in turn order: tool%s; curl%s\n", name, toolRuns.Times().c_str(),
+              curlRuns.Times().c_str());
+  return {toolRuns, curlRuns};
 }
 
 // With two CPUs or more, nginx gets one and this process (the tool's threads and every curl it starts) another, so
@@ -315,9 +315,9 @@ int main(int argc, char** argv) {
                                           [&] { return ToolRun(nginx, twenty, work / "tool", nullptr); },
                                           [&] { return CurlRun(nginx, twenty, work / "curl", true); });
   const Outcome tool20 = runs20.Median(), curl20 = curlRuns20.Median();
-  std::printf("download.all_20x50mb: median %.3f s (best %.3f; %d files, %.0f MB, %.0f MB/s)  baseline curl loop median "
-              "%.3f s (best %.3f; %d files, %.0f MB, %.0f MB/s, 20 lookups + 20 downloads in 2 processes)  ratio of "
-              "medians %.2f (goal <= 1.2), of bests %.2f\n",
+  std::printf("download.all_20x50mb: median %.3f s (best %.3f; %d files, %.0f MB, %.0f MB/s)  baseline curl loop "
+              "median %.3f s (best %.3f; %d files, %.0f MB, %.0f MB/s, 20 lookups + 20 downloads in 2 processes)  "
+              "ratio of medians %.2f (goal <= 1.2), of bests %.2f\n",
               tool20.seconds, runs20.Best(), tool20.files, tool20.bytes / 1e6, MbPerSecond(tool20), curl20.seconds,
               curlRuns20.Best(), curl20.files, curl20.bytes / 1e6, MbPerSecond(curl20), tool20.seconds / curl20.seconds,
               runs20.Best() / curlRuns20.Best());
@@ -330,7 +330,8 @@ int main(int argc, char** argv) {
               growthKib / 1024.0, tool4.files, tool4.bytes / 1e6, tool4.seconds);
   status |= tool4.saved != 4;
 
-  const auto [runs1, curlRuns1] = Turns("download.one_1gib", [&] { return ToolRun(nginx, one, work / "tool", nullptr); },
+  const auto [runs1, curlRuns1] = Turns("download.one_1gib",
+                                        [&] { return ToolRun(nginx, one, work / "tool", nullptr); },
                                         [&] { return CurlRun(nginx, one, work / "curl", false); });
   const Outcome tool1 = runs1.Median(), curl1 = curlRuns1.Median();
   std::printf("download.one_1gib: median %.0f MB/s (%.0f MB in %.3f s, lookup included; best %.3f s)  baseline curl -o "

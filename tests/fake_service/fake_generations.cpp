@@ -321,9 +321,7 @@ bool FakeVideoService::AcceptSigned(const httplib::Request& req) {
 
 std::string FakeVideoService::PlayListJson(const std::string& videoId, int count) const {
   std::lock_guard lock(mutex_);
-  std::string json = "[";
-  for (int k = 0; k < count; ++k) json += (k ? "," : "") + JsonString(PlayListEntry(videoId, k), true);
-  return json + "]";
+  return PlayListArray(videoId, count, true);
 }
 
 std::string FakeVideoService::PostJson(const FakeVideo& video, std::size_t index, Generation generation) const {

@@ -98,14 +98,22 @@ void FakeVideoService::SetEveryPlayAddress(const std::string& videoId, const std
   everyPlayAddress_[videoId] = address;
 }
 
-std::string FakeVideoService::PlayListEntry(const std::string& videoId, int k) const {
-  if (auto every = everyPlayAddress_.find(videoId); every != everyPlayAddress_.end()) return every->second;
-  // Entry 1 is the one the tool downloads; the others carry a different line so a wrong pick shows.
-  if (k == 1) {
-    auto own = playAddresses_.find(videoId);
-    return own != playAddresses_.end() ? own->second : PlayAddress(videoId);
+std::string FakeVideoService::PlayListArray(const std::string& videoId, int count, bool escapeAmpersand) const {
+  auto every = everyPlayAddress_.find(videoId);
+  auto own = playAddresses_.find(videoId);
+  std::string json = "[";
+  for (int k = 0; k < count; ++k) {
+    std::string entry;
+    if (every != everyPlayAddress_.end()) {
+      entry = every->second;
+    } else if (k == 1) {  // the one the tool downloads; the others carry a different line so a wrong pick shows
+      entry = own != playAddresses_.end() ? own->second : PlayAddress(videoId);
+    } else {
+      entry = BaseUrl() + "/play/?video_id=" + videoId + "&line=" + std::to_string(k + 1);
+    }
+    json += (k ? "," : "") + JsonString(entry, escapeAmpersand);
   }
-  return BaseUrl() + "/play/?video_id=" + videoId + "&line=" + std::to_string(k + 1);
+  return json + "]";
 }
 
 void FakeVideoService::CloseEachConnection() { server_->set_keep_alive_max_count(1); }
@@ -323,12 +331,8 @@ std::string FakeVideoService::ListJson(const std::string& userId) const {
     if (i) json += ",";
     json += "{\"aweme_id\":" + JsonString(v.id) + ",\"statistics\":{\"digg_count\":" + std::to_string(100 + i) + "}";
     if (v.title) json += ",\"share_info\":{\"share_desc\":" + JsonString(*v.title) + ",\"share_weibo_desc\":\"\"}";
-    json += ",\"video\":{\"duration\":2000,\"play_addr\":{\"uri\":" + JsonString(v.id) + ",\"url_list\":[";
-    for (int k = 0; k < v.playAddressCount; ++k) {
-      if (k) json += ",";
-      json += JsonString(PlayListEntry(v.id, k));
-    }
-    json += "]}}}";
+    json += ",\"video\":{\"duration\":2000,\"play_addr\":{\"uri\":" + JsonString(v.id) +
+            ",\"url_list\":" + PlayListArray(v.id, v.playAddressCount, false) + "}}}";
   }
   return json + "]}";
 }

@@ -199,8 +199,9 @@ class FakeVideoService {
   std::map<std::string, Fault> faults_;
   std::map<std::string, std::string> playAddresses_;
   std::map<std::string, std::string> everyPlayAddress_;
-  // Entry k of a video's url_list; the caller holds mutex_.
-  std::string PlayListEntry(const std::string& videoId, int k) const;
+  // A video's url_list as a JSON array of count addresses, '&' escaped as the service of today writes it when asked;
+  // the caller holds mutex_.
+  std::string PlayListArray(const std::string& videoId, int count, bool escapeAmpersand) const;
   mutable std::mutex mutex_;
   std::condition_variable stopped_;
   bool stopping_ = false;
