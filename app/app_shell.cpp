@@ -2,6 +2,7 @@
 #include "app/app_shell.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "app/qt_gui_runtime.h"
 #include "app/qt_pending_events.h"
 #include "download/video_file_writer.h"
+#include "platform/browser/chromium_browser.h"
 #include "runtime/video_list_store.h"
 #include "ui/main_window.h"
 #include "ui/window_handlers.h"
@@ -22,6 +24,10 @@ namespace {
 std::atomic<void (*)()> g_endRoutine{nullptr};
 
 }  // namespace
+
+Text BrowserDataDirectory() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
+}
 
 void RegisterEndRoutine(void (*routine)()) { g_endRoutine.store(routine); }
 
@@ -38,8 +44,6 @@ void EndProcess(int exitCode) {
 }
 
 void RunApplication(int argc, char** argv, const ShellTestHooks* hooks) {
-  // Qt WebEngine shares OpenGL contexts with the widgets; this must be set before the application exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // Allocated once and never freed, like everything worker threads can reach (see EndProcess).
   auto* application = new QApplication(argc, argv);
   application->setQuitOnLastWindowClosed(false);
@@ -57,9 +61,13 @@ void RunApplication(int argc, char** argv, const ShellTestHooks* hooks) {
     OnMainWindowCreated();
   });
   QObject::connect(window, &MainWindow::Closed, application, &QCoreApplication::quit, Qt::QueuedConnection);
+  // In the background: the window is usable at once, and the first "开始获取" waits for the browser if it must.
+  runtime->StartBrowser(BrowserDataDirectory());
   if (hooks != nullptr && hooks->mainWindowShown) hooks->mainWindowShown(*window, *runtime);
 
   QApplication::exec();
+  // The browser closes cleanly, so that it writes its profile (the signed-in session) before the process ends.
+  runtime->Browser().Close();
   EndProcess(0);
 }
 

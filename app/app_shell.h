@@ -3,10 +3,16 @@
 
 #include <functional>
 
+#include "util/types.h"
+
 namespace tavrimo {
 
 class MainWindow;
 class QtGuiRuntime;
+
+// The folder that holds the browser's profile: the per-user data folder (AppLocalDataLocation). Needs the
+// application object.
+Text BrowserDataDirectory();
 
 // Registers the routine that runs when the process ends (one routine; a later call replaces it).
 void RegisterEndRoutine(void (*routine)());

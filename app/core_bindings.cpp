@@ -5,7 +5,9 @@
 #include "app/qt_gui_runtime.h"
 #include "download/download_all.h"
 #include "download/preview.h"
+#include "platform/browser/chromium_browser.h"
 #include "listing/link_resolution.h"
+#include "listing/list_request.h"
 #include "listing/listing_session.h"
 #include "listing/video_list_fetch.h"
 #include "ui/main_window.h"
@@ -17,9 +19,12 @@ void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime) {
   // it is made once and never freed, like the pool and the lock it names.
   static auto* downloadContext = new DownloadContext{runtime, *DownloadPool, *DownloadLock};
   window.onStartClicked = [&runtime] { OnStartClicked(runtime); };
-  window.onBrowserRequest = [&runtime](const Text& address) { OnBrowserRequest(runtime, address); };
-  window.onPageAnswer = [&runtime](const Text& address, const Text& body) { OnPageAnswer(runtime, address, body); };
-  window.onPageLoaded = [&runtime](const Text& address) { OnPageLoaded(runtime, address); };
+  ChromiumBrowser& browser = runtime.Browser();
+  browser.answerWanted = [](const Text& address) { return IsListRequest(address); };
+  browser.onRequest = [&runtime](const Text& address) { OnBrowserRequest(runtime, address); };
+  browser.onAnswer = [&runtime](const Text& address, const Text& body) { OnPageAnswer(runtime, address, body); };
+  browser.onLoaded = [&runtime](const Text& address) { OnPageLoaded(runtime, address); };
+  runtime.onBrowserLost = [&runtime] { OnBrowserLost(runtime); };
   runtime.onVerificationClosed = [&runtime] { OnVerificationClosed(runtime); };
   window.onPreviewChosen = [&runtime] { OnPreviewChosen(runtime, PreviewAddress, PreviewTitle); };
   window.onDownloadAllChosen = [] { OnDownloadAllChosen(*downloadContext); };

@@ -2,26 +2,55 @@
 #include "app/qt_gui_runtime.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 #include "app/gui_thread_call.h"
-#include "platform/gui/browser_control.h"
+#include "platform/browser/browser_process.h"
+#include "platform/browser/browser_profile.h"
+#include "platform/browser/chromium_browser.h"
 #include "platform/gui/player_control.h"
+#include "ui/live_view_window.h"
 #include "ui/main_window.h"
 #include "ui/player_window.h"
 #include "ui/user_folders.h"
-#include "ui/verification_window.h"
 #include "ui/window_loading.h"
 #include "util/local_time.h"
 
 namespace tavrimo {
+namespace {
+
+// text as a JavaScript string literal, quotes included.
+std::string JsonStringLiteral(const Text& text) {
+  const QByteArray array = QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
+  return array.mid(1, array.size() - 2).toStdString();
+}
+
+}  // namespace
 
 QtGuiRuntime::QtGuiRuntime(VideoListStore& store)
-    : store_(store), runDirectory_(ProgramUserFolders().downloadBase.toStdString()) {}
+    : store_(store), runDirectory_(ProgramUserFolders().downloadBase.toStdString()) {
+  // The browser's events come from its reader thread; each is handed to the GUI thread.
+  browser_ = std::make_unique<ChromiumBrowser>([](std::function<void()> routine) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(routine), Qt::QueuedConnection);
+  });
+  browser_->onStarted = [this](bool started) {
+    const bool waited = std::exchange(waitingForBrowser_, false);
+    if (!started && waited) ShowMessageBox(kNoBrowserMessage);
+  };
+  browser_->onLost = [this] {
+    if (onBrowserLost) onBrowserLost();
+  };
+}
+
+QtGuiRuntime::~QtGuiRuntime() = default;
 
 void QtGuiRuntime::AttachMainWindow(MainWindow* window) { mainWindow_ = window; }
 
@@ -38,7 +67,10 @@ void QtGuiRuntime::SetHomepageLinkText(const Text& text) {
 
 void QtGuiRuntime::OpenInBrowser(const Text& address) {
   CallOnGuiThread([this, &address] {
-    if (mainWindow_) mainWindow_->Browser()->OpenAddress(QString::fromStdString(address));
+    if (browser_->CurrentState() == ChromiumBrowser::State::kStarting && address != "about:blank") {
+      waitingForBrowser_ = true;
+    }
+    browser_->Navigate(address);
   });
 }
 
@@ -82,14 +114,29 @@ void QtGuiRuntime::StartDetachedThread(std::function<void()> routine) {
 
 DateTime QtGuiRuntime::NowLocal() { return CurrentLocalDateTime(); }
 
-Text QtGuiRuntime::BrowserPageAddress() {
-  return CallOnGuiThread([this] {
-    return mainWindow_ ? mainWindow_->Browser()->PageAddress().toStdString() : Text();
+Text QtGuiRuntime::BrowserPageAddress() { return browser_->PageAddress(); }
+
+Text QtGuiRuntime::BrowserUserAgent() { return browser_->UserAgent(); }
+
+Text QtGuiRuntime::BrowserCookiesFor(const Text& address) { return browser_->CookieHeaderFor(address); }
+
+void QtGuiRuntime::StartBrowser(const Text& dataDirectory) {
+  CallOnGuiThread([this, &dataDirectory] {
+    if (!profile_) profile_ = std::make_unique<devtools::BrowserProfile>(dataDirectory);
+    if (profile_->Directory().empty()) return;
+    // Started from the GUI thread, which lives as long as the program: the browser ends with that thread.
+    browser_->Start(devtools::FindBrowserExecutable(), profile_->Directory(), ::geteuid() == 0);
   });
 }
 
-Text QtGuiRuntime::BrowserUserAgent() {
-  return CallOnGuiThread([this] { return mainWindow_ ? mainWindow_->Browser()->UserAgent().toStdString() : Text(); });
+bool QtGuiRuntime::BrowserAvailable() {
+  return CallOnGuiThread([this] {
+    using State = ChromiumBrowser::State;
+    const State state = browser_->CurrentState();
+    if (state == State::kReady || state == State::kStarting) return true;
+    if (!profile_ || profile_->Directory().empty()) return false;
+    return browser_->Start(devtools::FindBrowserExecutable(), profile_->Directory(), ::geteuid() == 0);
+  });
 }
 
 }  // namespace tavrimo
@@ -98,40 +145,42 @@ namespace tavrimo {
 
 void QtGuiRuntime::SetBrowserListing(std::uint64_t generation) {
   CallOnGuiThread([this, generation] {
-    if (mainWindow_) mainWindow_->Browser()->SetListing(generation);
+    // The old page stops before the new listing starts; what it still sends is its own listing's.
+    browser_->StopLoading();
+    browser_->SetListing(generation);
   });
 }
 
 void QtGuiRuntime::ScrollBrowserToEnd() {
-  CallOnGuiThread([this] {
-    if (mainWindow_) mainWindow_->Browser()->ScrollToEnd();
-  });
+  // One long turn of the wheel: the page scrolls as far as it goes, as when a person spins the wheel.
+  CallOnGuiThread([this] { browser_->Wheel(100000); });
 }
 
 void QtGuiRuntime::SendRequestFromPage(const Text& address) {
   CallOnGuiThread([this, &address] {
-    if (mainWindow_) mainWindow_->Browser()->SendRequestFromPage(QString::fromStdString(address));
+    browser_->Evaluate("(function () { var r = new XMLHttpRequest(); r.open('GET', " + JsonStringLiteral(address) +
+                       "); r.send(); })();");
   });
 }
 
-VerificationWindow* QtGuiRuntime::VerificationWindowOf() const { return verificationWindow_.data(); }
+LiveViewWindow* QtGuiRuntime::LiveViewOf() const { return liveView_.data(); }
 
 void QtGuiRuntime::ShowVerificationWindow() {
   CallOnGuiThread([this] {
     if (!mainWindow_) return;
-    if (!verificationWindow_) {
-      verificationWindow_ = new VerificationWindow(mainWindow_);
-      verificationWindow_->onClosedByPerson = [this] {
+    if (!liveView_) {
+      liveView_ = new LiveViewWindow(*browser_, mainWindow_);
+      liveView_->onClosedByPerson = [this] {
         if (onVerificationClosed) onVerificationClosed();
       };
     }
-    verificationWindow_->ShowBrowser(mainWindow_->Browser());
+    liveView_->ShowPage(QString::fromUtf8(kVerificationTitle));
   });
 }
 
 void QtGuiRuntime::HideVerificationWindow() {
   CallOnGuiThread([this] {
-    if (verificationWindow_) verificationWindow_->ReturnBrowser();
+    if (liveView_) liveView_->HidePage();
   });
 }
 

@@ -13,14 +13,19 @@
 
 namespace tavrimo {
 
+namespace devtools {
+class BrowserProfile;
+}
+class ChromiumBrowser;
+class LiveViewWindow;
 class MainWindow;
 class PlayerWindow;
-class VerificationWindow;
 
 class QtGuiRuntime final : public GuiRuntime {
  public:
   // store backs the list view; both it and this object must outlive every thread that uses them.
   explicit QtGuiRuntime(VideoListStore& store);
+  ~QtGuiRuntime() override;
 
   // The window the controls belong to; set once it is loaded.
   void AttachMainWindow(MainWindow* window);
@@ -35,7 +40,7 @@ class QtGuiRuntime final : public GuiRuntime {
   // The text of 编辑框_个人主页链接; "" before the main window exists.
   Text HomepageLinkText() override;
   void SetHomepageLinkText(const Text& text) override;
-  // Opens address in Web浏览器1.
+  // Opens address in the hidden browser.
   void OpenInBrowser(const Text& address) override;
   // A modal box over the main window with one OK button and the title "TavrimoV1.0".
   void ShowMessageBox(const Text& text) override;
@@ -51,16 +56,25 @@ class QtGuiRuntime final : public GuiRuntime {
   DateTime NowLocal() override;
   Text BrowserPageAddress() override;
   Text BrowserUserAgent() override;
+  Text BrowserCookiesFor(const Text& address) override;
+  bool BrowserAvailable() override;
 
-  // The browser's part in a listing, on Web浏览器1; without a main window they do nothing.
+  // The hidden browser, made with the runtime and started by StartBrowser: the program found on the PATH (or named
+  // by TAVRIMO_BROWSER) with its profile in dataDirectory/browser. GUI thread.
+  ChromiumBrowser& Browser() { return *browser_; }
+  void StartBrowser(const Text& dataDirectory);
+  // The browser ended unexpectedly after it was ready.
+  std::function<void()> onBrowserLost;
+
+  // The browser's part in a listing.
   void SetBrowserListing(std::uint64_t generation) override;
   bool ObservesPageAnswers() override { return true; }
   void ScrollBrowserToEnd() override;
   void SendRequestFromPage(const Text& address) override;
-  // The check window is made on first use, owned by the main window.
+  // The live view is made on first use, owned by the main window.
   void ShowVerificationWindow() override;
   void HideVerificationWindow() override;
-  VerificationWindow* VerificationWindowOf() const;
+  LiveViewWindow* LiveViewOf() const;
   // The person closed the check window.
   std::function<void()> onVerificationClosed;
 
@@ -74,7 +88,10 @@ class QtGuiRuntime final : public GuiRuntime {
   const Text runDirectory_;
   QPointer<MainWindow> mainWindow_;
   QPointer<PlayerWindow> playerWindow_;
-  QPointer<VerificationWindow> verificationWindow_;
+  QPointer<LiveViewWindow> liveView_;
+  std::unique_ptr<ChromiumBrowser> browser_;
+  std::unique_ptr<devtools::BrowserProfile> profile_;
+  bool waitingForBrowser_ = false;  // a listing waits for the browser to start
   std::unique_ptr<QObject> timerOwner_ = std::make_unique<QObject>();
   std::map<std::uint64_t, QObject*> timers_;
   std::uint64_t lastTimer_ = 0;

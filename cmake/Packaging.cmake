@@ -40,11 +40,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
-# The libraries the program links come from dpkg-shlibdeps, which also brings the browser engine's helper process
-# (libqt6webenginecore6-bin). What the program only loads at run time is named here: the browser engine's resources,
-# the player's GStreamer plugins (H.264 in MP4 needs libav) and a font that has the Chinese of the windows. The colour emoji font makes emoji in titles show instead of empty boxes.
+# The libraries the program links come from dpkg-shlibdeps. What the program only starts or loads at run time is named
+# here: the system's browser, which it drives as a child process, the player's GStreamer plugins (H.264 in MP4 needs libav) and a font that has the Chinese of the windows. The colour emoji font makes emoji in titles show instead of empty boxes.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6webengine6-data, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-libav, fonts-wqy-microhei | fonts-noto-cjk")
+    "chromium, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-libav, fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji")
 include(CPack)

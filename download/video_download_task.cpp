@@ -101,6 +101,13 @@ class FileSink final : public ResponseSink {
 
 enum class BodyOutcome { kSaved, kFailed, kStale };
 
+// The run's headers plus the cookies the browser itself would send to address, and no others.
+Text HeadersFor(DownloadRun& run, const Text& address) {
+  const Text cookies = run.gui.BrowserCookiesFor(address);
+  if (cookies.empty()) return run.mediaHeaders;
+  return run.mediaHeaders + (run.mediaHeaders.empty() ? "" : "\r\n") + "Cookie: " + cookies;
+}
+
 // Downloads address into path under the run's lock: whole, 2xx and not empty, or nothing is written. kStale when
 // the rows were replaced before the body was asked for: nothing is asked then. A body that was already coming in is
 // still this run's video and is saved under the name claimed for it.
@@ -111,7 +118,7 @@ BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& addres
   TemporaryFile file(run.folder);
   if (!file.Valid()) return BodyOutcome::kFailed;
   FileSink sink(report, file, fixedProgress);
-  Text headers = run.mediaHeaders;
+  Text headers = HeadersFor(run, address);
   int status = 0;
   RequestObjectFetchOptions options;
   options.statusCode = &status;
@@ -132,7 +139,7 @@ bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planne
   bool resolved = false;
   std::vector<Text> fetched;  // video addresses already asked: several play addresses often lead to one video
   for (const Text& candidate : candidates) {
-    const Text video = LookUpVideoAddress(candidate, run.mediaHeaders);
+    const Text video = LookUpVideoAddress(candidate, HeadersFor(run, candidate));
     if (video.empty() || std::find(fetched.begin(), fetched.end(), video) != fetched.end()) continue;
     fetched.push_back(video);
     if (!resolved) {

@@ -11,7 +11,6 @@ namespace tavrimo {
 namespace {
 
 constexpr char kNoHomepageLinkMessage[] = "未找到主页链接";
-constexpr char kNoHomepageLinkTitle[] = "TavrimoV1.0";  // the main window's caption
 // Replaces whatever page was open, so that no earlier homepage can still add rows.
 constexpr char kBlankPage[] = "about:blank";
 
@@ -30,12 +29,14 @@ Text ResolveShortLink(const Text& link) {
 
 void RefuseLink(GuiRuntime& gui) {
   gui.OpenInBrowser(kBlankPage);
-  TimedMessageBox(gui.Windows(), kNoHomepageLinkMessage, {}, Text(kNoHomepageLinkTitle));
+  TimedMessageBox(gui.Windows(), kNoHomepageLinkMessage, {}, Text(kMainWindowCaption));
 }
 
 }  // namespace
 
 void OnStartClicked(GuiRuntime& gui) {
+  // Preview, download and About work without a browser; only listing needs one.
+  if (!gui.BrowserAvailable()) return gui.ShowMessageBox(kNoBrowserMessage);
   BeginListing(gui);
   gui.VideoList().DeleteAllRows();
   const Text link = FindWebLink(gui.HomepageLinkText());
@@ -43,7 +44,7 @@ void OnStartClicked(GuiRuntime& gui) {
   gui.SetHomepageLinkText(link);
   const Text address = IsShortLink(link) ? ResolveShortLink(link) : link;
   if (address.empty()) return RefuseLink(gui);
-  gui.OpenInBrowser(address);
+  ListingOf(gui).Open(address);
 }
 
 }  // namespace tavrimo

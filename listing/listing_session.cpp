@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "download/timed_message_box.h"
 #include "listing/list_request.h"
 #include "net/win_http_session.h"
 
@@ -37,6 +38,8 @@ void ListingSession::Begin() {
   HideVerification();
   ++generation_;
   live_ = true;
+  opened_ = false;
+  finished_ = false;
   listRequestSeen_ = false;
   pages_ = 0;
   hasMore_ = false;
@@ -160,6 +163,19 @@ void ListingSession::SendNextPageRequest() {
 void ListingSession::StopPaging() {
   Cancel(nudgeTimer_);
   Cancel(stallTimer_);
+  finished_ = true;
+}
+
+void ListingSession::Open(const Text& address) {
+  opened_ = true;
+  gui_.OpenInBrowser(address);
+}
+
+void ListingSession::OnBrowserLost() {
+  const bool cutShort = live_ && opened_ && !finished_;
+  Begin();
+  live_ = false;
+  if (cutShort) TimedMessageBox(gui_.Windows(), kBrowserLostMessage, {}, Text(kMainWindowCaption));
 }
 
 void ListingSession::NoteListRequest() {
@@ -222,5 +238,6 @@ void OnPageAnswer(GuiRuntime& gui, const Text& address, const Text& body) {
 }
 void OnPageLoaded(GuiRuntime& gui, const Text& address) { ListingOf(gui).OnPageLoaded(address); }
 void OnVerificationClosed(GuiRuntime& gui) { ListingOf(gui).OnVerificationClosed(); }
+void OnBrowserLost(GuiRuntime& gui) { ListingOf(gui).OnBrowserLost(); }
 
 }  // namespace tavrimo

@@ -45,6 +45,10 @@ class ListingSession {
   void OnPageLoaded(const Text& address);
   // The person closed the check window: the listing ends without a message.
   void OnVerificationClosed();
+  // Opens the homepage of this listing in the browser.
+  void Open(const Text& address);
+  // The browser ended unexpectedly: a listing it cut short ends with a message that says so.
+  void OnBrowserLost();
 
   std::uint64_t Generation() const { return generation_; }
   // True while the listing asks the page for further pages.
@@ -83,6 +87,8 @@ class ListingSession {
   GuiRuntime& gui_;
   std::uint64_t generation_ = 0;
   bool live_ = true;  // false once the check window was closed, until the next listing
+  bool opened_ = false;    // a homepage was opened for this listing
+  bool finished_ = false;  // paging has ended
   bool listRequestSeen_ = false;
   bool verificationShown_ = false;
   int pages_ = 0;
@@ -105,5 +111,6 @@ void BeginListing(GuiRuntime& gui);
 void OnPageAnswer(GuiRuntime& gui, const Text& address, const Text& body);
 void OnPageLoaded(GuiRuntime& gui, const Text& address);
 void OnVerificationClosed(GuiRuntime& gui);
+void OnBrowserLost(GuiRuntime& gui);
 
 }  // namespace tavrimo

@@ -119,6 +119,12 @@ class GuiRuntime {
   // servers answer only requests that look like they come from the homepage's own browser.
   virtual Text BrowserPageAddress() = 0;
   virtual Text BrowserUserAgent() = 0;
+  // The Cookie header the hidden browser itself would send to address, HttpOnly cookies included; "" when none
+  // applies. Any thread but the GUI thread: it waits for the browser.
+  virtual Text BrowserCookiesFor(const Text& /*address*/) { return Text(); }
+  // GUI thread: true when the hidden browser runs or is on its way (it is started again when it has ended); false
+  // when it cannot be started, which the runtime does not report itself.
+  virtual bool BrowserAvailable() { return true; }
 
   // The hidden browser's part in a listing (GUI thread). A runtime without a browser page to drive keeps the
   // defaults: nothing is observed, nothing is sent, and the listing then works from the requests alone.
@@ -128,12 +134,12 @@ class GuiRuntime {
   virtual void SetBrowserListing(std::uint64_t /*generation*/) {}
   // True when the runtime reports the page's own answers to its list requests.
   virtual bool ObservesPageAnswers() { return false; }
-  // Scrolls the page's document to its end, where the page asks for its next page by itself.
+  // Scrolls the page towards its end as a person's wheel does, where the page asks for its next page by itself.
   virtual void ScrollBrowserToEnd() {}
   // Sends a GET of address through the page's own XMLHttpRequest in its main world, so the page's scripts sign it.
   virtual void SendRequestFromPage(const Text& /*address*/) {}
-  // Shows the browser in a window of its own, titled kVerificationTitle, for a person to complete the service's
-  // check; hiding puts it back out of sight.
+  // Shows the page live in a window of its own, titled kVerificationTitle, for a person to complete the service's
+  // check; hiding puts the page back out of sight.
   virtual void ShowVerificationWindow() {}
   virtual void HideVerificationWindow() {}
 
@@ -146,6 +152,9 @@ class GuiRuntime {
   std::shared_ptr<void> listingState;
 };
 
+inline constexpr char kMainWindowCaption[] = "TavrimoV1.0";
 inline constexpr char kVerificationTitle[] = "请完成验证";
+inline constexpr char kNoBrowserMessage[] = "未找到Chromium浏览器，请先安装chromium";
+inline constexpr char kBrowserLostMessage[] = "浏览器意外退出，请重试";
 
 }  // namespace tavrimo

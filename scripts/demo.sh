@@ -23,5 +23,5 @@ echo "Paste one link (each generation of homepage has a short link and a homepag
 echo "edit box and press 开始获取. The 2018 homepage lists 5 videos, the 2020 one 30 posts in two pages,"
 echo "today's 41 posts in three pages (image posts among them); the last link shows a verification first."
 echo "Right-click the list for preview and download."
-if [[ $(id -u) -eq 0 ]]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+
 build/app/tavrimo

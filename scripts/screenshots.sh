@@ -14,8 +14,6 @@ ffmpeg -y -loglevel error -f lavfi -i "gradients=size=320x440:duration=3:rate=15
   -c:v libx264 -pix_fmt yuv420p "$work/clip.mp4"
 
 mkdir -p docs/screenshots
-export QTWEBENGINE_DISABLE_SANDBOX=1
-export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking"
 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb \
   "$build/tests/gui/tavrimo_screenshots" docs/screenshots "$work/clip.mp4" 2> "$work/log" || {
   cat "$work/log" >&2

@@ -8,8 +8,6 @@ scripts/install-deps.sh
 jobs=$(nproc)
 
 export QT_QPA_PLATFORM=offscreen
-export QTWEBENGINE_DISABLE_SANDBOX=1
-export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking"
 
 build() {  # build DIR [cmake options...]
   local dir=$1; shift

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "platform/gui/browser_control.h"
 #include "ui/progress_delegate.h"
 #include "ui/transparent_label.h"
 #include "ui/video_list_model.h"
@@ -88,21 +87,6 @@ void MainWindow::BuildControls(VideoListStore& store) {
   });
   connect(model_, &VideoListModel::RowEnded, this,
           [this](int row) { videoList_->scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible); });
-
-  // Out of sight below the list, mostly outside the client area: it only needs to load pages and run their scripts.
-  browser_ = new BrowserControl(this);
-  browser_->setObjectName(QStringLiteral("Web浏览器1"));
-  browser_->setGeometry(0, 336, 368, 304);
-  browser_->lower();
-  browser_->requestHandler = [this](const QString& address) {
-    if (onBrowserRequest) onBrowserRequest(address.toStdString());
-  };
-  browser_->answerHandler = [this](const QString& address, const QString& body) {
-    if (onPageAnswer) onPageAnswer(address.toStdString(), body.toStdString());
-  };
-  browser_->loadedHandler = [this](const QString& address) {
-    if (onPageLoaded) onPageLoaded(address.toStdString());
-  };
 }
 
 void MainWindow::BuildMenu() {

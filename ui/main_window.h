@@ -1,4 +1,4 @@
-// The main window (MainWindow): homepage link, start button, video list with its popup menu, hidden browser.
+// The main window (MainWindow): homepage link, start button, video list with its popup menu.
 #pragma once
 
 #include <QWidget>
@@ -15,7 +15,6 @@ class QTableView;
 
 namespace tavrimo {
 
-class BrowserControl;
 class VideoListModel;
 
 // Built from the fixed design; every control's objectName() is its design name. The On... members are the
@@ -38,17 +37,12 @@ class MainWindow : public QWidget {
   std::function<void()> onPreviewChosen;      // "视频预览"
   std::function<void()> onDownloadAllChosen;  // "全部下载"
   std::function<void()> onAboutChosen;        // "关于"
-  std::function<void(const Text& address)> onBrowserRequest;  // Web浏览器1 resource request
-  // The page's own answer to one of its requests, and the end of a page's load.
-  std::function<void(const Text& address, const Text& body)> onPageAnswer;
-  std::function<void(const Text& address)> onPageLoaded;
 
   QLabel* LinkLabel() const { return linkLabel_; }
   QLineEdit* HomepageLinkEdit() const { return homepageLinkEdit_; }
   QPushButton* StartButton() const { return startButton_; }
   QTableView* VideoListView() const { return videoList_; }
   VideoListModel* VideoList() const { return model_; }
-  BrowserControl* Browser() const { return browser_; }
   QMenu* PopupMenu() const { return popupMenu_; }
 
   // Pops up the menu "菜单" at the mouse cursor and returns at once.
@@ -71,7 +65,6 @@ class MainWindow : public QWidget {
   QPushButton* startButton_ = nullptr;
   QTableView* videoList_ = nullptr;
   VideoListModel* model_ = nullptr;
-  BrowserControl* browser_ = nullptr;
   QMenu* popupMenu_ = nullptr;
 };
 

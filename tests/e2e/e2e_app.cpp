@@ -14,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-#include <QWebEngineView>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +22,8 @@
 #include "app/core_bindings.h"
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
-#include "platform/gui/browser_control.h"
+#include "app/app_shell.h"
+#include "platform/browser/chromium_browser.h"
 #include "platform/gui/player_control.h"
 #include "ui/main_window.h"
 #include "ui/player_window.h"
@@ -58,6 +58,8 @@ AppUnderTest::AppUnderTest() {
     BindCoreHandlers(created, *runtime_);
     OnMainWindowCreated();
   });
+  runtime_->StartBrowser(BrowserDataDirectory());
+  ProcessEventsUntil([this] { return runtime_->Browser().CurrentState() != ChromiumBrowser::State::kStarting; }, 60s);
 }
 
 AppUnderTest& AppUnderTest::Get() {
@@ -246,12 +248,14 @@ void E2eTest::TearDown() {
   EXPECT_TRUE(WaitForPoolStopped(120s)) << "a download run did not end";
   boxes->CloseAll();
   EXPECT_TRUE(ProcessEventsUntil([this] { return !boxes->AnyOpen(); }, 10s));
-  // The page is gone once the blank one has loaded: only then can no request of it reach the next test.
-  QWebEngineView* view = Window().Browser()->View();
-  QSignalSpy loads(view, &QWebEngineView::loadFinished);
-  Window().Browser()->OpenAddress(QStringLiteral("about:blank"));
-  EXPECT_TRUE(ProcessEventsUntil([&] { return !loads.isEmpty() && view->url().toString() == "about:blank"; }, 30s))
+  // The page is gone once the blank one has loaded: only then can no request of it reach the next test. Its
+  // cookies go with it, so that no test signs in for the next one.
+  const std::uint64_t loadsBefore = Browser().LoadsFinished();
+  Browser().Navigate("about:blank");
+  EXPECT_TRUE(ProcessEventsUntil(
+      [&] { return Browser().LoadsFinished() > loadsBefore && Browser().PageAddress() == "about:blank"; }, 30s))
       << "the blank page did not load";
+  Browser().ClearSiteData(service.BaseUrl());
   Store().DeleteAllRows();
   Window().VideoListView()->clearSelection();
   ProcessEventsUntil([this] { return Window().VideoList()->rowCount() == 0; }, 10s);
@@ -259,6 +263,8 @@ void E2eTest::TearDown() {
   if (usesDayFolder) RemoveDayFolder();
   service.Stop();
 }
+
+ChromiumBrowser& E2eTest::Browser() { return AppUnderTest::Get().Runtime().Browser(); }
 
 void E2eTest::TypeLinkAndClickStart(const std::string& link) {
   QLineEdit* edit = Window().HomepageLinkEdit();

@@ -23,6 +23,7 @@
 
 namespace tavrimo {
 
+class ChromiumBrowser;
 class MainWindow;
 class QtGuiRuntime;
 
@@ -158,6 +159,7 @@ class E2eTest : public ::testing::Test {
   void TearDown() override;
 
   MainWindow& Window() { return AppUnderTest::Get().Window(); }
+  ChromiumBrowser& Browser();
   VideoListStore& Store() { return AppUnderTest::Get().Store(); }
 
   // Types link into 编辑框_个人主页链接 and clicks 按钮_开始获取.

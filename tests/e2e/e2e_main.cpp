@@ -1,5 +1,5 @@
-// Test main of the end-to-end tests: a headless QApplication set up as the program sets up its own (offscreen,
-// Qt WebEngine without sandbox or GPU, the pending-event hooks), around GoogleTest.
+// Test main of the end-to-end tests: a headless QApplication set up as the program sets up its own (offscreen, data
+// folders of its own, the pending-event hooks), around GoogleTest.
 #include <gtest/gtest.h>
 
 #include <QApplication>

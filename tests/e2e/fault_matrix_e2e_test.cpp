@@ -6,7 +6,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
-#include <QWebEngineView>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -14,7 +13,7 @@
 
 #include "app/globals.h"
 #include "e2e_app.h"
-#include "platform/gui/browser_control.h"
+#include "platform/browser/chromium_browser.h"
 #include "ui/main_window.h"
 #include "ui/video_list_model.h"
 
@@ -168,15 +167,13 @@ TEST_F(ListAnswerFaultTest, EveryAnswerEndsInTheRightRowsOrInParseFailed) {
     const std::size_t boxesBefore = boxes->WithText(kParseFailed).size();
     QElapsedTimer clock;
     clock.start();
-    QWebEngineView* view = Window().Browser()->View();
-    QSignalSpy loads(view, &QWebEngineView::loadFinished);
+    const std::uint64_t loadsBefore = Browser().LoadsFinished();
     const std::size_t logBefore = service.RequestLog().size();
     TypeLinkAndClickStart(TypedHomepageLink(service, "3001"));
     // The page's request and the program's own, then the program's answer handled. When they do not come, what the
     // browser and the service saw since the click tells where the road stopped.
     ASSERT_TRUE(ProcessEventsUntil([&] { return RequestsTo(kListPath) >= listRequestsBefore + 2; }, 60s))
-        << "page " << view->url().toString().toStdString() << ", loads finished " << loads.size()
-        << (loads.isEmpty() ? "" : loads.last().at(0).toBool() ? " (last ok)" : " (last failed)")
+        << "page " << Browser().PageAddress() << ", loads finished " << Browser().LoadsFinished() - loadsBefore
         << "; requests since the click:" << [&] {
              std::string seen;
              const std::vector<std::string> log = service.RequestLog();
@@ -232,14 +229,13 @@ TEST_F(ShortLinkPageFaultTest, OnlyTheFirstDoubleQuotedAnchorIsOpened) {
        2},
       {"short link answering 404", StatusFault(404), 0},
   };
-  QWebEngineView* view = Window().Browser()->View();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     service.ClearFaults();
     service.SetFault("/s/3101", c.page);
     const int homepagesBefore = RequestsTo("/share/user/");
     const std::size_t boxesBefore = boxes->Seen().size();
-    QSignalSpy loads(view, &QWebEngineView::loadFinished);
+    const std::uint64_t loadsBefore = Browser().LoadsFinished();
     TypeLinkAndClickStart(service.ShortLink("3101"));
     if (c.rows > 0) {
       ASSERT_TRUE(WaitForSettledRows(c.rows)) << "rows: " << Store().RowCount();
@@ -250,7 +246,7 @@ TEST_F(ShortLinkPageFaultTest, OnlyTheFirstDoubleQuotedAnchorIsOpened) {
     } else {
       // The decision is made in the click: once its box is gone and the blank page has loaded, nothing else opens.
       ASSERT_TRUE(ProcessEventsUntil([&] { return boxes->Seen().size() > boxesBefore && !boxes->AnyOpen(); }, 30s));
-      ASSERT_TRUE(ProcessEventsUntil([&] { return !loads.isEmpty() && view->url().toString() == "about:blank"; }, 30s));
+      ASSERT_TRUE(ProcessEventsUntil([&] { return Browser().LoadsFinished() > loadsBefore && Browser().PageAddress() == "about:blank"; }, 30s));
       EXPECT_EQ(boxes->Seen().back().text, kNoHomepageLink);
       EXPECT_EQ(boxes->Seen().size(), boxesBefore + 1);
       EXPECT_EQ(RequestsTo("/share/user/"), homepagesBefore) << "a homepage was opened";

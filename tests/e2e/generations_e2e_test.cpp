@@ -4,18 +4,15 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 
 #include "app/qt_gui_runtime.h"
 #include "e2e_app.h"
-#include "platform/gui/browser_control.h"
+#include "platform/browser/chromium_browser.h"
+#include "ui/live_view_window.h"
 #include "ui/main_window.h"
-#include "ui/verification_window.h"
 #include "ui/video_list_model.h"
 
 namespace tavrimo::e2e {
@@ -130,14 +127,8 @@ TEST_F(GenerationsE2eTest, TodayHomepageListedThroughFetchAndOpenedAsTyped) {
 
 // A page that does not react to being scrolled: after 3 s the program sends each next page through the page itself.
 TEST_F(GenerationsE2eTest, APageDeafToScrollingIsPagedThroughItsOwnRequests) {
-  QWebEngineScript deaf;
-  deaf.setName(QStringLiteral("test-deaf-to-scrolling"));
-  deaf.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  deaf.setWorldId(QWebEngineScript::MainWorld);
-  deaf.setSourceCode(QStringLiteral(
-      "window.addEventListener('scroll', function (e) { e.stopImmediatePropagation(); }, true);"));
-  QWebEngineScriptCollection& scripts = Window().Browser()->View()->page()->scripts();
-  scripts.insert(deaf);
+  Browser().AddScriptOnNewDocument(
+      "window.addEventListener('scroll', function (e) { e.stopImmediatePropagation(); }, true);");
   for (const GenerationCase* c : {&kToday, &k2020}) {
     SCOPED_TRACE(c->name);
     const FakeUser user = Renumbered(c->user(40000, ""), '5');
@@ -161,7 +152,26 @@ TEST_F(GenerationsE2eTest, APageDeafToScrollingIsPagedThroughItsOwnRequests) {
     }
     EXPECT_GE(laterPages, c->pages - 1);
   }
-  scripts.remove(deaf);
+  Browser().RemoveScriptsOnNewDocument();
+}
+
+// The old page asks for a list page as it goes away, after the new listing has begun: that request is the old
+// page's and never lists anything.
+TEST_F(GenerationsE2eTest, ALateRequestOfTheOldPageNeverCountsForTheNewListing) {
+  FakeUser first = Renumbered(fake::DemoUser2020(40000, ""), '6');
+  first.lateListRequest = true;
+  const FakeUser second = Renumbered(fake::DemoUser2020(40000, ""), '7');
+  service.AddUser(k2020.secUid, first);
+  service.AddUser(k2020.otherSecUid, second);
+  TypeLinkAndClickStart(service.ProfileShortLink(k2020.secUid));
+  ASSERT_TRUE(WaitForSettledRows(static_cast<int>(first.videos.size()), 60s, 1500ms)) << Store().RowCount();
+  const std::string firstPage = "sec_uid=" + std::string(k2020.secUid);
+  const int firstPagesBefore = RequestsTo("/web/api/v2/aweme/post/", firstPage);
+  TypeLinkAndClickStart(service.ProfileShortLink(k2020.otherSecUid));
+  ASSERT_TRUE(WaitForSettledRows(static_cast<int>(second.videos.size()), 60s, 4s)) << Store().RowCount();
+  ExpectListed(second, k2020.pageSize);
+  EXPECT_GT(RequestsTo("/web/api/v2/aweme/post/", firstPage), firstPagesBefore) << "the old page's late request came";
+  EXPECT_TRUE(boxes->Seen().empty());
 }
 
 TEST_F(GenerationsE2eTest, ASecondClickDuringPagingListsOnlyTheNewHomepage) {
@@ -184,33 +194,36 @@ TEST_F(GenerationsE2eTest, ASecondClickDuringPagingListsOnlyTheNewHomepage) {
   }
 }
 
-TEST_F(GenerationsE2eTest, CheckWindowLendsTheBrowserAndClosingItGivesUpQuietly) {
+TEST_F(GenerationsE2eTest, CheckWindowShowsThePageLiveTakesAPersonsDragAndClosingItGivesUpQuietly) {
   FakeUser checked = Renumbered(fake::DemoUserToday(40000, ""), '4');
   checked.verification = true;
   service.AddUser(fake::kDemoSecUidChecked, checked);
   QtGuiRuntime& runtime = AppUnderTest::Get().Runtime();
-  auto shown = [&] {
-    return runtime.VerificationWindowOf() != nullptr && runtime.VerificationWindowOf()->isVisible();
-  };
+  auto shown = [&] { return runtime.LiveViewOf() != nullptr && runtime.LiveViewOf()->isVisible(); };
 
   // Given up: the window closed by the person ends the listing without a message.
   TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidChecked));
   ASSERT_TRUE(ProcessEventsUntil(shown, 40s)) << "no check window";
-  EXPECT_EQ(runtime.VerificationWindowOf()->windowTitle().toStdString(), "请完成验证");
-  EXPECT_TRUE(runtime.VerificationWindowOf()->HoldsBrowser());
-  runtime.VerificationWindowOf()->close();
-  EXPECT_EQ(Window().Browser()->parentWidget(), &Window()) << "the browser went back to the main window";
-  ASSERT_TRUE(ProcessEventsUntil([&] { return Window().Browser()->PageAddress() == "about:blank"; }, 10s));
+  EXPECT_EQ(runtime.LiveViewOf()->windowTitle().toStdString(), "请完成验证");
+  runtime.LiveViewOf()->close();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Browser().PageAddress() == "about:blank"; }, 10s));
   EXPECT_EQ(Store().RowCount(), 0);
   EXPECT_EQ(service.ListRequests(), 0);
   EXPECT_TRUE(boxes->Seen().empty());
 
-  // Completed: the person passes the check in the window; the list requests come, the window goes, all is listed.
+  // Completed: the person drags the check's slider in the window with the mouse; the list requests come, the
+  // window goes, all is listed.
   TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidChecked));
   ASSERT_TRUE(ProcessEventsUntil(shown, 40s)) << "no check window";
-  Window().Browser()->View()->page()->runJavaScript(QStringLiteral("document.getElementById('verify').click();"));
+  LiveViewWindow* view = runtime.LiveViewOf();
+  const int framesBefore = view->FramesShown();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return view->FramesShown() > framesBefore; }, 20s)) << "no picture of the page";
+  view->grab().save(QStringLiteral("live_view_check.png"));
+  // The slider's knob sits at (20..60, 100..140) of the page, which the window shows at its own size.
+  QTest::mousePress(view, Qt::LeftButton, {}, QPoint(40, 120));
+  for (int x = 60; x <= 320; x += 26) QTest::mouseMove(view, QPoint(x, 120));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(320, 120));
   ASSERT_TRUE(ProcessEventsUntil([&] { return !shown(); }, 20s)) << "the window stayed";
-  EXPECT_EQ(Window().Browser()->parentWidget(), &Window());
   ASSERT_TRUE(WaitForSettledRows(static_cast<int>(checked.videos.size()), 60s, 1500ms)) << Store().RowCount();
   ExpectListed(checked, 18);
   EXPECT_EQ(service.VerificationsCompleted(), 1);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "e2e_app.h"
+#include "platform/browser/chromium_browser.h"
 #include "ui/main_window.h"
 #include "ui/video_list_model.h"
 
@@ -134,8 +135,8 @@ TEST_F(ListingE2eTest, MeasuresClickToListTimes) {
   service.AddUser("1001", MixedUser());
   QElapsedTimer clock;
   qint64 signedAt = -1;
-  std::function<void(const Text&)> original = Window().onBrowserRequest;
-  Window().onBrowserRequest = [&](const Text& address) {
+  std::function<void(const Text&)> original = Browser().onRequest;
+  Browser().onRequest = [&](const Text& address) {
     if (signedAt < 0 && address.find("_signature=") != Text::npos) signedAt = clock.elapsed();
     original(address);
   };
@@ -158,7 +159,7 @@ TEST_F(ListingE2eTest, MeasuresClickToListTimes) {
     ASSERT_TRUE(WaitForSettledRows(4, 5s, 300ms));
     EXPECT_EQ(Cells(Rows()), Cells(ExpectedRows(MixedUser(), service)));
   }
-  Window().onBrowserRequest = original;
+  Browser().onRequest = original;
   std::printf("listing.click_to_list_ms: %lld (median of %zu; runs %s)\n", static_cast<long long>(MedianOf(toList)),
               toList.size(), JoinedValues(toList).c_str());
   std::printf("listing.click_to_signed_request_ms: %lld (median; runs %s)\n",

@@ -7,10 +7,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWebEngineView>
 
 #include "e2e_app.h"
-#include "platform/gui/browser_control.h"
+#include "platform/browser/chromium_browser.h"
 #include "ui/main_window.h"
 
 namespace tavrimo::e2e {
@@ -65,17 +64,17 @@ TEST_F(PastedLinkE2eTest, NoLinkOrUnreachableShortLinkShowsTheTimedBoxAndOpensNo
   service.AddUser("2001", TwoVideos());
   const std::string cases[] = {"", "abc", "http://", "javascript:alert(1)", "file:///etc/passwd",
                                "ftp://127.0.0.1/x", "http://127.0.0.1:1/s/x/"};
-  QWebEngineView* view = Window().Browser()->View();
   for (const std::string& pasted : cases) {
     SCOPED_TRACE(pasted);
     TypeLinkAndClickStart(service.ShortLink("2001"));
     ASSERT_TRUE(WaitForSettledRows(2));
     const std::size_t seenBefore = boxes->Seen().size();
-    QSignalSpy loads(view, &QWebEngineView::loadFinished);
+    const std::uint64_t loadsBefore = Browser().LoadsFinished();
     PasteAndClickStart(pasted);
     ASSERT_TRUE(ProcessEventsUntil([&] { return boxes->Seen().size() > seenBefore && !boxes->AnyOpen(); }, 30s));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !loads.isEmpty() && view->url().toString() == "about:blank"; }, 30s))
-        << "the old page was not replaced by a blank one: " << view->url().toString().toStdString();
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return Browser().LoadsFinished() > loadsBefore && Browser().PageAddress() == "about:blank"; }, 30s))
+        << "the old page was not replaced by a blank one: " << Browser().PageAddress();
     const std::vector<SeenBox> seen = boxes->Seen();
     ASSERT_EQ(seen.size(), seenBefore + 1);
     EXPECT_EQ(seen.back().text, kNoHomepageLink);

@@ -94,11 +94,13 @@ constexpr char kPageHelpersJs[] =
 
 constexpr char kPageStyle[] =
     "<style>body { font-family: sans-serif; } .post { height: 480px; border-bottom: 1px solid #ccc; }\n"
-    "#captcha { padding: 40px; }</style>\n";
+    "#captcha { position: fixed; left: 0; top: 0; width: 360px; height: 200px; padding: 20px; background: #fff; }\n"
+    "#track { position: absolute; left: 20px; top: 100px; width: 300px; height: 40px; background: #eee; }\n"
+    "#knob { position: absolute; left: 0; top: 0; width: 40px; height: 40px; background: #36c; }</style>\n";
 
 // The 2020 homepage: its script signs with _signature (the same for every page of a user) and pages by
 // max_cursor; nothing wraps XMLHttpRequest, so a list request without _signature is refused with 403.
-std::string Page2020Html(const std::string& secUid) {
+std::string Page2020Html(const std::string& secUid, bool lateListRequest) {
   return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>抖音-原创音乐短视频社区</title>\n" +
          std::string(kPageStyle) + "</head>\n<body><ul id=\"posts\"></ul>\n<script>\n" + kPageHelpersJs +
          "var secUid = " + JsonString(secUid) + ";\n"
@@ -113,13 +115,18 @@ std::string Page2020Html(const std::string& secUid) {
          "    render(a.aweme_list || []); cursor = a.max_cursor; hasMore = !!a.has_more; }); }\n"
          "window.addEventListener('load', function () {\n"
          "  getXhr('/web/api/v2/user/info/?sec_uid=' + encodeURIComponent(secUid)); more(); });\n"
-         "onScrolledToEnd(more);\n"
+         "onScrolledToEnd(more);\n" +
+         (lateListRequest ? "window.addEventListener('pagehide', function () {\n"
+                            "  fetch('/web/api/v2/aweme/post/?sec_uid=' + encodeURIComponent(secUid) +\n"
+                            "      '&count=21&max_cursor=0&aid=1128&_signature=' + sign(secUid), {keepalive: true}); });\n"
+                          : "") +
          "</script></body></html>\n";
 }
 
 // Today's security script. It wraps XMLHttpRequest.prototype.open and fetch; every address under /aweme/v1/web/
 // leaves with msToken (one per page load) and a_bogus = bogus(query, navigator.userAgent, counter) appended last.
-// bogus() must match FakeVideoService::ABogus.
+// bogus() must match FakeVideoService::ABogus. Like the service's, it signs nothing for a browser that says it is
+// automated (navigator.webdriver) or headless (its User-Agent): those requests leave unsigned and are refused.
 constexpr char kSecurityJs[] =
     "(function () {\n"
     "  var counter = 0;\n"
@@ -134,6 +141,7 @@ constexpr char kSecurityJs[] =
     "      b = Math.imul(b ^ c, 0x5bd1e995) >>> 0; b = (b ^ (b >>> 15)) >>> 0; }\n"
     "    return hex8(a) + hex8(b) + '-' + n; }\n"
     "  function signed(address) {\n"
+    "    if (navigator.webdriver || /Headless/.test(navigator.userAgent)) return address;\n"
     "    var u; try { u = new URL(address, location.href); } catch (e) { return address; }\n"
     "    if (u.origin !== location.origin || u.pathname.indexOf('/aweme/v1/web/') !== 0) return address;\n"
     "    var query = (u.search ? u.search.slice(1) + '&' : '') + 'msToken=' + msToken;\n"
@@ -157,7 +165,7 @@ std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
          "<script src=\"/static/secsdk.js\"></script>\n" +
          std::string(kPageStyle) +
          "</head>\n<body><div id=\"captcha\" style=\"display:none\">请完成下列验证后继续\n"
-         "  <button id=\"verify\">按住左边按钮拖动完成上方拼图</button></div>\n"
+         "  <div id=\"track\"><div id=\"knob\"></div></div>按住左边按钮拖动完成上方拼图</div>\n"
          "<div id=\"profile\"></div><ul id=\"posts\"></ul>\n<script>\n" +
          kPageHelpersJs + "var secUid = " + JsonString(secUid) + ";\n" +
          "var needsCheck = " + (user.verification ? "true" : "false") + ";\n" +
@@ -182,7 +190,14 @@ std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
          "  getXhr('/aweme/v1/web/aweme/favorite/?' + common + '&sec_user_id=' + encodeURIComponent(secUid) +\n"
          "      '&max_cursor=0&min_cursor=0&count=18');\n"
          "  more(); }\n"
-         "document.getElementById('verify').addEventListener('click', function () {\n"
+         // The check: the knob must be dragged to the end of its track by a person's (trusted) mouse.
+         "var knob = document.getElementById('knob'), track = document.getElementById('track'), dragFrom = -1;\n"
+         "knob.addEventListener('mousedown', function (e) { if (e.isTrusted) dragFrom = e.clientX; });\n"
+         "window.addEventListener('mousemove', function (e) { if (dragFrom < 0 || !e.isTrusted) return;\n"
+         "  knob.style.left = Math.max(0, Math.min(e.clientX - dragFrom, track.clientWidth - knob.offsetWidth)) + 'px'; });\n"
+         "window.addEventListener('mouseup', function (e) { if (dragFrom < 0) return;\n"
+         "  var done = e.isTrusted && e.clientX - dragFrom >= track.clientWidth - knob.offsetWidth - 4; dragFrom = -1;\n"
+         "  if (!done) { knob.style.left = '0px'; return; }\n"
          "  getFetch('/captcha/verify?sec_uid=' + encodeURIComponent(secUid), function () {\n"
          "    document.getElementById('captcha').style.display = 'none'; start(); }); });\n"
          "window.addEventListener('load', function () {\n"
@@ -275,7 +290,7 @@ bool FakeVideoService::ServeGenerationHomepage(const std::string& userId, httpli
     SetFound(res, ProfileLink(userId));
   } else {
     res.status = 200;
-    res.set_content(Page2020Html(userId), "text/html; charset=utf-8");
+    res.set_content(Page2020Html(userId, user->lateListRequest), "text/html; charset=utf-8");
   }
   return true;
 }

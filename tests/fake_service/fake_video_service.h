@@ -64,6 +64,7 @@ struct FakeUser {
   HasMoreForm hasMoreForm = HasMoreForm::kNumber;
   bool verification = false;               // today: the page shows a check and asks for no list until it is done
   bool listThroughFetch = false;           // today: the page asks for its list with fetch instead of XMLHttpRequest
+  bool lateListRequest = false;            // 2020: as the page goes away, it asks for its first list page once more
 };
 
 struct Fault {

@@ -8,9 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -19,7 +16,6 @@
 
 #include "fixtures/test_clip.h"
 #include "gui_test_support.h"
-#include "platform/gui/browser_control.h"
 #include "platform/gui/player_control.h"
 #include "ui/main_window.h"
 
@@ -53,64 +49,6 @@ class LocalServer {
   std::thread thread_;
   int port_ = 0;
 };
-
-constexpr char kHomepage[] = R"(<!doctype html><html><head><title>loading</title></head><body>
-<script>
-  var request = new XMLHttpRequest();
-  request.onload = function () { document.title = 'answered:' + request.responseText; };
-  request.open('GET', '/web/api/v2/aweme/post/?user_id=1234567890&count=21&_signature=ab%2Fcd_EF');
-  request.send();
-</script></body></html>)";
-
-TEST(BrowserControl, ReportsEveryRequestOfThePageOnTheGuiThreadWithoutHoldingItUp) {
-  LocalServer server;
-  std::atomic<int> listRequests{0};
-  server.Routes().Get("/share/user/1234567890", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(kHomepage, "text/html");
-  });
-  server.Routes().Get("/web/api/v2/aweme/post/", [&](const httplib::Request&, httplib::Response& response) {
-    listRequests.fetch_add(1);
-    response.set_content("ok", "text/plain");
-  });
-  ASSERT_TRUE(server.Start());
-
-  VideoListStore store;
-  MainWindow window(store);
-  std::vector<Text> reported;
-  bool allOnGuiThread = true;
-  window.onBrowserRequest = [&](const Text& address) {
-    allOnGuiThread = allOnGuiThread && QThread::currentThread() == window.thread();
-    reported.push_back(address);
-  };
-  window.show();
-
-  BrowserControl* browser = window.Browser();
-  const std::string homepage = server.Url("/share/user/1234567890?share_type=link");
-  const std::string signedRequest = server.Url("/web/api/v2/aweme/post/?user_id=1234567890&count=21&_signature=ab%2Fcd_EF");
-  browser->OpenAddress(QString::fromStdString(homepage));
-  QWebEnginePage* page = browser->View()->page();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return page->title().startsWith(QStringLiteral("answered:")); }, 60s))
-      << page->title().toStdString();
-  ProcessEventsUntil([&] { return std::count(reported.begin(), reported.end(), signedRequest) > 0; }, 10s);
-
-  // The page's own request went through unchanged and got the server's answer.
-  EXPECT_EQ(page->title().toStdString(), "answered:ok");
-  EXPECT_EQ(listRequests.load(), 1);
-  EXPECT_TRUE(allOnGuiThread);
-  ASSERT_FALSE(reported.empty());
-  EXPECT_EQ(reported.front(), homepage);
-  EXPECT_EQ(std::count(reported.begin(), reported.end(), signedRequest), 1) << "full address text, as requested";
-}
-
-TEST(BrowserControl, UsesItsOwnOffTheRecordProfile) {
-  BrowserControl browser;
-  QWebEngineProfile* profile = browser.View()->page()->profile();
-  EXPECT_TRUE(profile->isOffTheRecord());
-  EXPECT_NE(profile, QWebEngineProfile::defaultProfile());
-  EXPECT_EQ(profile->persistentCookiesPolicy(), QWebEngineProfile::NoPersistentCookies);
-  browser.OpenAddress(QString());  // nothing to open: nothing happens
-  EXPECT_TRUE(browser.View()->url().isEmpty());
-}
 
 // The bytes of the test clip made in directory; empty when ffmpeg is missing or fails.
 QByteArray TestClipBytes(const QTemporaryDir& directory) {

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QThread>
-#include <QWebEngineView>
 #include <QLineEdit>
 #include <QTimer>
 #include <atomic>
@@ -18,12 +17,13 @@
 #include <set>
 #include <thread>
 
+#include "app/app_shell.h"
 #include "app/qt_gui_runtime.h"
+#include "platform/browser/chromium_browser.h"
 #include "app/qt_window_system.h"
 #include "download/timed_message_box.h"
 #include "gui_test_support.h"
 #include "platform/kernel/pending_events.h"
-#include "platform/gui/browser_control.h"
 #include "ui/main_window.h"
 #include "util/local_time.h"
 #include "ui/video_list_model.h"
@@ -295,12 +295,23 @@ TEST(QtGuiRuntime, ReachesTheMainWindowsControlsFromAnyThread) {
   EXPECT_EQ(runtime.HomepageLinkText(), MainWindow::kSampleLink);
   window.HomepageLinkEdit()->setText(QStringLiteral("http://127.0.0.1:9/short/"));
   EXPECT_EQ(OnWorkerThread([&] { return runtime.HomepageLinkText(); }), "http://127.0.0.1:9/short/");
+  // The browser: an address opened from a worker thread leaves as the page's first request, reported on the GUI
+  // thread.
   std::vector<Text> requested;
-  window.onBrowserRequest = [&](const Text& address) { requested.push_back(address); };
-  runtime.OpenInBrowser("http://127.0.0.1:9/share/user/1?share_type=link");
-  EXPECT_TRUE(ProcessEventsUntil([&] { return !requested.empty(); }, 30s));
+  bool allOnGuiThread = true;
+  runtime.Browser().onRequest = [&](const Text& address) {
+    allOnGuiThread = allOnGuiThread && QThread::currentThread() == window.thread();
+    requested.push_back(address);
+  };
+  runtime.StartBrowser(BrowserDataDirectory());
+  OnWorkerThread([&] {
+    runtime.OpenInBrowser("http://127.0.0.1:9/share/user/1?share_type=link");
+    return 0;
+  });
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !requested.empty(); }, 60s));
   ASSERT_FALSE(requested.empty());
   EXPECT_EQ(requested.front(), "http://127.0.0.1:9/share/user/1?share_type=link");
+  EXPECT_TRUE(allOnGuiThread);
 
   // The modal box: the main window's caption as title, one OK button, returns when it is closed.
   QString seenTitle, seenText;

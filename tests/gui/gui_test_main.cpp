@@ -1,4 +1,4 @@
-// Test main for the Qt tests: a headless QApplication (offscreen, Qt WebEngine without sandbox or GPU) around
+// Test main for the Qt tests: a headless QApplication (offscreen, with data and settings folders of its own) around
 // GoogleTest, with the program's pending-event hooks installed.
 #include <gtest/gtest.h>
 

@@ -3,22 +3,21 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <chrono>
 #include <functional>
 
 namespace tavrimo::testing {
 
-// Sets the process up as the Qt tests run it: offscreen, Qt WebEngine without sandbox or GPU (the same settings the
-// test registration passes, for runs of a binary by hand) and shared OpenGL contexts. Call before the
-// QApplication exists.
+// Sets the process up as the Qt tests run it: offscreen (the same setting the test registration passes, for runs of
+// a binary by hand), with per-user data and settings folders of its own that go with the process, so that no test
+// reads or writes the user's (the browser's profile among them). Call before the QApplication exists.
 inline void PrepareHeadlessQt() {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  if (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty()) {
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
-  }
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  static QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
 }
 
 // Processes the GUI thread's events until done() is true or limit has passed; returns done().

@@ -51,7 +51,6 @@ bool Save(QWidget& window, const QDir& directory, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   if (argc != 2 && argc != 3) {
     std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY [CLIP]\n", argv[0]);

@@ -21,7 +21,6 @@
 #include "app/qt_gui_runtime.h"
 #include "download/preview.h"
 #include "gui_test_support.h"
-#include "platform/gui/browser_control.h"
 #include "platform/gui/player_control.h"
 #include "ui/about_text.h"
 #include "ui/about_window.h"
@@ -79,11 +78,9 @@ TEST_F(MainWindowTest, HasTheDesignedGeometryCaptionAndControls) {
                              {"编辑框_个人主页链接", QRect(136, 16, 280, 20), nullptr},
                              {"按钮_开始获取", QRect(432, 8, 80, 32), "开始获取"},
                              {"超级列表框1", QRect(-1, 48, 605, 296), nullptr},
-                             {"Web浏览器1", QRect(0, 336, 368, 304), nullptr},
                          });
-  EXPECT_NE(qobject_cast<BrowserControl*>(window.findChild<QWidget*>(QStringLiteral("Web浏览器1"))), nullptr);
-  // Mostly out of sight: only a strip at its top lies inside the client area.
-  EXPECT_LT(window.height() - 336, 304 / 8);
+  // The hidden browser is a process of its own, not a control of the window.
+  EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("Web浏览器1")), nullptr);
 }
 
 TEST_F(MainWindowTest, EditBoxHoldsASampleFullHomepageLink) {

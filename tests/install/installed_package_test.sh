@@ -32,7 +32,7 @@ deb=$(ls "$work"/pkg/tavrimo_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 echo "Recommends: $(dpkg-deb -f "$deb" Recommends)"
-for needed in libqt6webenginecore6 libqt6webenginecore6-bin libqt6multimedia6 libcurl4 libduktape207 \
+for needed in chromium libqt6multimedia6 libcurl4 libduktape207 \
               gstreamer1.0-libav libc6; do
   check "Depends names $needed" grep -q -E "(^|, )$needed( |,|$)" <<<"$depends"
 done
@@ -66,8 +66,7 @@ mkdir -p "$home"
 chmod -R a-w "$bin"
 day_before=$(date +%Y%m%d)
 run=(env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_VIDEOS_DIR HOME="$home"
-     QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
-     "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-background-networking"
+     QT_QPA_PLATFORM=offscreen
      LD_PRELOAD="$driver" TAVRIMO_DRIVER_LINK="$link" TAVRIMO_DRIVER_ROWS=$demo_rows
      TAVRIMO_DRIVER_REPORT="$work/report" "$bin/tavrimo")
 status=0

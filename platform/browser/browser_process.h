@@ -1,0 +1,35 @@
+// The browser as a child process: found on the PATH or named by TAVRIMO_BROWSER, started headless with its DevTools
+// pipe on fds 3 and 4, and ended with the tool whichever way the tool ends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace tavrimo::devtools {
+
+// The browser program to start: TAVRIMO_BROWSER when set and not empty, else the first of chromium,
+// chromium-browser, google-chrome and google-chrome-stable found on the PATH; "" when there is none.
+std::string FindBrowserExecutable();
+
+// The command line the browser is started with, after the program itself.
+std::vector<std::string> BrowserArguments(const std::string& profileDirectory, bool noSandbox);
+
+struct StartedProcess {
+  pid_t pid = -1;
+  int toBrowser = -1;    // our end of the browser's fd 3
+  int fromBrowser = -1;  // our end of the browser's fd 4
+  std::string error;     // why it did not start; pid is -1 then
+};
+
+// Starts executable with arguments in a process group of its own. The child is killed when the thread that calls
+// this ends, so call it from a thread that lives as long as the tool (the GUI thread).
+StartedProcess StartBrowserProcess(const std::string& executable, const std::vector<std::string>& arguments);
+
+// Waits up to timeoutMs for the process to end, reaping it; true when it has ended.
+bool WaitForExit(pid_t pid, int timeoutMs);
+// Kills the process group of pid (the browser and its helpers) and reaps the browser.
+void KillProcessGroup(pid_t pid);
+
+}  // namespace tavrimo::devtools

@@ -1,0 +1,559 @@
+// The hidden browser over its DevTools pipe.
+#include "platform/browser/chromium_browser.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/browser/browser_process.h"
+#include "platform/browser/devtools_base64.h"
+#include "platform/browser/devtools_connection.h"
+
+namespace tavrimo {
+namespace {
+
+using devtools::CommandResult;
+using devtools::Json;
+
+constexpr int kDefaultWidth = 1280;
+constexpr int kDefaultHeight = 800;
+// Navigations remembered for telling a request's listing; older ones only ever belong to ended listings.
+constexpr std::size_t kRememberedNavigations = 64;
+
+std::string WithoutHeadless(std::string agent) {
+  for (std::size_t at; (at = agent.find("Headless")) != std::string::npos;) agent.erase(at, 8);
+  return agent;
+}
+
+const char* MouseType(PageMouseInput::Type type) {
+  switch (type) {
+    case PageMouseInput::Type::kPress: return "mousePressed";
+    case PageMouseInput::Type::kRelease: return "mouseReleased";
+    case PageMouseInput::Type::kWheel: return "mouseWheel";
+    case PageMouseInput::Type::kMove: break;
+  }
+  return "mouseMoved";
+}
+
+const char* MouseButton(PageMouseInput::Button button) {
+  switch (button) {
+    case PageMouseInput::Button::kLeft: return "left";
+    case PageMouseInput::Button::kMiddle: return "middle";
+    case PageMouseInput::Button::kRight: return "right";
+    case PageMouseInput::Button::kNone: break;
+  }
+  return "none";
+}
+
+// The origin of an absolute address: scheme://host[:port]; "" when it has none.
+std::string OriginOf(const std::string& address) {
+  const std::size_t scheme = address.find("://");
+  if (scheme == std::string::npos || scheme == 0) return std::string();
+  const std::size_t end = address.find_first_of("/?#", scheme + 3);
+  return address.substr(0, end == std::string::npos ? address.size() : end);
+}
+
+}  // namespace
+
+struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
+  struct WantedAnswer {
+    std::string address;
+    std::uint64_t listing = 0;
+    std::int64_t bytes = 0;
+  };
+
+  explicit Impl(Post poster) : post(std::move(poster)) {}
+
+  // Runs routine later on the owner's thread, only while the browser object still exists.
+  void OnOwner(std::function<void(Impl&)> routine) {
+    std::weak_ptr<Impl> weak = weak_from_this();
+    post([weak, routine = std::move(routine)] {
+      std::shared_ptr<Impl> self = weak.lock();
+      if (!self) return;
+      try {
+        routine(*self);
+      } catch (const Json::exception&) {
+        // A message not of the protocol's shape is dropped; nothing of it reaches the tool.
+      }
+    });
+  }
+
+  // Sends a page command; done, when given, runs on the owner's thread.
+  void PageCommand(const std::string& method, Json params, std::function<void(Impl&, CommandResult)> done = {}) {
+    if (!connection || state != State::kReady) {
+      if (done) done(*this, CommandResult{false, {}, "browser not ready"});
+      return;
+    }
+    std::weak_ptr<Impl> weak = weak_from_this();
+    connection->Send(method, std::move(params), session, [weak, done = std::move(done)](CommandResult result) {
+      if (!done) return;
+      if (std::shared_ptr<Impl> self = weak.lock()) {
+        self->OnOwner([done, result = std::move(result)](Impl& impl) mutable { done(impl, std::move(result)); });
+      }
+    });
+  }
+
+  // Sends a command whose answer arrives on the owner's thread; used by the start-up steps.
+  void BrowserCommand(const std::string& method, Json params, const std::string& onSession,
+                      std::function<void(Impl&, CommandResult)> done) {
+    std::weak_ptr<Impl> weak = weak_from_this();
+    devtools::DevToolsConnection* target = connection.get();
+    target->Send(method, std::move(params), onSession, [weak, target, done = std::move(done)](CommandResult result) {
+      if (std::shared_ptr<Impl> self = weak.lock()) {
+        self->OnOwner([target, done, result = std::move(result)](Impl& impl) mutable {
+          if (impl.connection.get() == target) done(impl, std::move(result));
+        });
+      }
+    });
+  }
+
+  bool Start(const std::string& executable, const std::string& profileDirectory, bool noSandbox) {
+    if (state == State::kStarting || state == State::kReady) return true;
+    EndProcess(0);
+    startError.clear();
+    devtools::StartedProcess started =
+        devtools::StartBrowserProcess(executable, devtools::BrowserArguments(profileDirectory, noSandbox));
+    if (started.pid < 0) {
+      startError = started.error;
+      state = State::kFailed;
+      return false;
+    }
+    pid = started.pid;
+    state = State::kStarting;
+    connection = std::make_unique<devtools::DevToolsConnection>();
+    devtools::DevToolsConnection* opened = connection.get();
+    std::weak_ptr<Impl> weak = weak_from_this();
+    connection->onEvent = [weak, opened](const std::string& method, const Json& params, const std::string& on) {
+      if (std::shared_ptr<Impl> self = weak.lock()) {
+        self->OnOwner([opened, method, params, on](Impl& impl) {
+          if (impl.connection.get() == opened) impl.HandleEvent(method, params, on);
+        });
+      }
+    };
+    connection->onClosed = [weak, opened] {
+      if (std::shared_ptr<Impl> self = weak.lock()) {
+        self->OnOwner([opened](Impl& impl) {
+          if (impl.connection.get() == opened) impl.ConnectionLost("the browser closed its pipe");
+        });
+      }
+    };
+    connection->Open(started.toBrowser, started.fromBrowser);
+    AskVersion();
+    return true;
+  }
+
+  void StartFailed(const std::string& why) {
+    startError = why;
+    EndProcess(0);
+    state = State::kFailed;
+    if (onStarted) onStarted(false);
+  }
+
+  void AskVersion() {
+    BrowserCommand("Browser.getVersion", {}, "", [](Impl& impl, CommandResult result) {
+      if (!result.ok) return impl.StartFailed("Browser.getVersion: " + result.error);
+      {
+        std::lock_guard lock(impl.mutex);
+        impl.userAgent = WithoutHeadless(result.result.value("userAgent", std::string()));
+      }
+      impl.FindPage();
+    });
+  }
+
+  void FindPage() {
+    BrowserCommand("Target.getTargets", {}, "", [](Impl& impl, CommandResult result) {
+      if (!result.ok) return impl.StartFailed("Target.getTargets: " + result.error);
+      for (const Json& target : result.result.value("targetInfos", Json::array())) {
+        if (target.value("type", std::string()) == "page") return impl.Attach(target.value("targetId", std::string()));
+      }
+      impl.BrowserCommand("Target.createTarget", {{"url", "about:blank"}}, "", [](Impl& again, CommandResult made) {
+        if (!made.ok) return again.StartFailed("Target.createTarget: " + made.error);
+        again.Attach(made.result.value("targetId", std::string()));
+      });
+    });
+  }
+
+  void Attach(const std::string& targetId) {
+    BrowserCommand("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, "",
+                   [](Impl& impl, CommandResult result) {
+                     if (!result.ok) return impl.StartFailed("Target.attachToTarget: " + result.error);
+                     {
+                       std::lock_guard lock(impl.mutex);
+                       impl.session = result.result.value("sessionId", std::string());
+                     }
+                     impl.SetUpPage();
+                   });
+  }
+
+  // The page's domains, its identity and its frame; ready once every step has answered.
+  void SetUpPage() {
+    std::string agent;
+    {
+      std::lock_guard lock(mutex);
+      agent = userAgent;
+    }
+    const std::vector<std::pair<std::string, Json>> steps{
+        {"Page.enable", Json::object()},
+        {"Network.enable",
+         {{"maxResourceBufferSize", kMaxAnswerBytes + (1 << 20)}, {"maxTotalBufferSize", 4 * kMaxAnswerBytes}}},
+        {"Network.setUserAgentOverride", {{"userAgent", agent}, {"acceptLanguage", "zh-CN,zh"}}},
+        {"Page.getFrameTree", Json::object()},
+    };
+    auto remaining = std::make_shared<std::size_t>(steps.size());
+    auto failed = std::make_shared<bool>(false);
+    for (const auto& [method, params] : steps) {
+      BrowserCommand(method, params, session, [method, remaining, failed](Impl& impl, CommandResult result) {
+        if (*failed) return;
+        if (!result.ok) {
+          *failed = true;
+          return impl.StartFailed(method + ": " + result.error);
+        }
+        if (method == "Page.getFrameTree") {
+          impl.mainFrame = result.result.value("frameTree", Json::object()).value("frame", Json::object())
+                               .value("id", std::string());
+        }
+        if (--*remaining == 0) impl.BecomeReady();
+      });
+    }
+  }
+
+  void BecomeReady() {
+    state = State::kReady;
+    if (viewWidth != kDefaultWidth || viewHeight != kDefaultHeight) SetViewSize(viewWidth, viewHeight);
+    for (const std::string& source : documentScripts) AddScript(source);
+    if (onStarted) onStarted(true);
+    if (!pendingNavigation.empty()) {
+      const std::string address = std::move(pendingNavigation);
+      pendingNavigation.clear();
+      Navigate(address);
+    }
+  }
+
+  void ConnectionLost(const std::string& why) {
+    const State was = state;
+    EndProcess(0);
+    if (was == State::kStarting) {
+      startError = why;
+      state = State::kFailed;
+      if (onStarted) onStarted(false);
+    } else if (was == State::kReady) {
+      state = State::kLost;
+      if (onLost) onLost();
+    }
+  }
+
+  // Ends the browser process: asks it to close when graceMs > 0, kills what is left after that.
+  void EndProcess(int graceMs) {
+    if (connection && graceMs > 0 && state == State::kReady) {
+      connection->Send("Browser.close", {}, "", {});
+    }
+    if (pid > 0) {
+      if (graceMs > 0) devtools::WaitForExit(pid, graceMs);
+      devtools::KillProcessGroup(pid);  // what is left of it and its helpers
+    }
+    pid = -1;
+    if (connection) connection->Close();
+    connection.reset();
+    {
+      std::lock_guard lock(mutex);
+      session.clear();
+    }
+    wanted.clear();
+    navigations.clear();
+    scriptIds.clear();
+    if (state == State::kReady || state == State::kStarting) state = State::kStopped;
+  }
+
+  void Navigate(const std::string& address) {
+    if (state != State::kReady) {
+      pendingNavigation = address;
+      return;
+    }
+    PageCommand("Page.navigate", {{"url", address}});
+  }
+
+  std::uint64_t ListingOfLoader(const std::string& loaderId) const {
+    for (const auto& [loader, listing] : navigations) {
+      if (loader == loaderId) return listing;
+    }
+    return 0;
+  }
+
+  void HandleEvent(const std::string& method, const Json& params, const std::string& on) {
+    if (method == "Network.requestWillBeSent") return RequestSeen(params);
+    if (method == "Network.dataReceived") {
+      auto it = wanted.find(params.value("requestId", std::string()));
+      if (it != wanted.end()) it->second.bytes += params.value("dataLength", std::int64_t{0});
+      return;
+    }
+    if (method == "Network.loadingFinished") return AnswerFinished(params.value("requestId", std::string()));
+    if (method == "Network.loadingFailed") {
+      wanted.erase(params.value("requestId", std::string()));
+      return;
+    }
+    if (method == "Page.frameNavigated") return FrameNavigated(params.value("frame", Json::object()));
+    if (method == "Page.loadEventFired") {
+      ++loads;
+      if (pageFailed || (pageListing != 0 && pageListing != listing)) return;
+      if (onLoaded) onLoaded(pageAddress);
+      return;
+    }
+    if (method == "Page.screencastFrame") return FrameArrived(params, on);
+    if (method == "Inspector.targetCrashed" || method == "Target.detachedFromTarget") {
+      ConnectionLost("the page was lost");
+    }
+  }
+
+  void RequestSeen(const Json& params) {
+    const std::string requestId = params.value("requestId", std::string());
+    const std::string loaderId = params.value("loaderId", std::string());
+    const std::string address = params.value("request", Json::object()).value("url", std::string());
+    // A navigation of the main frame: it belongs to the listing in force as it begins (redirects keep its id).
+    const bool navigation = params.value("type", std::string()) == "Document" && requestId == loaderId &&
+                            params.value("frameId", std::string()) == mainFrame;
+    if (navigation && params.find("redirectResponse") == params.end()) {
+      navigations.emplace_back(loaderId, listing);
+      if (navigations.size() > kRememberedNavigations) navigations.pop_front();
+    }
+    const std::uint64_t owner = ListingOfLoader(loaderId);
+    if (owner != listing) return;
+    if (onRequest) onRequest(address);
+    if (answerWanted && answerWanted(address)) {
+      wanted[requestId] = WantedAnswer{address, owner, 0};
+    } else {
+      wanted.erase(requestId);  // a wanted request redirected elsewhere
+    }
+  }
+
+  void AnswerFinished(const std::string& requestId) {
+    auto it = wanted.find(requestId);
+    if (it == wanted.end()) return;
+    WantedAnswer answer = std::move(it->second);
+    wanted.erase(it);
+    if (answer.bytes > kMaxAnswerBytes) return Deliver(answer, std::string());
+    PageCommand("Network.getResponseBody", {{"requestId", requestId}},
+                [answer](Impl& impl, CommandResult result) {
+                  std::string body;
+                  if (result.ok) {
+                    body = result.result.value("body", std::string());
+                    if (result.result.value("base64Encoded", false)) body = devtools::DecodeBase64(body);
+                  }
+                  if (static_cast<std::int64_t>(body.size()) > kMaxAnswerBytes) body.clear();
+                  impl.Deliver(answer, body);
+                });
+  }
+
+  void Deliver(const WantedAnswer& answer, const std::string& body) {
+    if (answer.listing == listing && onAnswer) onAnswer(answer.address, body);
+  }
+
+  void FrameNavigated(const Json& frame) {
+    if (frame.contains("parentId")) return;
+    mainFrame = frame.value("id", mainFrame);
+    pageListing = ListingOfLoader(frame.value("loaderId", std::string()));
+    pageFailed = frame.contains("unreachableUrl");
+    std::lock_guard lock(mutex);
+    pageAddress = frame.value("url", std::string()) + frame.value("urlFragment", std::string());
+  }
+
+  void FrameArrived(const Json& params, const std::string& on) {
+    PageFrame frame;
+    frame.jpeg = devtools::DecodeBase64(params.value("data", std::string()));
+    const Json metadata = params.value("metadata", Json::object());
+    frame.pageWidth = static_cast<int>(metadata.value("deviceWidth", 0.0));
+    frame.pageHeight = static_cast<int>(metadata.value("deviceHeight", 0.0));
+    // Acknowledged once shown: the browser sends the next picture only then, so a slow view is never flooded.
+    if (onFrame) onFrame(frame);
+    if (connection && !on.empty()) {
+      connection->Send("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}}, on, {});
+    }
+  }
+
+  void SetViewSize(int width, int height) {
+    viewWidth = width;
+    viewHeight = height;
+    PageCommand("Emulation.setDeviceMetricsOverride",
+                {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
+  }
+
+  void AddScript(const std::string& source) {
+    PageCommand("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, [](Impl& impl, CommandResult result) {
+      if (result.ok) impl.scriptIds.push_back(result.result.value("identifier", std::string()));
+    });
+  }
+
+  Post post;
+  State state = State::kStopped;
+  std::string startError;
+  pid_t pid = -1;
+  std::unique_ptr<devtools::DevToolsConnection> connection;
+  std::string mainFrame;
+  std::string pendingNavigation;
+  std::uint64_t listing = 0;
+  std::deque<std::pair<std::string, std::uint64_t>> navigations;  // loaderId, listing
+  std::map<std::string, WantedAnswer> wanted;                      // by requestId
+  std::uint64_t pageListing = 0;
+  bool pageFailed = false;
+  std::uint64_t loads = 0;
+  int viewWidth = kDefaultWidth;
+  int viewHeight = kDefaultHeight;
+  std::vector<std::string> documentScripts;
+  std::vector<std::string> scriptIds;  // of documentScripts in the browser running now
+
+  // Read from other threads.
+  mutable std::mutex mutex;
+  std::string session;
+  std::string userAgent;
+  std::string pageAddress;
+
+  std::function<void(bool)> onStarted;
+  std::function<void()> onLost;
+  std::function<bool(const std::string&)> answerWanted;
+  std::function<void(const std::string&)> onRequest;
+  std::function<void(const std::string&, const std::string&)> onAnswer;
+  std::function<void(const std::string&)> onLoaded;
+  std::function<void(const PageFrame&)> onFrame;
+};
+
+ChromiumBrowser::ChromiumBrowser(Post post) : impl_(std::make_shared<Impl>(std::move(post))) {
+  // The handlers are the object's own members; the implementation reads them through these forwarders.
+  impl_->onStarted = [this](bool started) { if (onStarted) onStarted(started); };
+  impl_->onLost = [this] { if (onLost) onLost(); };
+  impl_->answerWanted = [this](const std::string& address) { return answerWanted && answerWanted(address); };
+  impl_->onRequest = [this](const std::string& address) { if (onRequest) onRequest(address); };
+  impl_->onAnswer = [this](const std::string& address, const std::string& body) {
+    if (onAnswer) onAnswer(address, body);
+  };
+  impl_->onLoaded = [this](const std::string& address) { if (onLoaded) onLoaded(address); };
+  impl_->onFrame = [this](const PageFrame& frame) { if (onFrame) onFrame(frame); };
+}
+
+ChromiumBrowser::~ChromiumBrowser() { Close(); }
+
+bool ChromiumBrowser::Start(const std::string& executable, const std::string& profileDirectory, bool noSandbox) {
+  return impl_->Start(executable, profileDirectory, noSandbox);
+}
+
+ChromiumBrowser::State ChromiumBrowser::CurrentState() const { return impl_->state; }
+const std::string& ChromiumBrowser::StartError() const { return impl_->startError; }
+pid_t ChromiumBrowser::ProcessId() const { return impl_->pid; }
+
+void ChromiumBrowser::Navigate(const std::string& address) { impl_->Navigate(address); }
+
+void ChromiumBrowser::StopLoading() { impl_->PageCommand("Page.stopLoading", Json::object()); }
+
+void ChromiumBrowser::SetListing(std::uint64_t listing) {
+  impl_->listing = listing;
+  impl_->wanted.clear();
+}
+
+std::string ChromiumBrowser::PageAddress() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->pageAddress;
+}
+
+std::uint64_t ChromiumBrowser::LoadsFinished() const { return impl_->loads; }
+
+std::string ChromiumBrowser::UserAgent() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->userAgent;
+}
+
+void ChromiumBrowser::Wheel(double deltaY) {
+  PageMouseInput wheel;
+  wheel.type = PageMouseInput::Type::kWheel;
+  wheel.x = impl_->viewWidth / 2.0;
+  wheel.y = impl_->viewHeight / 2.0;
+  wheel.deltaY = deltaY;
+  Mouse(wheel);
+}
+
+void ChromiumBrowser::Evaluate(const std::string& expression, std::function<void(const std::string&)> done) {
+  impl_->PageCommand("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}},
+                     [done](Impl&, CommandResult result) {
+                       if (!done) return;
+                       if (!result.ok || result.result.contains("exceptionDetails")) return done(std::string());
+                       const Json value = result.result.value("result", Json::object());
+                       done(value.contains("value") ? value["value"].dump() : std::string());
+                     });
+}
+
+void ChromiumBrowser::AddScriptOnNewDocument(const std::string& source) {
+  impl_->documentScripts.push_back(source);
+  impl_->AddScript(source);
+}
+
+void ChromiumBrowser::RemoveScriptsOnNewDocument() {
+  impl_->documentScripts.clear();
+  for (const std::string& id : impl_->scriptIds) {
+    impl_->PageCommand("Page.removeScriptToEvaluateOnNewDocument", {{"identifier", id}});
+  }
+  impl_->scriptIds.clear();
+}
+
+std::string ChromiumBrowser::CookieHeaderFor(const std::string& address) const {
+  std::string session;
+  {
+    std::lock_guard lock(impl_->mutex);
+    session = impl_->session;
+  }
+  std::shared_ptr<Impl> impl = impl_;
+  if (session.empty() || !impl->connection) return std::string();
+  const CommandResult result = impl->connection->Call("Network.getCookies", {{"urls", {address}}}, session);
+  if (!result.ok || !result.result.is_object()) return std::string();
+  std::string header;
+  for (const Json& cookie : result.result.value("cookies", Json::array())) {
+    const std::string name = cookie.value("name", std::string());
+    const std::string value = cookie.value("value", std::string());
+    if (name.find_first_of("\r\n;") != std::string::npos || value.find_first_of("\r\n;") != std::string::npos) continue;
+    header += (header.empty() ? "" : "; ") + name + "=" + value;
+  }
+  return header;
+}
+
+void ChromiumBrowser::ClearSiteData(const std::string& address) {
+  const std::string origin = OriginOf(address);
+  if (origin.empty()) return;
+  impl_->PageCommand("Storage.clearDataForOrigin", {{"origin", origin}, {"storageTypes", "all"}});
+}
+
+void ChromiumBrowser::SetViewSize(int width, int height) { impl_->SetViewSize(width, height); }
+
+void ChromiumBrowser::StartScreencast(int maxWidth, int maxHeight) {
+  impl_->PageCommand("Page.startScreencast",
+                     {{"format", "jpeg"}, {"quality", 80}, {"maxWidth", maxWidth}, {"maxHeight", maxHeight}});
+}
+
+void ChromiumBrowser::StopScreencast() { impl_->PageCommand("Page.stopScreencast", Json::object()); }
+
+void ChromiumBrowser::Mouse(const PageMouseInput& input) {
+  Json params{{"type", MouseType(input.type)}, {"x", input.x},         {"y", input.y},
+              {"button", MouseButton(input.button)}, {"buttons", input.buttons},
+              {"clickCount", input.clickCount},      {"modifiers", input.modifiers}};
+  if (input.type == PageMouseInput::Type::kWheel) {
+    params["deltaX"] = input.deltaX;
+    params["deltaY"] = input.deltaY;
+  }
+  impl_->PageCommand("Input.dispatchMouseEvent", std::move(params));
+}
+
+void ChromiumBrowser::Key(const PageKeyInput& input) {
+  impl_->PageCommand("Input.dispatchKeyEvent",
+                     {{"type", input.type == PageKeyInput::Type::kDown ? "rawKeyDown" : "keyUp"},
+                      {"key", input.key},
+                      {"code", input.code},
+                      {"windowsVirtualKeyCode", input.virtualKeyCode},
+                      {"nativeVirtualKeyCode", input.virtualKeyCode},
+                      {"modifiers", input.modifiers}});
+}
+
+void ChromiumBrowser::InsertText(const std::string& text) {
+  impl_->PageCommand("Input.insertText", {{"text", text}});
+}
+
+void ChromiumBrowser::Close(int graceMs) {
+  impl_->EndProcess(graceMs);
+  impl_->state = State::kStopped;
+}
+
+}  // namespace tavrimo

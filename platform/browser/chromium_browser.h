@@ -1,0 +1,130 @@
+// The hidden browser in the tool's own terms: a page to open, the requests it makes, the answers it receives to the
+// requests we care for, scrolling, a request sent from inside the page, its cookies, and a live picture of the page
+// with a person's input passed back to it. Nothing here speaks the protocol underneath.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tavrimo {
+
+// A person's mouse input on the page, in page pixels.
+struct PageMouseInput {
+  enum class Type { kPress, kRelease, kMove, kWheel };
+  enum class Button { kNone, kLeft, kMiddle, kRight };
+  Type type = Type::kMove;
+  Button button = Button::kNone;
+  double x = 0;
+  double y = 0;
+  int buttons = 0;      // buttons held: 1 left, 2 right, 4 middle
+  int clickCount = 0;   // 1 on a single click's press and release
+  int modifiers = 0;    // PageModifier bits
+  double deltaX = 0;    // wheel only: pixels to scroll
+  double deltaY = 0;
+};
+
+// A key that is not text (Enter, Backspace, arrows, Tab...), pressed or released.
+struct PageKeyInput {
+  enum class Type { kDown, kUp };
+  Type type = Type::kDown;
+  std::string key;         // the DOM key value: "Enter", "Backspace", "a"
+  std::string code;        // the DOM code value: "Enter", "KeyA"
+  int virtualKeyCode = 0;  // the Windows virtual key code pages still read
+  int modifiers = 0;
+};
+
+namespace PageModifier {
+inline constexpr int kAlt = 1, kCtrl = 2, kMeta = 4, kShift = 8;
+}
+
+// One picture of the page as rendered.
+struct PageFrame {
+  std::string jpeg;
+  int pageWidth = 0;   // the page's viewport the picture shows, in page pixels
+  int pageHeight = 0;
+};
+
+// The system's Chromium, started headless and driven over its DevTools pipe. Every method and handler belongs to
+// the thread that made the object (the GUI thread), except CookieHeaderFor and UserAgent, which any thread may call.
+// Events reach the handlers through post, which must run each routine later on that thread.
+class ChromiumBrowser {
+ public:
+  using Post = std::function<void(std::function<void()>)>;
+  enum class State { kStopped, kStarting, kReady, kFailed, kLost };
+
+  explicit ChromiumBrowser(Post post);
+  // Ends the browser (Close).
+  ~ChromiumBrowser();
+  ChromiumBrowser(const ChromiumBrowser&) = delete;
+  ChromiumBrowser& operator=(const ChromiumBrowser&) = delete;
+
+  // Starts executable with profileDirectory and attaches to its page; onStarted tells the outcome later. False at
+  // once, with StartError, when the program is missing or cannot be started. Does nothing while starting or ready.
+  bool Start(const std::string& executable, const std::string& profileDirectory, bool noSandbox);
+  State CurrentState() const;
+  const std::string& StartError() const;
+  pid_t ProcessId() const;
+  std::function<void(bool started)> onStarted;
+  // The browser ended or broke after it was ready.
+  std::function<void()> onLost;
+
+  // Opens address in the page; before the browser is ready, the last address asked is opened once it is.
+  void Navigate(const std::string& address);
+  // Stops the page's loading. Its scripts may still run until the next page replaces it.
+  void StopLoading();
+  // Requests, answers and loads of navigations that begin from now on belong to listing; those of earlier
+  // navigations are dropped from now on.
+  void SetListing(std::uint64_t listing);
+  // Which requests' answers are read for onAnswer; all others are never read.
+  std::function<bool(const std::string& address)> answerWanted;
+  // A request of the current listing's page, as it leaves.
+  std::function<void(const std::string& address)> onRequest;
+  // The body the page received for a wanted request; "" when it could not be read or is over kMaxAnswerBytes.
+  std::function<void(const std::string& address, const std::string& body)> onAnswer;
+  // The page finished loading (its load event).
+  std::function<void(const std::string& address)> onLoaded;
+  static constexpr std::int64_t kMaxAnswerBytes = 16ll << 20;
+
+  // The address of the page now ("" before any page), and how many page loads have finished since the start.
+  std::string PageAddress() const;
+  std::uint64_t LoadsFinished() const;
+  // The User-Agent the page sends: the browser's own, without "Headless". Any thread.
+  std::string UserAgent() const;
+
+  // Turns the wheel at the page's centre, as a person scrolls: positive deltaY goes down.
+  void Wheel(double deltaY);
+  // Runs expression in the page's main world. done, when given, gets the value as JSON text, or "" on failure.
+  void Evaluate(const std::string& expression, std::function<void(const std::string& json)> done = {});
+  // Adds a script run in every new document of the page before the page's own, or removes every script added so;
+  // for tests and diagnostics.
+  void AddScriptOnNewDocument(const std::string& source);
+  void RemoveScriptsOnNewDocument();
+  // The Cookie header value the browser would send to address: every cookie that applies to it, HttpOnly ones
+  // included; "" when none applies or the browser cannot be asked. Any thread but the owner's: it waits.
+  std::string CookieHeaderFor(const std::string& address) const;
+  // Deletes every cookie and the stored data of the site of address (its origin).
+  void ClearSiteData(const std::string& address);
+
+  // The page's viewport size; follows a live view's size.
+  void SetViewSize(int width, int height);
+  void StartScreencast(int maxWidth, int maxHeight);
+  void StopScreencast();
+  std::function<void(const PageFrame& frame)> onFrame;
+  void Mouse(const PageMouseInput& input);
+  void Key(const PageKeyInput& input);
+  // Types text as an input method commits it.
+  void InsertText(const std::string& text);
+
+  // Asks the browser to close, and kills it with its helpers when it has not ended within graceMs.
+  void Close(int graceMs = 3000);
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace tavrimo

@@ -1,0 +1,165 @@
+// The DevTools pipe against a scripted peer on a pair of pipes: answers matched to commands by id whatever their
+// order, events handed over, a command nobody answers failing after its time-out, and a closed or runaway peer
+// failing every waiting command instead of hanging.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/browser/devtools_connection.h"
+
+namespace tavrimo::devtools {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The browser's side of the pipe: reads our NUL-ended commands, writes whatever the test tells it to.
+class ScriptedPeer {
+ public:
+  ScriptedPeer() {
+    int toPeer[2], fromPeer[2];
+    EXPECT_EQ(::pipe(toPeer), 0);
+    EXPECT_EQ(::pipe(fromPeer), 0);
+    peerIn_ = toPeer[0];
+    ourOut = toPeer[1];
+    ourIn = fromPeer[0];
+    peerOut_ = fromPeer[1];
+  }
+  ~ScriptedPeer() {
+    CloseWrite();
+    if (peerIn_ >= 0) ::close(peerIn_);
+  }
+  // The next command we sent, as parsed JSON.
+  Json ReadCommand() {
+    std::string text;
+    char c;
+    while (::read(peerIn_, &c, 1) == 1 && c != '\0') text.push_back(c);
+    return Json::parse(text, nullptr, false);
+  }
+  void Write(const std::string& message) {
+    std::string framed = message + std::string(1, '\0');
+    EXPECT_EQ(::write(peerOut_, framed.data(), framed.size()), static_cast<ssize_t>(framed.size()));
+  }
+  // Bytes with no message end, as far as the pipe takes them now; how many it took.
+  ssize_t WriteSome(const std::string& bytes) {
+    ::fcntl(peerOut_, F_SETFL, O_NONBLOCK);
+    return ::write(peerOut_, bytes.data(), bytes.size());
+  }
+  void CloseWrite() {
+    if (peerOut_ >= 0) ::close(peerOut_);
+    peerOut_ = -1;
+  }
+  int ourOut = -1;
+  int ourIn = -1;
+
+ private:
+  int peerIn_ = -1;
+  int peerOut_ = -1;
+};
+
+TEST(DevToolsConnectionTest, AnswersFindTheirCommandsInAnyOrderAndEventsArriveWithTheirSession) {
+  ScriptedPeer peer;
+  DevToolsConnection connection;
+  std::promise<std::string> event;
+  connection.onEvent = [&](const std::string& method, const Json& params, const std::string& session) {
+    event.set_value(method + "|" + params.value("url", std::string()) + "|" + session);
+  };
+  connection.Open(peer.ourOut, peer.ourIn);
+  std::promise<CommandResult> first, second;
+  connection.Send("Browser.getVersion", {}, "", [&](CommandResult r) { first.set_value(r); });
+  connection.Send("Page.navigate", {{"url", "http://127.0.0.1/"}}, "S1", [&](CommandResult r) { second.set_value(r); });
+  const Json a = peer.ReadCommand();
+  const Json b = peer.ReadCommand();
+  EXPECT_EQ(a["method"], "Browser.getVersion");
+  EXPECT_FALSE(a.contains("sessionId"));
+  EXPECT_EQ(b["method"], "Page.navigate");
+  EXPECT_EQ(b["sessionId"], "S1");
+  EXPECT_EQ(b["params"]["url"], "http://127.0.0.1/");
+  // The second is answered first, with an error; an event comes in between.
+  peer.Write(R"({"id":)" + b["id"].dump() + R"(,"error":{"code":-32000,"message":"Cannot navigate"}})");
+  peer.Write(R"({"method":"Page.frameNavigated","params":{"url":"http://127.0.0.1/x"},"sessionId":"S1"})");
+  peer.Write(R"({"id":)" + a["id"].dump() + R"(,"result":{"product":"Chrome/156"}})");
+  const CommandResult secondResult = second.get_future().get();
+  const CommandResult firstResult = first.get_future().get();
+  EXPECT_FALSE(secondResult.ok);
+  EXPECT_EQ(secondResult.error, "Cannot navigate");
+  EXPECT_TRUE(firstResult.ok);
+  EXPECT_EQ(firstResult.result["product"], "Chrome/156");
+  EXPECT_EQ(event.get_future().get(), "Page.frameNavigated|http://127.0.0.1/x|S1");
+}
+
+TEST(DevToolsConnectionTest, ACommandWithoutAnAnswerEndsWithATimeOutNotAHang) {
+  ScriptedPeer peer;
+  DevToolsConnection connection(300ms);
+  connection.Open(peer.ourOut, peer.ourIn);
+  const auto start = std::chrono::steady_clock::now();
+  const CommandResult result = connection.Call("Runtime.evaluate", {{"expression", "1"}});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "timed out");
+  EXPECT_GE(took, 300ms);
+  EXPECT_LT(took, 5s);
+  // A late answer to it is dropped; the connection goes on.
+  const Json sent = peer.ReadCommand();
+  peer.Write(R"({"id":)" + sent["id"].dump() + R"(,"result":{}})");
+  std::thread answer([&] {
+    const Json next = peer.ReadCommand();
+    peer.Write(R"({"id":)" + next["id"].dump() + R"(,"result":{"v":2}})");
+  });
+  const CommandResult next = connection.Call("Runtime.evaluate", {{"expression", "2"}});
+  answer.join();
+  EXPECT_TRUE(next.ok);
+  EXPECT_EQ(next.result["v"], 2);
+}
+
+TEST(DevToolsConnectionTest, ALostPeerFailsEveryWaitingCommandAndEveryLaterOne) {
+  struct Case {
+    const char* name;
+    bool runaway;  // the peer writes a message with no end past the limit instead of closing
+  };
+  for (const Case& c : {Case{"closed", false}, Case{"runaway", true}}) {
+    SCOPED_TRACE(c.name);
+    ScriptedPeer peer;
+    DevToolsConnection connection;
+    std::atomic<int> closedCalls{0};
+    connection.onClosed = [&] { ++closedCalls; };
+    connection.Open(peer.ourOut, peer.ourIn);
+    std::vector<std::future<CommandResult>> waiting;
+    for (int i = 0; i < 3; ++i) {
+      auto promise = std::make_shared<std::promise<CommandResult>>();
+      waiting.push_back(promise->get_future());
+      connection.Send("Page.enable", {}, "S", [promise](CommandResult r) { promise->set_value(r); });
+    }
+    std::thread writer;
+    if (c.runaway) {
+      // Writes until the connection gives up reading, never blocking on a pipe that nobody empties any more.
+      writer = std::thread([&] {
+        const std::string chunk(1 << 16, 'x');
+        while (!connection.Closed()) {
+          if (peer.WriteSome(chunk) < 0) std::this_thread::sleep_for(1ms);
+        }
+      });
+    }
+    if (!c.runaway) peer.CloseWrite();
+    for (auto& result : waiting) {
+      ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+      const CommandResult r = result.get();
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error, "browser closed");
+    }
+    if (writer.joinable()) writer.join();
+    EXPECT_EQ(closedCalls.load(), 1);
+    EXPECT_TRUE(connection.Closed());
+    const CommandResult later = connection.Call("Page.enable", {});
+    EXPECT_FALSE(later.ok);
+  }
+}
+
+}  // namespace
+}  // namespace tavrimo::devtools

@@ -1,0 +1,176 @@
+// The fake service's pages in the real browser: today's security script signs every request once, the pages ask
+// for their next page when scrolled to the end, and a verification holds the list back until a person's drag.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "browser_test_support.h"
+#include "fake_service/fake_video_service.h"
+#include "fixtures/video_list_fixture.h"
+
+namespace tavrimo::fake {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakePagesBrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service.CloseEachConnection();
+    ASSERT_TRUE(service.Start());
+    ASSERT_TRUE(b.Ready()) << b.browser.StartError();
+  }
+
+  bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+    return b.queue.RunUntil(done, limit);
+  }
+  std::string Run(const std::string& script) { return b.Run(script); }
+  int RenderedPosts() { return std::atoi(Run("document.querySelectorAll('.post').length").c_str()); }
+
+  // Scrolls the document to its end whenever it has grown, until `pages` list pages were served and rendered.
+  bool ScrollUntil(int pages, int posts) {
+    return ProcessEventsUntil([&] {
+      if (service.ListPagesServed() >= pages && RenderedPosts() == posts) return true;
+      Run("window.scrollTo(0, document.documentElement.scrollHeight)");
+      return false;
+    });
+  }
+
+  // A person's drag with the mouse, from one point of the page to another, in steps.
+  void Drag(double fromX, double toX, double y) {
+    PageMouseInput input;
+    input.x = fromX;
+    input.y = y;
+    input.type = PageMouseInput::Type::kMove;
+    b.browser.Mouse(input);
+    input.type = PageMouseInput::Type::kPress;
+    input.button = PageMouseInput::Button::kLeft;
+    input.buttons = 1;
+    input.clickCount = 1;
+    b.browser.Mouse(input);
+    for (int step = 1; step <= 10; ++step) {
+      input.type = PageMouseInput::Type::kMove;
+      input.button = PageMouseInput::Button::kNone;
+      input.x = fromX + (toX - fromX) * step / 10;
+      b.browser.Mouse(input);
+    }
+    input.type = PageMouseInput::Type::kRelease;
+    input.button = PageMouseInput::Button::kLeft;
+    input.buttons = 0;
+    b.browser.Mouse(input);
+  }
+
+  bool RequestedUnder(const std::string& prefix) {
+    for (const std::string& line : service.RequestLog())
+      if (line.find(" " + prefix) != std::string::npos) return true;
+    return false;
+  }
+
+  FakeVideoService service;
+  testing::BrowserUnderTest b;
+};
+
+TEST_F(FakePagesBrowserTest, TodaysProfileSignsEachRequestOnceAndPagesAsItScrolls) {
+  struct Case {
+    const char* secUid;
+    bool throughFetch;
+  } cases[] = {{"MS4wLjABAAAAbGlzdC1ieS14aHI", false}, {"MS4wLjABAAAAbGlzdC1ieS1mZXRjaA", true}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.throughFetch ? "fetch" : "XMLHttpRequest");
+    FakeUser user = DemoUserToday(100);
+    user.listThroughFetch = c.throughFetch;
+    for (FakeVideo& video : user.videos) video.id[1] = static_cast<char>('1' + round);
+    service.AddUser(c.secUid, user);
+    b.browser.Navigate(service.ShareLink(c.secUid));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return service.ListPagesServed() == 3 * round + 1; }));
+    EXPECT_EQ(b.browser.PageAddress(), service.ProfileLink(c.secUid)) << "the share address redirects";
+    ASSERT_TRUE(ScrollUntil(3 * round + 3, 41));
+    const std::string ids = Run("Array.prototype.map.call(document.querySelectorAll('.post'), function (p) {"
+                                "  return p.textContent; }).join('|')");
+    std::string expected;
+    for (const FakeVideo& video : user.videos) expected += (expected.empty() ? "" : "|") + video.desc.value_or(video.id);
+    EXPECT_EQ(ids, fixtures::JsonString(expected)) << "every post once, in order";
+    ++round;
+    EXPECT_TRUE(ProcessEventsUntil([&] { return service.DecoyRequests() == 3 * round; }))
+        << "profile, favourites and comments";
+    EXPECT_EQ(service.RefusedListRequests(), 0);
+    EXPECT_EQ(service.ListRequests(), 3 * round);
+  }
+}
+
+TEST_F(FakePagesBrowserTest, AnUnsignedRequestOfThePagesOwnXmlHttpRequestIsSignedByItsScript) {
+  FakeUser user = DemoUserToday(100);
+  service.AddUser(kDemoSecUidToday, user);
+  b.browser.Navigate(service.ProfileLink(kDemoSecUidToday));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return service.ListPagesServed() == 1 && RenderedPosts() == 18; }));
+  Run("window.nextIds = null; var x = new XMLHttpRequest();"
+      "x.open('GET', location.origin + '/aweme/v1/web/aweme/post/?device_platform=webapp&aid=6383"
+      "&channel=channel_pc_web&sec_user_id=' + secUid + '&max_cursor=' + cursor + '&count=18');"
+      "x.onload = function () { window.nextIds = JSON.parse(x.responseText).aweme_list.map("
+      "  function (p) { return p.aweme_id; }).join(','); }; x.send(); 0");
+  std::string ids;
+  ASSERT_TRUE(ProcessEventsUntil([&] { return (ids = Run("window.nextIds")) != "null"; }));
+  std::string expected;
+  for (std::size_t i = 18; i < 36; ++i) expected += (expected.empty() ? "" : ",") + user.videos[i].id;
+  EXPECT_EQ(ids, "\"" + expected + "\"");
+  EXPECT_EQ(service.RefusedListRequests(), 0);
+}
+
+TEST_F(FakePagesBrowserTest, AVerificationHoldsEverySignedRequestBackUntilAPersonDragsItsSlider) {
+  FakeUser user = DemoUserToday(100);
+  user.verification = true;
+  service.AddUser(kDemoSecUidToday, user);
+  ASSERT_TRUE(b.Open(service.ProfileLink(kDemoSecUidToday)));
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] { return Run("getComputedStyle(document.getElementById('captcha')).display") == "\"block\""; }));
+  EXPECT_FALSE(RequestedUnder("/aweme/v1/web/"));
+  // A script's own events are not a person's: the check stays.
+  Run("var k = document.getElementById('knob');"
+      "k.dispatchEvent(new MouseEvent('mousedown', {clientX: 40, clientY: 120, bubbles: true}));"
+      "window.dispatchEvent(new MouseEvent('mousemove', {clientX: 320, clientY: 120}));"
+      "window.dispatchEvent(new MouseEvent('mouseup', {clientX: 320, clientY: 120})); 0");
+  // A drag that stops short is not enough either.
+  Drag(40, 150, 120);
+  ProcessEventsUntil([] { return false; }, 500ms);
+  EXPECT_EQ(service.VerificationsCompleted(), 0);
+  EXPECT_EQ(service.ListPagesServed(), 0);
+  Drag(40, 310, 120);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return service.ListPagesServed() == 1 && RenderedPosts() == 18; }));
+  EXPECT_EQ(service.VerificationsCompleted(), 1);
+  EXPECT_EQ(Run("getComputedStyle(document.getElementById('captcha')).display"), "\"none\"");
+}
+
+TEST_F(FakePagesBrowserTest, TodaysScriptSignsNothingForAnAutomatedOrHeadlessBrowser) {
+  service.AddUser(kDemoSecUidToday, DemoUserToday(100));
+  struct Case {
+    const char* name;
+    const char* script;
+  } cases[] = {{"webdriver", "Object.defineProperty(navigator, 'webdriver', {get: () => true});"},
+               {"headless agent", "Object.defineProperty(navigator, 'userAgent', {get: () => 'Mozilla/5.0 "
+                                  "HeadlessChrome/156.0.0.0'});"}};
+  int refused = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::BrowserUnderTest lied;  // a browser of its own, so that each lie is the only one
+    ASSERT_TRUE(lied.Ready());
+    lied.browser.AddScriptOnNewDocument(c.script);
+    ASSERT_TRUE(lied.Open(service.ProfileLink(kDemoSecUidToday)));
+    ASSERT_TRUE(lied.queue.RunUntil([&] { return service.RefusedListRequests() > refused; }));
+    refused = service.RefusedListRequests();
+    EXPECT_EQ(service.ListPagesServed(), 0);
+  }
+}
+
+TEST_F(FakePagesBrowserTest, The2020HomepagePagesAsItScrolls) {
+  FakeUser user = DemoUser2020(100);
+  service.AddUser(kDemoSecUid2020, user);
+  b.browser.Navigate(service.HomepageLink(kDemoSecUid2020));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return service.ListPagesServed() == 1; }));
+  ASSERT_TRUE(ScrollUntil(2, 30));
+  EXPECT_EQ(service.ListRequests(), 2);
+  EXPECT_TRUE(RequestedUnder("/web/api/v2/aweme/post/?_signature="));
+}
+
+}  // namespace
+}  // namespace tavrimo::fake
