@@ -12,7 +12,6 @@
 #include "app/qt_gui_runtime.h"
 #include "app/qt_pending_events.h"
 #include "download/video_file_writer.h"
-#include "platform/browser/chromium_browser.h"
 #include "runtime/video_list_store.h"
 #include "ui/main_window.h"
 #include "ui/window_handlers.h"
@@ -67,7 +66,7 @@ void RunApplication(int argc, char** argv, const ShellTestHooks* hooks) {
 
   QApplication::exec();
   // The browser closes cleanly, so that it writes its profile (the signed-in session) before the process ends.
-  runtime->Browser().Close();
+  runtime->CloseBrowser();
   EndProcess(0);
 }
 

@@ -129,6 +129,15 @@ void QtGuiRuntime::StartBrowser(const Text& dataDirectory) {
   });
 }
 
+void QtGuiRuntime::CloseBrowser() {
+  CallOnGuiThread([this] {
+    browser_->Close();
+    profile_.reset();
+  });
+}
+
+Text QtGuiRuntime::BrowserProfileDirectory() const { return profile_ ? profile_->Directory() : Text(); }
+
 bool QtGuiRuntime::BrowserAvailable() {
   return CallOnGuiThread([this] {
     using State = ChromiumBrowser::State;

@@ -63,6 +63,11 @@ class QtGuiRuntime final : public GuiRuntime {
   // by TAVRIMO_BROWSER) with its profile in dataDirectory/browser. GUI thread.
   ChromiumBrowser& Browser() { return *browser_; }
   void StartBrowser(const Text& dataDirectory);
+  // Closes the browser and lets its profile go (a temporary one is removed); the program's end calls it, since the
+  // process then ends without running destructors.
+  void CloseBrowser();
+  // The profile folder the browser was started with; "" before StartBrowser.
+  Text BrowserProfileDirectory() const;
   // The browser ended unexpectedly after it was ready.
   std::function<void()> onBrowserLost;
 

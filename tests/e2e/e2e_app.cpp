@@ -58,8 +58,11 @@ AppUnderTest::AppUnderTest() {
     BindCoreHandlers(created, *runtime_);
     OnMainWindowCreated();
   });
+  QElapsedTimer clock;
+  clock.start();
   runtime_->StartBrowser(BrowserDataDirectory());
   ProcessEventsUntil([this] { return runtime_->Browser().CurrentState() != ChromiumBrowser::State::kStarting; }, 60s);
+  browserStartMs_ = clock.elapsed();
 }
 
 AppUnderTest& AppUnderTest::Get() {

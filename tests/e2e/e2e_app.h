@@ -52,6 +52,8 @@ class AppUnderTest {
   static void Destroy();
 
   MainWindow& Window() { return *window_; }
+  // How long the browser took from its start to ready, at the program's start.
+  qint64 BrowserStartMs() const { return browserStartMs_; }
   QtGuiRuntime& Runtime() { return *runtime_; }
   VideoListStore& Store() { return *store_; }
 
@@ -60,6 +62,7 @@ class AppUnderTest {
   std::unique_ptr<VideoListStore> store_;
   std::unique_ptr<QtGuiRuntime> runtime_;
   MainWindow* window_ = nullptr;
+  qint64 browserStartMs_ = -1;
 };
 
 // Processes the GUI thread's events until done() holds or limit has passed; returns done().

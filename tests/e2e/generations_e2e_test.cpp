@@ -7,9 +7,11 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 #include "app/qt_gui_runtime.h"
 #include "e2e_app.h"
+#include "fixtures/process_group.h"
 #include "platform/browser/chromium_browser.h"
 #include "ui/live_view_window.h"
 #include "ui/main_window.h"
@@ -234,7 +236,7 @@ TEST_F(GenerationsE2eTest, CheckWindowShowsThePageLiveTakesAPersonsDragAndClosin
 // of a 41-post, 3-page homepage; printed for the record.
 TEST_F(GenerationsE2eTest, MeasuresPageAnswerToRowTimes) {
   service.AddUser(fake::kDemoSecUidToday, fake::DemoUserToday(40000, ""));
-  std::vector<qint64> pageToRows, firstToAll;
+  std::vector<qint64> pageToRows, firstToAll, clickToFirstRows;
   for (int run = 0; run < 5; ++run) {
     const int servedBefore = service.ListPagesServed();
     QElapsedTimer clock;
@@ -262,6 +264,7 @@ TEST_F(GenerationsE2eTest, MeasuresPageAnswerToRowTimes) {
       pageToRows.push_back(listed[p] - served[p]);
     }
     firstToAll.push_back(listed[2] - served[0]);
+    clickToFirstRows.push_back(listed[0]);
     ASSERT_TRUE(WaitForSettledRows(41, 5s, 300ms));
     EXPECT_EQ(service.RefusedListRequests(), 0);
   }
@@ -269,6 +272,12 @@ TEST_F(GenerationsE2eTest, MeasuresPageAnswerToRowTimes) {
               static_cast<long long>(MedianOf(pageToRows)), pageToRows.size(), JoinedValues(pageToRows).c_str());
   std::printf("listing.first_answer_to_41_rows_ms: %lld (median of 5 runs; %s)\n",
               static_cast<long long>(MedianOf(firstToAll)), JoinedValues(firstToAll).c_str());
+  std::printf("listing.click_to_first_rows_ms: %lld (median of 5 runs; %s)\n",
+              static_cast<long long>(MedianOf(clickToFirstRows)), JoinedValues(clickToFirstRows).c_str());
+  std::printf("browser.start_to_ready_ms: %lld (the program's browser, started with the program)\n",
+              static_cast<long long>(AppUnderTest::Get().BrowserStartMs()));
+  std::printf("memory.pss_after_41_posts_kib: %ld (the program and its browser processes, proportional set size)\n",
+              fixtures::ProcessTreePssKib(static_cast<int>(::getpid())));
   std::fflush(stdout);
   // The window with today's homepage listed, for the record.
   Window().grab().save(QStringLiteral("listing_today.png"));
