@@ -7,6 +7,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <signal.h>
 #include <unistd.h>
 
 #include "app/qt_gui_runtime.h"
@@ -230,6 +231,31 @@ TEST_F(GenerationsE2eTest, CheckWindowShowsThePageLiveTakesAPersonsDragAndClosin
   ExpectListed(checked, 18);
   EXPECT_EQ(service.VerificationsCompleted(), 1);
   EXPECT_TRUE(boxes->Seen().empty());
+}
+
+// The browser killed while a listing waits on its page: the listing ends with a box that says so, and the next click
+// starts a new browser that lists the homepage in full.
+TEST_F(GenerationsE2eTest, ABrowserThatDiesMidListingIsSaidAndStartedAgainAtTheNextClick) {
+  FakeUser checked = Renumbered(fake::DemoUserToday(40000, ""), '8');
+  checked.verification = true;
+  service.AddUser(fake::kDemoSecUidChecked, checked);
+  const FakeUser user = Renumbered(fake::DemoUserToday(40000, ""), '9');
+  service.AddUser(fake::kDemoSecUidToday, user);
+  TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidChecked));
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] { return Browser().PageAddress() == service.ProfileLink(fake::kDemoSecUidChecked); }, 30s));
+  const pid_t first = Browser().ProcessId();
+  ::kill(first, SIGKILL);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->WithText("浏览器意外退出，请重试").empty(); }, 20s));
+  const SeenBox lost = boxes->WithText("浏览器意外退出，请重试").front();
+  EXPECT_EQ(lost.title, "TavrimoV1.0");
+  EXPECT_EQ(boxes->Seen().size(), 1u);
+
+  TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidToday));
+  ASSERT_TRUE(WaitForSettledRows(static_cast<int>(user.videos.size()), 60s, 1500ms)) << Store().RowCount();
+  ExpectListed(user, 18);
+  EXPECT_NE(Browser().ProcessId(), first);
+  EXPECT_EQ(boxes->Seen().size(), 1u);
 }
 
 // Times from each page the service answered to its rows in the list, and from the first answer to the whole list

@@ -22,6 +22,7 @@
 #include "platform/browser/chromium_browser.h"
 #include "app/qt_window_system.h"
 #include "download/timed_message_box.h"
+#include "listing/link_resolution.h"
 #include "gui_test_support.h"
 #include "platform/kernel/pending_events.h"
 #include "ui/main_window.h"
@@ -329,6 +330,44 @@ TEST(QtGuiRuntime, ReachesTheMainWindowsControlsFromAnyThread) {
   poll.stop();
   EXPECT_EQ(seenTitle.toStdString(), "TavrimoV1.0");
   EXPECT_EQ(seenText.toStdString(), "解析失败!");
+}
+
+// "开始获取" without a usable browser says so in a box, whether the program is missing or starts and dies at once.
+TEST(QtGuiRuntime, AMissingOrBrokenBrowserIsSaidWhenStartIsClicked) {
+  struct Case {
+    const char* name;
+    const char* browser;
+  } cases[] = {{"missing", "/nonexistent/chromium"}, {"not a browser", "/bin/true"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qputenv("TAVRIMO_BROWSER", c.browser);
+    VideoListStore store;
+    QtGuiRuntime runtime(store);
+    MainWindow window(store);
+    runtime.AttachMainWindow(&window);
+    window.show();
+    // Typed with the scheme in capitals: opened as it stands, with no short-link lookup.
+    window.HomepageLinkEdit()->setText(QStringLiteral("HTTP://127.0.0.1:9/user/1"));
+    runtime.StartBrowser(BrowserDataDirectory());
+    std::vector<std::pair<std::string, std::string>> seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (QMessageBox* box = VisibleTopLevel<QMessageBox>()) {
+        seen.emplace_back(box->windowTitle().toStdString(), box->text().toStdString());
+        box->buttons().front()->click();
+      }
+    });
+    poll.start(20);
+    OnStartClicked(runtime);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !seen.empty(); }, 30s));
+    poll.stop();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, "TavrimoV1.0");
+    EXPECT_EQ(seen[0].second, "未找到Chromium浏览器，请先安装chromium");
+    EXPECT_NE(runtime.Browser().CurrentState(), ChromiumBrowser::State::kReady);
+    runtime.CloseBrowser();
+  }
+  qunsetenv("TAVRIMO_BROWSER");
 }
 
 TEST(QtGuiRuntime, StartsDetachedThreadsAndKnowsItsDirectoryAndTime) {
