@@ -23,9 +23,16 @@ void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime) {
   browser.answerWanted = [](const Text& address) { return IsListRequest(address); };
   browser.onRequest = [&runtime](const Text& address) { OnBrowserRequest(runtime, address); };
   browser.onAnswer = [&runtime](const Text& address, const Text& body) { OnPageAnswer(runtime, address, body); };
-  browser.onLoaded = [&runtime](const Text& address) { OnPageLoaded(runtime, address); };
+  browser.onLoaded = [&runtime](const Text& address) {
+    OnPageLoaded(runtime, address);
+    runtime.RefreshSessionState();
+  };
   runtime.onBrowserLost = [&runtime] { OnBrowserLost(runtime); };
   runtime.onVerificationClosed = [&runtime] { OnVerificationClosed(runtime); };
+  runtime.onSignedIn = [&runtime] { OnSignedIn(runtime); };
+  runtime.onLoginWallClosed = [&runtime] { OnLoginWallClosed(runtime); };
+  window.onLoginChosen = [&runtime] { OnLoginChosen(runtime); };
+  window.onSignOutChosen = [&runtime] { OnSignOutChosen(runtime); };
   window.onPreviewChosen = [&runtime] { OnPreviewChosen(runtime, PreviewAddress, PreviewTitle); };
   window.onDownloadAllChosen = [] { OnDownloadAllChosen(*downloadContext); };
   runtime.onPlayerWindowCreated = [&runtime] { OnPlayerWindowCreated(runtime, PreviewAddress, PreviewTitle); };

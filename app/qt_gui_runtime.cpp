@@ -4,15 +4,18 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <QUrl>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
 
 #include "app/gui_thread_call.h"
+#include "download/timed_message_box.h"
 #include "platform/browser/browser_process.h"
 #include "platform/browser/browser_profile.h"
 #include "platform/browser/chromium_browser.h"
@@ -26,6 +29,17 @@
 
 namespace tavrimo {
 namespace {
+
+// scheme://host[:port] of an http(s) address; "" for any other.
+Text OriginOf(const Text& address) {
+  const QUrl url(QString::fromStdString(address));
+  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+    return Text();
+  }
+  return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+      .toString()
+      .toStdString();
+}
 
 // text as a JavaScript string literal, quotes included.
 std::string JsonStringLiteral(const Text& text) {
@@ -44,6 +58,7 @@ QtGuiRuntime::QtGuiRuntime(VideoListStore& store)
   browser_->onStarted = [this](bool started) {
     const bool waited = std::exchange(waitingForBrowser_, false);
     if (!started && waited) ShowMessageBox(kNoBrowserMessage);
+    if (started) RefreshSessionState();
   };
   browser_->onLost = [this] {
     if (onBrowserLost) onBrowserLost();
@@ -70,6 +85,7 @@ void QtGuiRuntime::OpenInBrowser(const Text& address) {
     if (browser_->CurrentState() == ChromiumBrowser::State::kStarting && address != "about:blank") {
       waitingForBrowser_ = true;
     }
+    if (const Text origin = OriginOf(address); !origin.empty()) site_ = origin + "/";
     browser_->Navigate(address);
   });
 }
@@ -174,23 +190,106 @@ void QtGuiRuntime::SendRequestFromPage(const Text& address) {
 
 LiveViewWindow* QtGuiRuntime::LiveViewOf() const { return liveView_.data(); }
 
+void QtGuiRuntime::ShowLiveView(LiveViewUse use, const char* title) {
+  if (!mainWindow_) return;
+  if (!liveView_) {
+    liveView_ = new LiveViewWindow(*browser_, mainWindow_);
+    liveView_->onClosedByPerson = [this] {
+      StopSessionPoll();
+      switch (liveViewUse_) {
+        case LiveViewUse::kVerification:
+          if (onVerificationClosed) onVerificationClosed();
+          break;
+        case LiveViewUse::kLoginWall:
+          if (onLoginWallClosed) onLoginWallClosed();
+          break;
+        case LiveViewUse::kLogin:
+          break;
+      }
+    };
+  }
+  liveViewUse_ = use;
+  liveView_->ShowPage(QString::fromUtf8(title));
+}
+
+void QtGuiRuntime::HideLiveView() {
+  StopSessionPoll();
+  if (liveView_) liveView_->HidePage();
+}
+
 void QtGuiRuntime::ShowVerificationWindow() {
-  CallOnGuiThread([this] {
-    if (!mainWindow_) return;
-    if (!liveView_) {
-      liveView_ = new LiveViewWindow(*browser_, mainWindow_);
-      liveView_->onClosedByPerson = [this] {
-        if (onVerificationClosed) onVerificationClosed();
-      };
-    }
-    liveView_->ShowPage(QString::fromUtf8(kVerificationTitle));
-  });
+  CallOnGuiThread([this] { ShowLiveView(LiveViewUse::kVerification, kVerificationTitle); });
 }
 
 void QtGuiRuntime::HideVerificationWindow() {
   CallOnGuiThread([this] {
-    if (liveView_) liveView_->HidePage();
+    if (liveViewUse_ == LiveViewUse::kVerification) HideLiveView();
   });
+}
+
+void QtGuiRuntime::CheckSignedIn(std::function<void(bool signedIn)> done) {
+  CallOnGuiThread([this, &done] {
+    const Text page = OriginOf(browser_->PageAddress());
+    browser_->HasCookie(page.empty() ? site_ : page + "/", "sessionid",
+                        [this, done = std::move(done)](bool signedIn) {
+                          ShowSessionState(signedIn);
+                          if (done) done(signedIn);
+                        });
+  });
+}
+
+void QtGuiRuntime::RefreshSessionState() { CheckSignedIn({}); }
+
+void QtGuiRuntime::ShowSessionState(bool signedIn) {
+  if (mainWindow_) mainWindow_->SessionLabel()->setText(QString::fromUtf8(signedIn ? kSignedInText : kSignedOutText));
+}
+
+void QtGuiRuntime::PollSession(std::function<void()> found) {
+  StopSessionPoll();
+  sessionPoll_ = std::make_unique<QTimer>();
+  sessionPoll_->setInterval(kSessionPollMs);
+  QObject::connect(sessionPoll_.get(), &QTimer::timeout, [this, found = std::move(found)] {
+    CheckSignedIn([this, found](bool signedIn) {
+      if (!signedIn || !sessionPoll_ || !sessionPoll_->isActive()) return;
+      StopSessionPoll();
+      found();
+    });
+  });
+  sessionPoll_->start();
+}
+
+void QtGuiRuntime::StopSessionPoll() {
+  if (sessionPoll_) sessionPoll_->stop();
+}
+
+void QtGuiRuntime::ShowLoginWall() {
+  CallOnGuiThread([this] {
+    ShowLiveView(LiveViewUse::kLoginWall, kLoginWallTitle);
+    PollSession([this] {
+      if (onSignedIn) onSignedIn();
+    });
+  });
+}
+
+void QtGuiRuntime::HideLoginWall() {
+  CallOnGuiThread([this] {
+    if (liveViewUse_ == LiveViewUse::kLoginWall) HideLiveView();
+  });
+}
+
+void QtGuiRuntime::ShowLoginWindow() {
+  CallOnGuiThread([this] {
+    browser_->Navigate(site_);
+    ShowLiveView(LiveViewUse::kLogin, kLoginTitle);
+    PollSession([this] {
+      HideLiveView();
+      TimedMessageBox(windows_, kLoginSucceededMessage, {}, Text(kMainWindowCaption), {}, kLoginSucceededBoxMs);
+    });
+  });
+}
+
+void QtGuiRuntime::SignOut() {
+  CallOnGuiThread([this] { browser_->ClearSiteData(site_, [this] { RefreshSessionState(); }); });
 }
 
 std::uint64_t QtGuiRuntime::StartTimer(int delayMs, std::function<void()> routine) {

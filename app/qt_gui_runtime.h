@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -76,12 +77,26 @@ class QtGuiRuntime final : public GuiRuntime {
   bool ObservesPageAnswers() override { return true; }
   void ScrollBrowserToEnd() override;
   void SendRequestFromPage(const Text& address) override;
-  // The live view is made on first use, owned by the main window.
+  // The live view is made on first use, owned by the main window; it serves the check, the login wall and the
+  // login window, one at a time.
   void ShowVerificationWindow() override;
   void HideVerificationWindow() override;
   LiveViewWindow* LiveViewOf() const;
   // The person closed the check window.
   std::function<void()> onVerificationClosed;
+
+  // The session: the site is the origin of the last homepage opened (the service's own site before any). The
+  // main window's state label follows every check.
+  void CheckSignedIn(std::function<void(bool signedIn)> done) override;
+  void ShowLoginWall() override;
+  void HideLoginWall() override;
+  void ShowLoginWindow() override;
+  void SignOut() override;
+  // Checks the session and shows the outcome in the state label.
+  void RefreshSessionState();
+  // The session appeared while the login wall was shown; the person closed the login wall.
+  std::function<void()> onSignedIn;
+  std::function<void()> onLoginWallClosed;
 
   // Qt timers owned by the runtime: none runs after it is gone.
   std::uint64_t StartTimer(int delayMs, std::function<void()> routine) override;
@@ -93,7 +108,21 @@ class QtGuiRuntime final : public GuiRuntime {
   const Text runDirectory_;
   QPointer<MainWindow> mainWindow_;
   QPointer<PlayerWindow> playerWindow_;
+  enum class LiveViewUse { kVerification, kLoginWall, kLogin };
+  // Shows the live view for use, titled title.
+  void ShowLiveView(LiveViewUse use, const char* title);
+  void HideLiveView();
+  // Checks the session every kSessionPollMs while the live view serves a sign-in; found runs once it is there.
+  void PollSession(std::function<void()> found);
+  void StopSessionPoll();
+  void ShowSessionState(bool signedIn);
+  static constexpr int kSessionPollMs = 500;
+  static constexpr int kLoginSucceededBoxMs = 3000;
+
   QPointer<LiveViewWindow> liveView_;
+  LiveViewUse liveViewUse_ = LiveViewUse::kVerification;
+  std::unique_ptr<QTimer> sessionPoll_;
+  Text site_ = "https://www.douyin.com/";
   std::unique_ptr<ChromiumBrowser> browser_;
   std::unique_ptr<devtools::BrowserProfile> profile_;
   bool waitingForBrowser_ = false;  // a listing waits for the browser to start

@@ -36,10 +36,13 @@ void ListingSession::Begin() {
   waiting_.clear();
   recentOwnAnswers_.clear();
   HideVerification();
+  if (std::exchange(wallShown_, false)) gui_.HideLoginWall();
   ++generation_;
   live_ = true;
   opened_ = false;
   finished_ = false;
+  blocked_ = false;
+  homepage_.clear();
   listRequestSeen_ = false;
   pages_ = 0;
   hasMore_ = false;
@@ -116,8 +119,9 @@ void ListingSession::OnPageAnswer(const Text& address, const Text& body) {
   lastListRequest_ = address;
   const ListAnswer answer = ReadListAnswer(body);
   if (answer.reading == ListAnswer::Reading::kList) return AddPage(answer, false);
-  // A later page that cannot be read leaves the rows listed so far; paging ends when no page follows in time.
-  if (pages_ == 0) FailAsBefore(answer.reading);
+  // A later page that cannot be read leaves the rows listed so far; when more was promised, paging is blocked.
+  if (pages_ == 0) return FailAsBefore(answer.reading);
+  if (hasMore_) OnPagingBlocked();
 }
 
 void ListingSession::AddPage(const ListAnswer& answer, bool newRun) {
@@ -146,7 +150,7 @@ void ListingSession::AskForNextPage() {
   Cancel(stallTimer_);
   gui_.ScrollBrowserToEnd();
   nudgeTimer_ = StartTimer(ListingLimits::kNudgeMs, &ListingSession::SendNextPageRequest);
-  stallTimer_ = StartTimer(ListingLimits::kStallMs, &ListingSession::StopPaging);
+  stallTimer_ = StartTimer(ListingLimits::kStallMs, &ListingSession::OnStalled);
 }
 
 void ListingSession::SendNextPageRequest() {
@@ -166,8 +170,52 @@ void ListingSession::StopPaging() {
   finished_ = true;
 }
 
+void ListingSession::OnStalled() {
+  stallTimer_ = 0;
+  if (hasMore_) return OnPagingBlocked();
+  StopPaging();
+}
+
+void ListingSession::OnPagingBlocked() {
+  StopPaging();
+  if (std::exchange(blocked_, true)) return;
+  const std::uint64_t generation = generation_;
+  gui_.CheckSignedIn([this, generation](bool signedIn) {
+    if (generation != generation_ || !live_) return;
+    if (!signedIn) {
+      wallShown_ = true;
+      gui_.ShowLoginWall();
+      return;
+    }
+    // Signed in and still stopped: an expired session or a limit of the service. The list is partial.
+    const Text text = "获取中断，已获取" + std::to_string(gui_.VideoList().RowCount()) + "个作品";
+    TimedMessageBox(gui_.Windows(), text, {}, Text(kMainWindowCaption), {}, ListingLimits::kPartialListBoxMs);
+  });
+}
+
+void ListingSession::OnSignedIn() {
+  if (!std::exchange(wallShown_, false)) return;
+  gui_.HideLoginWall();
+  const Text address = homepage_;
+  Begin();
+  gui_.VideoList().DeleteAllRows();
+  Open(address);
+}
+
+void ListingSession::OnLoginWallClosed() {
+  if (!std::exchange(wallShown_, false)) return;
+  const Text text = "未登录，只获取到" + std::to_string(gui_.VideoList().RowCount()) + "个作品";
+  TimedMessageBox(gui_.Windows(), text, {}, Text(kMainWindowCaption), {}, ListingLimits::kPartialListBoxMs);
+}
+
+void ListingSession::EndQuietly() {
+  Begin();
+  live_ = false;
+}
+
 void ListingSession::Open(const Text& address) {
   opened_ = true;
+  homepage_ = address;
   gui_.OpenInBrowser(address);
 }
 
@@ -206,8 +254,7 @@ void ListingSession::HideVerification() {
 
 void ListingSession::OnVerificationClosed() {
   verificationShown_ = false;
-  Begin();
-  live_ = false;
+  EndQuietly();
   gui_.OpenInBrowser("about:blank");
 }
 
@@ -239,5 +286,14 @@ void OnPageAnswer(GuiRuntime& gui, const Text& address, const Text& body) {
 void OnPageLoaded(GuiRuntime& gui, const Text& address) { ListingOf(gui).OnPageLoaded(address); }
 void OnVerificationClosed(GuiRuntime& gui) { ListingOf(gui).OnVerificationClosed(); }
 void OnBrowserLost(GuiRuntime& gui) { ListingOf(gui).OnBrowserLost(); }
+void OnSignedIn(GuiRuntime& gui) { ListingOf(gui).OnSignedIn(); }
+void OnLoginWallClosed(GuiRuntime& gui) { ListingOf(gui).OnLoginWallClosed(); }
+
+void OnLoginChosen(GuiRuntime& gui) {
+  ListingOf(gui).EndQuietly();
+  gui.ShowLoginWindow();
+}
+
+void OnSignOutChosen(GuiRuntime& gui) { gui.SignOut(); }
 
 }  // namespace tavrimo

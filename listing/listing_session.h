@@ -18,6 +18,7 @@ inline constexpr char kParseFailedMessage[] = "解析失败!";
 struct ListingLimits {
   static constexpr int kNudgeMs = 3000;          // after a scroll, how long the page has to ask for the next page
   static constexpr int kStallMs = 15000;         // paging ends when no new page came for this long
+  static constexpr int kPartialListBoxMs = 5000; // how long the box saying the list is partial stays
   static constexpr int kVerificationMs = 20000;  // a loaded page with no list request by then shows its check
   static constexpr int kOwnAnswerWaitMs = 10000; // how long an unreadable fetched answer waits for the page's own
   static constexpr int kMaxPages = 200;
@@ -49,6 +50,13 @@ class ListingSession {
   void Open(const Text& address);
   // The browser ended unexpectedly: a listing it cut short ends with a message that says so.
   void OnBrowserLost();
+  // The session appeared while the login wall was shown: the listing starts again from the first page, on an
+  // emptied list, so that the newest posts come first and every post is listed once.
+  void OnSignedIn();
+  // The person closed the login wall: the rows listed stay, and a message says how many there are.
+  void OnLoginWallClosed();
+  // Ends the listing without a message, keeping its rows: the page is about to be used for something else.
+  void EndQuietly();
 
   std::uint64_t Generation() const { return generation_; }
   // True while the listing asks the page for further pages.
@@ -74,6 +82,10 @@ class ListingSession {
   void AskForNextPage();
   void SendNextPageRequest();
   void StopPaging();
+  // No further page came although the last answer said there was more (an answer without a list, or the stall
+  // time): the login wall when not signed in, otherwise a message that the list is partial.
+  void OnPagingBlocked();
+  void OnStalled();
   void ShowVerification();
   void HideVerification();
   // What the program did before it could use the page's own answer: an answer that is not JSON shows the message,
@@ -89,6 +101,9 @@ class ListingSession {
   bool live_ = true;  // false once the check window was closed, until the next listing
   bool opened_ = false;    // a homepage was opened for this listing
   bool finished_ = false;  // paging has ended
+  bool blocked_ = false;   // paging was found blocked once in this listing
+  bool wallShown_ = false;
+  Text homepage_;          // the address this listing opened
   bool listRequestSeen_ = false;
   bool verificationShown_ = false;
   int pages_ = 0;
@@ -112,5 +127,10 @@ void OnPageAnswer(GuiRuntime& gui, const Text& address, const Text& body);
 void OnPageLoaded(GuiRuntime& gui, const Text& address);
 void OnVerificationClosed(GuiRuntime& gui);
 void OnBrowserLost(GuiRuntime& gui);
+void OnSignedIn(GuiRuntime& gui);
+void OnLoginWallClosed(GuiRuntime& gui);
+// "登录": the listing ends quietly and the login window opens. "退出登录": the session goes.
+void OnLoginChosen(GuiRuntime& gui);
+void OnSignOutChosen(GuiRuntime& gui);
 
 }  // namespace tavrimo

@@ -143,6 +143,20 @@ class GuiRuntime {
   virtual void ShowVerificationWindow() {}
   virtual void HideVerificationWindow() {}
 
+  // The person's session with the service (GUI thread). CheckSignedIn runs done later, on the GUI thread, with
+  // whether the browser holds the session cookie for the site of the page shown now; a runtime without a browser
+  // answers false at once.
+  virtual void CheckSignedIn(std::function<void(bool signedIn)> done) { done(false); }
+  // Shows the page live in a window titled kLoginWallTitle for a person to sign in; the runtime reports the session's
+  // arrival and the person's closing of the window to the listing (OnSignedIn, OnLoginWallClosed).
+  virtual void ShowLoginWall() {}
+  virtual void HideLoginWall() {}
+  // Opens the site's home page live in a window titled kLoginTitle; it closes by itself once the person has signed
+  // in, and says so.
+  virtual void ShowLoginWindow() {}
+  // Deletes the site's cookies and stored data from the browser.
+  virtual void SignOut() {}
+
   // One-shot timers on the GUI thread. StartTimer returns a non-zero id, or 0 when the runtime has no timers (then
   // routine never runs); a cancelled or fired id is never reused.
   virtual std::uint64_t StartTimer(int /*delayMs*/, std::function<void()> /*routine*/) { return 0; }
@@ -154,6 +168,11 @@ class GuiRuntime {
 
 inline constexpr char kMainWindowCaption[] = "TavrimoV1.0";
 inline constexpr char kVerificationTitle[] = "请完成验证";
+inline constexpr char kLoginWallTitle[] = "请登录后继续";
+inline constexpr char kLoginTitle[] = "登录";
+inline constexpr char kLoginSucceededMessage[] = "登录成功";
+inline constexpr char kSignedInText[] = "已登录";
+inline constexpr char kSignedOutText[] = "未登录";
 inline constexpr char kNoBrowserMessage[] = "未找到Chromium浏览器，请先安装chromium";
 inline constexpr char kBrowserLostMessage[] = "浏览器意外退出，请重试";
 

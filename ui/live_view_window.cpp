@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <cstdlib>
 
 #include "platform/browser/chromium_browser.h"
 
@@ -79,7 +80,14 @@ LiveViewWindow::LiveViewWindow(ChromiumBrowser& browser, QWidget* owner)
                                            static_cast<int>(frame.jpeg.size()), "JPEG")) {
       return;
     }
+    // Right after the page takes a new size, the browser may still send a picture of the old one under the new
+    // size: its shape gives it away, and the next picture is right.
+    if (frame.pageWidth > 0 && frame.pageHeight > 0 &&
+        std::abs(picture.height() - picture.width() * frame.pageHeight / frame.pageWidth) > 2) {
+      return;
+    }
     frame_ = picture;
+    pageSize_ = QSize(frame.pageWidth, frame.pageHeight);
     ++framesShown_;
     update();
   };

@@ -26,8 +26,10 @@ class LiveViewWindow : public QWidget {
   void ShowPage(const QString& title);
   // Hides the window without it counting as closed by the person.
   void HidePage();
-  // Pictures painted since the window was made.
+  // Pictures painted since the window was made, and the size of the page's viewport in the last one: the window's
+  // own size once the page has followed it.
   int FramesShown() const { return framesShown_; }
+  QSize PageSize() const { return pageSize_; }
 
   // The person closed the window.
   std::function<void()> onClosedByPerson;
@@ -53,6 +55,7 @@ class LiveViewWindow : public QWidget {
 
   ChromiumBrowser& browser_;
   QImage frame_;
+  QSize pageSize_;
   int framesShown_ = 0;
   bool showing_ = false;
 };

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "runtime/gui_runtime.h"
 #include "ui/progress_delegate.h"
 #include "ui/transparent_label.h"
 #include "ui/video_list_model.h"
@@ -56,6 +57,14 @@ void MainWindow::BuildControls(VideoListStore& store) {
   startButton_->setGeometry(432, 8, 80, 32);
   connect(startButton_, &QPushButton::clicked, this, [this] { Run(onStartClicked); });
 
+  sessionLabel_ = new QLabel(QString::fromUtf8(kSignedOutText), this);
+  sessionLabel_->setObjectName(QStringLiteral("登录状态"));
+  sessionLabel_->setGeometry(524, 16, 72, 20);
+  QFont small = sessionLabel_->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  sessionLabel_->setFont(small);
+  sessionLabel_->setStyleSheet(QStringLiteral("color: #666;"));
+
   videoList_ = new QTableView(this);
   videoList_->setObjectName(QStringLiteral("超级列表框1"));
   videoList_->setGeometry(-1, 48, 605, 296);
@@ -97,10 +106,15 @@ void MainWindow::BuildMenu() {
   QAction* downloadAll = popupMenu_->addAction(QStringLiteral("全部下载"));
   popupMenu_->addSeparator();
   QAction* about = popupMenu_->addAction(QStringLiteral("关于"));
+  popupMenu_->addSeparator();
+  QAction* login = popupMenu_->addAction(QString::fromUtf8(kLoginTitle));
+  QAction* signOut = popupMenu_->addAction(QStringLiteral("退出登录"));
   // Queued: the menu has closed by the time a handler opens a modal window.
   connect(preview, &QAction::triggered, this, [this] { Run(onPreviewChosen); }, Qt::QueuedConnection);
   connect(downloadAll, &QAction::triggered, this, [this] { Run(onDownloadAllChosen); }, Qt::QueuedConnection);
   connect(about, &QAction::triggered, this, [this] { Run(onAboutChosen); }, Qt::QueuedConnection);
+  connect(login, &QAction::triggered, this, [this] { Run(onLoginChosen); }, Qt::QueuedConnection);
+  connect(signOut, &QAction::triggered, this, [this] { Run(onSignOutChosen); }, Qt::QueuedConnection);
 }
 
 void MainWindow::PopUpMenuAtCursor() { popupMenu_->popup(QCursor::pos()); }

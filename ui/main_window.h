@@ -37,10 +37,14 @@ class MainWindow : public QWidget {
   std::function<void()> onPreviewChosen;      // "视频预览"
   std::function<void()> onDownloadAllChosen;  // "全部下载"
   std::function<void()> onAboutChosen;        // "关于"
+  std::function<void()> onLoginChosen;        // "登录"
+  std::function<void()> onSignOutChosen;      // "退出登录"
 
   QLabel* LinkLabel() const { return linkLabel_; }
   QLineEdit* HomepageLinkEdit() const { return homepageLinkEdit_; }
   QPushButton* StartButton() const { return startButton_; }
+  // "已登录" or "未登录", small, beside the start button.
+  QLabel* SessionLabel() const { return sessionLabel_; }
   QTableView* VideoListView() const { return videoList_; }
   VideoListModel* VideoList() const { return model_; }
   QMenu* PopupMenu() const { return popupMenu_; }
@@ -63,6 +67,7 @@ class MainWindow : public QWidget {
   QLabel* linkLabel_ = nullptr;
   QLineEdit* homepageLinkEdit_ = nullptr;
   QPushButton* startButton_ = nullptr;
+  QLabel* sessionLabel_ = nullptr;
   QTableView* videoList_ = nullptr;
   VideoListModel* model_ = nullptr;
   QMenu* popupMenu_ = nullptr;

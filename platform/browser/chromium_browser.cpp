@@ -511,10 +511,44 @@ std::string ChromiumBrowser::CookieHeaderFor(const std::string& address) const {
   return header;
 }
 
-void ChromiumBrowser::ClearSiteData(const std::string& address) {
+void ChromiumBrowser::HasCookie(const std::string& address, const std::string& name,
+                                std::function<void(bool)> done) {
+  impl_->PageCommand("Network.getCookies", {{"urls", {address}}}, [name, done](Impl&, CommandResult result) {
+    bool found = false;
+    if (result.ok) {
+      for (const Json& cookie : result.result.value("cookies", Json::array())) {
+        found = found || (cookie.value("name", std::string()) == name && !cookie.value("value", std::string()).empty());
+      }
+    }
+    if (done) done(found);
+  });
+}
+
+void ChromiumBrowser::ClearSiteData(const std::string& address, std::function<void()> done) {
   const std::string origin = OriginOf(address);
-  if (origin.empty()) return;
-  impl_->PageCommand("Storage.clearDataForOrigin", {{"origin", origin}, {"storageTypes", "all"}});
+  if (origin.empty()) {
+    if (done) done();
+    return;
+  }
+  // Cookies of a parent domain (".example.com") apply to the address too; clearing the origin's data alone would
+  // leave them. Each deletion is a command of its own; done runs when the last of them has answered.
+  impl_->PageCommand("Network.getCookies", {{"urls", {address}}}, [origin, done](Impl& impl, CommandResult result) {
+    std::vector<std::pair<std::string, Json>> steps;
+    if (result.ok) {
+      for (const Json& cookie : result.result.value("cookies", Json::array())) {
+        steps.emplace_back("Network.deleteCookies", Json{{"name", cookie.value("name", std::string())},
+                                                         {"domain", cookie.value("domain", std::string())},
+                                                         {"path", cookie.value("path", std::string())}});
+      }
+    }
+    steps.emplace_back("Storage.clearDataForOrigin", Json{{"origin", origin}, {"storageTypes", "all"}});
+    auto remaining = std::make_shared<std::size_t>(steps.size());
+    for (auto& [method, params] : steps) {
+      impl.PageCommand(method, std::move(params), [remaining, done](Impl&, CommandResult) {
+        if (--*remaining == 0 && done) done();
+      });
+    }
+  });
 }
 
 void ChromiumBrowser::SetViewSize(int width, int height) { impl_->SetViewSize(width, height); }

@@ -106,8 +106,12 @@ class ChromiumBrowser {
   // The Cookie header value the browser would send to address: every cookie that applies to it, HttpOnly ones
   // included; "" when none applies or the browser cannot be asked. Any thread but the owner's: it waits.
   std::string CookieHeaderFor(const std::string& address) const;
-  // Deletes every cookie and the stored data of the site of address (its origin).
-  void ClearSiteData(const std::string& address);
+  // done(true) when the browser holds a cookie named name with a value for address (HttpOnly ones included);
+  // false when not, or when the browser cannot be asked. Only the answer leaves the browser, never the value.
+  void HasCookie(const std::string& address, const std::string& name, std::function<void(bool)> done);
+  // Deletes every cookie that applies to address and the stored data of its origin; done, when given, runs once
+  // the browser has done so (or could not).
+  void ClearSiteData(const std::string& address, std::function<void()> done = {});
 
   // The page's viewport size; follows a live view's size.
   void SetViewSize(int width, int height);

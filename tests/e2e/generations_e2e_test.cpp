@@ -220,7 +220,9 @@ TEST_F(GenerationsE2eTest, CheckWindowShowsThePageLiveTakesAPersonsDragAndClosin
   ASSERT_TRUE(ProcessEventsUntil(shown, 40s)) << "no check window";
   LiveViewWindow* view = runtime.LiveViewOf();
   const int framesBefore = view->FramesShown();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return view->FramesShown() > framesBefore; }, 20s)) << "no picture of the page";
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] { return view->FramesShown() > framesBefore && view->PageSize() == view->size(); }, 20s))
+      << "no picture of the page at the window's size";
   view->grab().save(QStringLiteral("live_view_check.png"));
   // The slider's knob sits at (20..60, 100..140) of the page, which the window shows at its own size.
   QTest::mousePress(view, Qt::LeftButton, {}, QPoint(40, 120));

@@ -160,14 +160,26 @@ constexpr char kSecurityJs[] =
 
 // Today's profile page: asks for the profile and the favourites (decoys), then its first list page; comments on
 // the first post follow its answer. With a verification it first shows a check and asks for nothing.
+// The login overlay of today's pages: a click on it stands for scanning the QR code with the phone app. It signs in
+// (the answer sets the HttpOnly session cookies) and reloads the page.
+constexpr char kLoginOverlayHtml[] =
+    "<div id=\"login\" style=\"display:none; position:fixed; left:0; top:0; right:0; bottom:0; z-index:10;"
+    " background:rgba(0,0,0,0.7); color:#fff; font-size:24px; text-align:center; padding-top:160px\">"
+    "扫码登录<br>登录后查看全部作品</div>\n";
+constexpr char kLoginOverlayJs[] =
+    "function showLogin() { document.getElementById('login').style.display = 'block'; }\n"
+    "document.getElementById('login').addEventListener('click', function () {\n"
+    "  fetch('/passport/web/scan_login/', {method: 'POST', credentials: 'same-origin'})\n"
+    "    .then(function () { location.reload(); }); });\n";
+
 std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
   return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>的主页 - 抖音</title>\n"
          "<script src=\"/static/secsdk.js\"></script>\n" +
          std::string(kPageStyle) +
          "</head>\n<body><div id=\"captcha\" style=\"display:none\">请完成下列验证后继续\n"
          "  <div id=\"track\"><div id=\"knob\"></div></div>按住左边按钮拖动完成上方拼图</div>\n"
-         "<div id=\"profile\"></div><ul id=\"posts\"></ul>\n<script>\n" +
-         kPageHelpersJs + "var secUid = " + JsonString(secUid) + ";\n" +
+         "<div id=\"profile\"></div><ul id=\"posts\"></ul>\n" + kLoginOverlayHtml + "<script>\n" +
+         kPageHelpersJs + kLoginOverlayJs + "var secUid = " + JsonString(secUid) + ";\n" +
          "var needsCheck = " + (user.verification ? "true" : "false") + ";\n" +
          "var listGet = " + (user.listThroughFetch ? "getFetch" : "getXhr") + ";\n" +
          "var common = 'device_platform=webapp&aid=6383&channel=channel_pc_web';\n"
@@ -179,6 +191,7 @@ std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
          "      '&publish_video_strategy_type=2&pc_client_type=1&version_code=170400&version_name=17.4.0' +\n"
          "      '&cookie_enabled=true&platform=PC', function (t) {\n"
          "    busy = false; var a = parse(t); if (!a) return;\n"
+         "    if (!a.aweme_list) { showLogin(); return; }\n"
          "    var list = a.aweme_list || []; render(list);\n"
          "    if (!firstId && list.length) { firstId = list[0].aweme_id;\n"
          "      getFetch('/aweme/v1/web/comment/list/?' + common + '&aweme_id=' + firstId + '&cursor=0&count=20'); }\n"
@@ -334,6 +347,22 @@ bool FakeVideoService::AcceptSigned(const httplib::Request& req) {
   return fresh && issuedTtwids_.count(ttwid) > 0;
 }
 
+bool FakeVideoService::SignedIn(const httplib::Request& req) const {
+  const std::string session = CookieValue(req.get_header_value("Cookie"), "sessionid");
+  std::lock_guard lock(mutex_);
+  return !session.empty() && issuedSessions_.count(session) > 0;
+}
+
+std::vector<std::string> FakeVideoService::SessionValues() const {
+  std::lock_guard lock(mutex_);
+  return std::vector<std::string>(issuedSessions_.begin(), issuedSessions_.end());
+}
+
+void FakeVideoService::ExpireSessions() {
+  std::lock_guard lock(mutex_);
+  issuedSessions_.clear();
+}
+
 std::string FakeVideoService::PlayListJson(const std::string& videoId, int count) const {
   std::lock_guard lock(mutex_);
   return PlayListArray(videoId, count, true);
@@ -424,6 +453,14 @@ void FakeVideoService::RouteToday() {
     }
     std::optional<FakeUser> user = UserOf(req.get_param_value("sec_user_id"));
     if (!user || user->generation != Generation::kToday) user = FakeUser{};
+    if (user->loginWall && !SignedIn(req)) {
+      // A visitor: the newest posts are hidden, and only the first page is shown.
+      if (std::strtoull(req.get_param_value("max_cursor").c_str(), nullptr, 10) != 0) {
+        res.set_content("{\"status_code\":0}", "application/json");
+        return;
+      }
+      user->videos.erase(user->videos.begin(), user->videos.begin() + std::min<std::size_t>(3, user->videos.size()));
+    }
     int count = user->pageSize > 0 ? user->pageSize : std::atoi(req.get_param_value("count").c_str());
     res.set_content(PageJson(*user, req.get_param_value("max_cursor"), count, Generation::kToday),
                     "application/json");
@@ -447,6 +484,29 @@ void FakeVideoService::RouteToday() {
   server_->Get(kSignedPrefix + std::string("user/profile/other/"),
                decoy("profile", 2, "\"user\":{\"nickname\":\"演示用户\",\"aweme_count\":41},"));
   server_->Get(kSignedPrefix + std::string("comment/list/"), decoy("comment", 3, "\"comments\":[],\"cursor\":0,"));
+
+  // A sign-in, as scanning the QR code ends: the session cookies, HttpOnly, kept for two months.
+  server_->Post("/passport/web/scan_login/", [this](const Request&, Response& res) {
+    const std::string session = RandomHex(16);
+    {
+      std::lock_guard lock(mutex_);
+      issuedSessions_.insert(session);
+    }
+    ++logins_;
+    for (const char* name : {"sessionid", "sessionid_ss", "sid_tt"}) {
+      res.set_header("Set-Cookie", std::string(name) + "=" + session + "; Path=/; Max-Age=5184000; HttpOnly");
+    }
+    res.set_content("{\"status_code\":0}", "application/json");
+  });
+
+  // The site's home page: a visitor sees the login overlay at once.
+  server_->Get("/", [this](const Request& req, Response& res) {
+    const bool in = SignedIn(req);
+    res.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>抖音</title></head>\n<body>" +
+                        std::string(in ? "<p id=\"user\">已登录</p>" : "<p>首页</p>") + kLoginOverlayHtml +
+                        "<script>\n" + kLoginOverlayJs + (in ? "" : "showLogin();\n") + "</script></body></html>\n",
+                    "text/html; charset=utf-8");
+  });
 
   server_->Get("/captcha/verify", [this](const Request&, Response& res) {
     ++verifications_;

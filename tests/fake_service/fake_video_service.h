@@ -65,6 +65,9 @@ struct FakeUser {
   bool verification = false;               // today: the page shows a check and asks for no list until it is done
   bool listThroughFetch = false;           // today: the page asks for its list with fetch instead of XMLHttpRequest
   bool lateListRequest = false;            // 2020: as the page goes away, it asks for its first list page once more
+  // today: a visitor without a session sees the first page without the 3 newest posts; the next page is answered
+  // {"status_code":0} and the page covers itself with a login overlay, whose click signs in and reloads the page.
+  bool loginWall = false;
 };
 
 struct Fault {
@@ -166,6 +169,13 @@ class FakeVideoService {
   int RefusedListRequests() const { return refusedListRequests_.load(); }
   int DecoyRequests() const { return decoyRequests_.load(); }       // signed, answered requests beside the list
   int VerificationsCompleted() const { return verifications_.load(); }
+  // Sign-ins through a login overlay, and the session cookie values handed out by them.
+  int Logins() const { return logins_.load(); }
+  std::vector<std::string> SessionValues() const;
+  // Every session handed out so far stops counting, as when the service ends them.
+  void ExpireSessions();
+  // The home page of the site, where a visitor can sign in.
+  std::string HomePage() const { return BaseUrl() + "/"; }
 
  private:
   void Route();
@@ -189,6 +199,8 @@ class FakeVideoService {
   bool ServeGenerationHomepage(const std::string& userId, httplib::Response& res);
   void Serve2020List(const httplib::Request& req, httplib::Response& res);
   bool AcceptSigned(const httplib::Request& req);
+  // The request carries a sessionid cookie that a sign-in handed out.
+  bool SignedIn(const httplib::Request& req) const;
   std::string PageJson(const FakeUser& user, const std::string& cursorText, int count, Generation generation) const;
   std::string PostJson(const FakeVideo& video, std::size_t index, Generation generation) const;
   std::string PlayListJson(const std::string& videoId, int count) const;
@@ -213,10 +225,12 @@ class FakeVideoService {
   std::atomic<int> listRequests_{0};
   std::set<std::string> issuedTtwids_;   // today's HttpOnly cookies handed out by profile pages
   std::set<std::string> usedABogus_;     // every a_bogus seen once: a second use is refused
+  std::set<std::string> issuedSessions_;  // sessionid values handed out by sign-ins
   std::atomic<int> listPagesServed_{0};
   std::atomic<int> refusedListRequests_{0};
   std::atomic<int> decoyRequests_{0};
   std::atomic<int> verifications_{0};
+  std::atomic<int> logins_{0};
   std::atomic<bool> mediaGuard_{false};
   std::atomic<int> imageRequests_{0};
   std::atomic<int> guardRefusals_{0};
@@ -234,5 +248,6 @@ inline constexpr char kDemoSecUid2020[] = "MS4wLjABAAAAq2c0ZjI3NTk5OGQxNGE5YTk3Y
 FakeUser DemoUserToday(std::size_t mediaSize = 40000, const std::string& mediaFile = std::string());
 inline constexpr char kDemoSecUidToday[] = "MS4wLjABAAAAd3RvZGF5LXByb2ZpbGUtb2YtdGhlLWRlbW8";
 inline constexpr char kDemoSecUidChecked[] = "MS4wLjABAAAAY2hlY2tlZC1wcm9maWxlLW9mLXRoZS1kZW1v";  // with verification
+inline constexpr char kDemoSecUidWalled[] = "MS4wLjABAAAAd2FsbGVkLXByb2ZpbGUtb2YtdGhlLWRlbW8";  // with a login wall
 
 }  // namespace tavrimo::fake

@@ -31,6 +31,11 @@ int main(int argc, char** argv) {
   checked.verification = true;
   for (FakeVideo& video : checked.videos) video.id[1] = '4';
   service.AddUser(kDemoSecUidChecked, checked);
+  // Today's homepage behind the login wall, with post ids of its own too.
+  FakeUser walled = DemoUserToday(40000, media);
+  walled.loginWall = true;
+  for (FakeVideo& video : walled.videos) video.id[1] = '5';
+  service.AddUser(kDemoSecUidWalled, walled);
   if (!service.Start(port)) {
     std::fprintf(stderr, "fake_video_service: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
@@ -48,6 +53,7 @@ int main(int argc, char** argv) {
   std::printf("today short link:   %s\n", service.ProfileShortLink(kDemoSecUidToday).c_str());
   std::printf("today profile link: %s\n", asTyped(service.ProfileLink(kDemoSecUidToday)).c_str());
   std::printf("today, verification first: %s\n", service.ProfileShortLink(kDemoSecUidChecked).c_str());
+  std::printf("today, login wall: %s\n", service.ProfileShortLink(kDemoSecUidWalled).c_str());
   std::fflush(stdout);
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   service.Stop();

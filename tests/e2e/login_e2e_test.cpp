@@ -1,0 +1,171 @@
+// Signing in through the real window and browser, on today's fake with its login wall: a visitor's listing stops at
+// the wall, a person's click in the live view signs in, the listing starts again and lists every post once, in
+// order; closing the wall keeps the visitor's rows; "登录" and "退出登录" from the menu; a signed-in listing cut
+// short by the service says that it is partial.
+#include <QLabel>
+#include <QTest>
+#include <algorithm>
+
+#include "app/qt_gui_runtime.h"
+#include "e2e_app.h"
+#include "platform/browser/chromium_browser.h"
+#include "ui/live_view_window.h"
+#include "ui/main_window.h"
+
+namespace tavrimo::e2e {
+namespace {
+
+using fake::FakeUser;
+using fake::FakeVideo;
+
+constexpr char kWallTitle[] = "请登录后继续";
+
+// The title a post of today's homepage shows (its share description, else its caption; the default-title rule
+// counts its place in its own page).
+std::string TodayTitle(const FakeVideo& video, int indexInPage) {
+  std::string title = video.title && !video.title->empty() ? *video.title : video.desc.value_or("");
+  if (title == kBlankTitle) title += kBlankTitleNote + std::to_string(indexInPage);
+  return title;
+}
+
+// The titles of posts [from, to) as pages of 18 starting at from list them.
+std::vector<std::string> Titles(const FakeUser& user, std::size_t from, std::size_t to) {
+  std::vector<std::string> titles;
+  for (std::size_t i = from; i < to && i < user.videos.size(); ++i) {
+    titles.push_back(TodayTitle(user.videos[i], static_cast<int>((i - from) % 18)));
+  }
+  return titles;
+}
+
+FakeUser WalledUser() {
+  FakeUser user = fake::DemoUserToday(20000, "");
+  user.loginWall = true;
+  for (FakeVideo& video : user.videos) video.id[1] = '5';
+  return user;
+}
+
+class LoginE2eTest : public E2eTest {
+ protected:
+  LoginE2eTest() { usesDayFolder = true; }
+
+  QtGuiRuntime& Runtime() { return AppUnderTest::Get().Runtime(); }
+  bool LiveViewShows(const char* title) {
+    LiveViewWindow* view = Runtime().LiveViewOf();
+    return view != nullptr && view->isVisible() && view->windowTitle() == QString::fromUtf8(title);
+  }
+  std::string SessionState() { return Window().SessionLabel()->text().toStdString(); }
+  std::vector<std::string> ListedTitles() {
+    std::vector<std::string> titles;
+    for (const VideoRow& row : Rows()) titles.push_back(row.title);
+    return titles;
+  }
+  // A person's click in the middle of the live view, once it shows a picture of the page; the picture is saved as
+  // screenshot when one is named.
+  void ClickInLiveView(const QString& screenshot = QString()) {
+    LiveViewWindow* view = Runtime().LiveViewOf();
+    ASSERT_NE(view, nullptr);
+    const int before = view->FramesShown();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return view->FramesShown() > before && view->PageSize() == view->size(); },
+                                   20s))
+        << "no picture of the page at the window's size";
+    if (!screenshot.isEmpty()) view->grab().save(screenshot);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+  }
+  // Lists the walled homepage as a visitor: the first page without the 3 newest posts, then the wall.
+  void ListUpToTheWall(const FakeUser& user) {
+    TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidWalled));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return LiveViewShows(kWallTitle); }, 40s)) << Store().RowCount();
+    EXPECT_EQ(ListedTitles(), Titles(user, 3, 21)) << "a visitor's first page";
+    EXPECT_EQ(SessionState(), "未登录");
+  }
+};
+
+TEST_F(LoginE2eTest, AVisitorSignsInAtTheWallAndEveryPostIsListedOnceInOrderThenSaved) {
+  const FakeUser user = WalledUser();
+  service.AddUser(fake::kDemoSecUidWalled, user);
+  ListUpToTheWall(user);
+  ClickInLiveView(QStringLiteral("login_wall.png"));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !LiveViewShows(kWallTitle); }, 20s)) << "the wall stayed";
+  ASSERT_TRUE(WaitForSettledRows(41, 60s, 1500ms)) << Store().RowCount();
+  EXPECT_EQ(ListedTitles(), Titles(user, 0, 41)) << "the newest first, every post once, in order";
+  for (int row = 0; row < 41; ++row) EXPECT_EQ(Store().Row(row).number, std::to_string(row + 1));
+  EXPECT_EQ(service.Logins(), 1);
+  EXPECT_EQ(SessionState(), "已登录");
+  EXPECT_TRUE(boxes->Seen().empty());
+
+  ASSERT_TRUE(DownloadAllAndWait(120s));
+  const std::vector<std::string> statuses = Statuses();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), kSaved), 41) << "every post saved";
+  ASSERT_EQ(boxes->WithPrefix(kDonePrefix).size(), 1u);
+  EXPECT_EQ(boxes->WithPrefix(kDonePrefix)[0].text, std::string(kDonePrefix) + "41个视频.");
+}
+
+TEST_F(LoginE2eTest, ClosingTheWallKeepsTheVisitorsRowsAndSaysHowMany) {
+  const FakeUser user = WalledUser();
+  service.AddUser(fake::kDemoSecUidWalled, user);
+  ListUpToTheWall(user);
+  boxes->SetPolicy([](const SeenBox&) { return false; });  // it closes by itself
+  Runtime().LiveViewOf()->close();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->WithText("未登录，只获取到18个作品").empty(); }, 10s));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->AnyOpen(); }, 10s));
+  const SeenBox box = boxes->WithText("未登录，只获取到18个作品")[0];
+  EXPECT_EQ(box.title, "TavrimoV1.0");
+  EXPECT_GE(box.goneMs - box.shownMs, 4500) << "shown for 5 s";
+  EXPECT_EQ(ListedTitles(), Titles(user, 3, 21)) << "the visitor's rows stay";
+  EXPECT_EQ(service.Logins(), 0);
+}
+
+TEST_F(LoginE2eTest, LoginFromTheMenuClosesByItselfAndSignOutMakesTheNextListingAVisitors) {
+  const FakeUser user = WalledUser();
+  service.AddUser(fake::kDemoSecUidWalled, user);
+  // The site is the one of the last homepage: the fake's.
+  ListUpToTheWall(user);
+  Runtime().HideLoginWall();
+  boxes->SetPolicy([](const SeenBox& box) { return box.text != "登录成功"; });
+  ChooseMenuItem("登录");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return LiveViewShows("登录"); }, 20s));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Browser().PageAddress() == service.HomePage(); }, 20s))
+      << Browser().PageAddress();
+  ClickInLiveView();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !LiveViewShows("登录"); }, 20s)) << "the window stayed";
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->WithText("登录成功").empty() && !boxes->AnyOpen(); }, 10s));
+  const SeenBox box = boxes->WithText("登录成功")[0];
+  EXPECT_GE(box.goneMs - box.shownMs, 2500) << "shown for 3 s";
+  EXPECT_LT(box.goneMs - box.shownMs, 4500);
+  EXPECT_EQ(SessionState(), "已登录");
+  EXPECT_EQ(service.Logins(), 1);
+
+  // Signed in: the whole homepage, no wall.
+  TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidWalled));
+  ASSERT_TRUE(WaitForSettledRows(41, 60s, 1500ms)) << Store().RowCount();
+  EXPECT_EQ(ListedTitles(), Titles(user, 0, 41));
+  EXPECT_FALSE(LiveViewShows(kWallTitle));
+
+  // Signed out: a visitor again.
+  ChooseMenuItem("退出登录");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return SessionState() == "未登录"; }, 10s));
+  ListUpToTheWall(user);
+  EXPECT_EQ(boxes->Seen().size(), 1u);
+}
+
+TEST_F(LoginE2eTest, ASignedInListingCutShortByTheServiceSaysItIsPartial) {
+  const FakeUser user = WalledUser();
+  service.AddUser(fake::kDemoSecUidWalled, user);
+  ListUpToTheWall(user);
+  ClickInLiveView();
+  ASSERT_TRUE(WaitForSettledRows(41, 60s, 1500ms)) << Store().RowCount();
+  // The service ends the session; the browser still holds its cookie.
+  service.ExpireSessions();
+  boxes->SetPolicy([](const SeenBox&) { return false; });
+  TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidWalled));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->WithText("获取中断，已获取18个作品").empty(); }, 40s))
+      << Store().RowCount();
+  EXPECT_FALSE(LiveViewShows(kWallTitle)) << "signed in: no wall";
+  EXPECT_EQ(Store().RowCount(), 18);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->AnyOpen(); }, 10s));
+  EXPECT_GE(boxes->WithText("获取中断，已获取18个作品")[0].goneMs - boxes->WithText("获取中断，已获取18个作品")[0].shownMs,
+            4500);
+}
+
+}  // namespace
+}  // namespace tavrimo::e2e
