@@ -21,7 +21,9 @@ cat build/demo/service.txt
 echo
 echo "Paste one link (each generation of homepage has a short link and a homepage link) into the"
 echo "edit box and press 开始获取. The 2018 homepage lists 5 videos, the 2020 one 30 posts in two pages,"
-echo "today's 41 posts in three pages (image posts among them); the last link shows a verification first."
+echo "today's 41 posts in three pages (image posts among them); \"today, verification first\" shows a check first;"
+echo "\"today, login wall\" lists 18 posts for a visitor, then asks to sign in: click the dark overlay in the"
+echo "请登录后继续 window (it stands for scanning the QR code) and the whole homepage is listed."
 echo "Right-click the list for preview and download."
 
 build/app/tavrimo
