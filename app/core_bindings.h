@@ -6,7 +6,7 @@ namespace tavrimo {
 class MainWindow;
 class QtGuiRuntime;
 
-// Binds 按钮_开始获取, the hidden browser's events and the menu items "视频预览" and "全部下载" to the core's handlers.
+// Binds the start button, the hidden browser's events and the menu items "视频预览" and "全部下载" to the core's handlers.
 void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime);
 
 }  // namespace tavrimo

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "app/gui_thread_call.h"
-#include "download/timed_message_box.h"
+#include "runtime/timed_message_box.h"
 #include "platform/browser/browser_process.h"
 #include "platform/browser/browser_profile.h"
 #include "platform/browser/chromium_browser.h"
@@ -52,9 +52,7 @@ std::string JsonStringLiteral(const Text& text) {
 QtGuiRuntime::QtGuiRuntime(VideoListStore& store)
     : store_(store), runDirectory_(ProgramUserFolders().downloadBase.toStdString()) {
   // The browser's events come from its reader thread; each is handed to the GUI thread.
-  browser_ = std::make_unique<ChromiumBrowser>([](std::function<void()> routine) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(routine), Qt::QueuedConnection);
-  });
+  browser_ = std::make_unique<ChromiumBrowser>([this](std::function<void()> routine) { RunOnGuiThread(std::move(routine)); });
   browser_->onStarted = [this](bool started) {
     const bool waited = std::exchange(waitingForBrowser_, false);
     if (!started && waited) ShowMessageBox(kNoBrowserMessage);
@@ -126,6 +124,10 @@ void QtGuiRuntime::StartDetachedThread(std::function<void()> routine) {
   } catch (const std::system_error&) {
     // No thread: the routine is dropped.
   }
+}
+
+void QtGuiRuntime::RunOnGuiThread(std::function<void()> routine) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(routine), Qt::QueuedConnection);
 }
 
 DateTime QtGuiRuntime::NowLocal() { return CurrentLocalDateTime(); }

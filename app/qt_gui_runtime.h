@@ -38,7 +38,7 @@ class QtGuiRuntime final : public GuiRuntime {
   VideoListView& VideoList() override { return store_; }
   WindowSystem& Windows() override { return windows_; }
 
-  // The text of 编辑框_个人主页链接; "" before the main window exists.
+  // The text of the homepage link box; "" before the main window exists.
   Text HomepageLinkText() override;
   void SetHomepageLinkText(const Text& text) override;
   // Opens address in the hidden browser.
@@ -53,6 +53,7 @@ class QtGuiRuntime final : public GuiRuntime {
   // Runs routine on a new detached thread. When no thread can be started the routine does not run and nothing is
   // reported, as with the platform's own thread start.
   void StartDetachedThread(std::function<void()> routine) override;
+  void RunOnGuiThread(std::function<void()> routine) override;
   Text RunDirectory() override { return runDirectory_; }
   DateTime NowLocal() override;
   Text BrowserPageAddress() override;

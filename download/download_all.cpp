@@ -12,7 +12,7 @@
 #include "download/download_run.h"
 #include "download/file_naming.h"
 #include "download/redirect_lookup.h"
-#include "download/timed_message_box.h"
+#include "runtime/timed_message_box.h"
 #include "download/video_download_task.h"
 #include "download/video_file_writer.h"
 #include "util/date_time_text.h"
@@ -66,7 +66,14 @@ void DownloadAllCoordinator(DownloadContext& context) {
   auto run = std::make_unique<DownloadRun>(context.gui, context.lock);
   // Fixed once: a run across midnight writes into one folder, where its " (2)" numbering holds.
   run->folder = context.gui.RunDirectory() + "/" + DateTimeToText(context.gui.NowLocal(), kDateTimeDigits, kDateOnly);
-  if (!IsDirectory(run->folder)) ::mkdir(run->folder.c_str(), 0755);
+  // The whole path: the base folder may have been deleted since the program started.
+  std::error_code folderError;
+  std::filesystem::create_directories(run->folder, folderError);
+  if (folderError || !IsDirectory(run->folder)) {
+    pool.Close(kCloseDropAndWait, {}, kPumpEvents);
+    TimedMessageBox(context.gui.Windows(), kFolderFailedMessage + run->folder, 0u, Text(kDownloadDoneTitle));
+    return;
+  }
   RemoveStaleTemporaryFilesUnder(context.gui.RunDirectory());
   run->mediaHeaders = MediaRequestHeaders(context.gui.BrowserPageAddress(), context.gui.BrowserUserAgent());
   PlanRun(*run);
@@ -75,7 +82,7 @@ void DownloadAllCoordinator(DownloadContext& context) {
   list.SetRunProgress(0, planned);
 
   int nextRow = 0;
-  while (nextRow < planned) {
+  while (nextRow < planned && !run->diskFull) {
     WaitForWorkers(pool, [&] { return pool.IdleCount() > 0; });
     if (pool.State() != kRunning) {
       run.release();
@@ -99,7 +106,12 @@ void DownloadAllCoordinator(DownloadContext& context) {
   pool.Close(kCloseDropAndWait, {}, kPumpEvents);
   list.SetRunProgress(0, 0);
   const Text count = std::to_string(run->saved.load());
+  const bool diskFull = run->diskFull;
   run.reset();
+  if (diskFull) {
+    TimedMessageBox(context.gui.Windows(), kDiskFullMessage, 0u, Text(kDownloadDoneTitle));
+    return;
+  }
   TimedMessageBox(context.gui.Windows(), "下载完成,一共下载了" + count + "个视频.", 0u, Text(kDownloadDoneTitle));
 }
 

@@ -9,6 +9,9 @@ namespace tavrimo {
 
 inline constexpr char kPoolStartFailedMessage[] = "线程创建失败，请重试！";
 inline constexpr char kDownloadDoneTitle[] = "下载完成";
+inline constexpr char kDiskFullMessage[] = "磁盘空间不足，下载已停止";
+// Followed by the folder's path.
+inline constexpr char kFolderFailedMessage[] = "无法创建下载文件夹: ";
 
 // The process-wide objects a download-all run works with; they outlive every run.
 struct DownloadContext {
@@ -22,7 +25,8 @@ void OnDownloadAllChosen(DownloadContext& context);
 
 // Starts the pool with up to 3 workers, submits the row numbers present at the start in order, polls every 50 ms
 // until every task has ended, closes the pool and reports how many videos were saved in a box that closes by itself.
-// A pool that cannot start gives "线程创建失败，请重试！"; a pool that stops underneath ends the run silently.
+// A pool that cannot start gives "线程创建失败，请重试！"; a day folder that cannot be made, a box naming it; a full disk
+// stops the run with kDiskFullMessage; a pool that stops underneath ends the run silently.
 void DownloadAllCoordinator(DownloadContext& context);
 
 }  // namespace tavrimo

@@ -29,6 +29,7 @@ struct DownloadRun {
   std::atomic<int> saved{0};
 
   std::atomic<int> ended{0};  // tasks that have ended, for the run's overall progress
+  std::atomic<bool> diskFull{false};  // a body could not be saved for want of space: no further row starts
 };
 
 }  // namespace tavrimo

@@ -4,6 +4,7 @@
 #include "net/request_object_fetch.h"
 #include "net/session_response.h"
 #include "platform/http/response_sink.h"
+#include "util/web_address.h"
 
 namespace tavrimo {
 
@@ -33,7 +34,10 @@ Text LookUpVideoAddress(const Text& address, const Text& headers) {
   options.noRedirect = true;
   options.sink = &headersOnly;
   RequestObjectFetch(address, options);
-  if (auto location = RedirectLocationOf(responseHeaders); location && !location->empty()) return *location;
+  // A Location may be relative to the address asked ("/media/x"); the player and the download need it whole.
+  if (auto location = RedirectLocationOf(responseHeaders); location && !location->empty()) {
+    return ResolveReference(address, *location);
+  }
   return status >= 200 && status <= 299 ? address : Text();
 }
 

@@ -2,6 +2,7 @@
 #include "download/video_download_task.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 
@@ -50,6 +51,7 @@ class RowReport {
   RowReport(DownloadRun& run, int row) : run_(run), list_(run.gui.VideoList()), row_(row) {}
   // False when the row is no longer this run's: the task then stops without another write.
   bool Status(const char* text) { return list_.SetCellTextInListing(run_.listing, row_, kStatusColumn, text); }
+  void Note(const Text& note) { list_.SetRowNote(run_.listing, row_, note); }
   bool Current() { return list_.Listing() == run_.listing; }
   void Progress(const RowProgress& progress) { list_.SetRowProgress(run_.listing, row_, progress); }
   void Ended() {
@@ -99,7 +101,8 @@ class FileSink final : public ResponseSink {
   bool began_ = false;
 };
 
-enum class BodyOutcome { kSaved, kFailed, kStale };
+// kDiskFailed: the file system refused the body (IsDiskError); another address would fail the same way.
+enum class BodyOutcome { kSaved, kFailed, kDiskFailed, kStale };
 
 // The run's headers plus the cookies the browser itself would send to address, and no others.
 Text HeadersFor(DownloadRun& run, const Text& address) {
@@ -115,8 +118,21 @@ BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& addres
                          std::optional<RowProgress> fixedProgress) {
   LockedScope locked(run.lock);
   if (!report.Current()) return BodyOutcome::kStale;
-  TemporaryFile file(run.folder);
-  if (!file.Valid()) return BodyOutcome::kFailed;
+  const std::size_t slash = path.rfind('/');
+  TemporaryFile file(slash == Text::npos ? run.folder : path.substr(0, slash));
+  // A disk error is final for the row: its cause goes to the row, and a full disk stops the run.
+  const auto diskFailure = [&] {
+    if (!IsDiskError(file.Error())) return false;
+    report.Note(DiskErrorText(file.Error()));
+    if (IsDiskFull(file.Error())) run.diskFull = true;
+    return true;
+  };
+  if (!file.Valid()) return diskFailure() ? BodyOutcome::kDiskFailed : BodyOutcome::kFailed;
+  // Another row found the disk full while this one waited: this body would not fit either.
+  if (run.diskFull) {
+    report.Note(DiskErrorText(ENOSPC));
+    return BodyOutcome::kDiskFailed;
+  }
   FileSink sink(report, file, fixedProgress);
   Text headers = HeadersFor(run, address);
   int status = 0;
@@ -125,9 +141,11 @@ BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& addres
   options.extraHeaders = &headers;
   options.sink = &sink;
   RequestObjectFetch(address, options);
+  if (diskFailure()) return BodyOutcome::kDiskFailed;
   // An empty body is a common failure of the service, not a video.
   if (status < 200 || status > 299 || !sink.Began() || file.Size() == 0) return BodyOutcome::kFailed;
-  return file.Commit(path) ? BodyOutcome::kSaved : BodyOutcome::kFailed;
+  if (file.Commit(path)) return BodyOutcome::kSaved;
+  return diskFailure() ? BodyOutcome::kDiskFailed : BodyOutcome::kFailed;
 }
 
 // The video of a row: its address, then the post's other play addresses in order, until one gives the video.
@@ -150,6 +168,7 @@ bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planne
     }
     BodyOutcome outcome = DownloadInto(run, report, video, run.folder + "/" + planned.fileName, std::nullopt);
     if (outcome == BodyOutcome::kStale) return false;
+    if (outcome == BodyOutcome::kDiskFailed) break;
     if (outcome == BodyOutcome::kSaved) {
       *saved = true;
       break;
@@ -223,7 +242,8 @@ void VideoDownloadTask(std::int32_t row, std::intptr_t context) {
   RowReport report(run, row);
   {
     LockedScope locked(run.lock);
-    if (!report.Status(kStatusStarted)) return;
+    // A full disk stops the run: rows handed out before it was found do not start.
+    if (run.diskFull || !report.Status(kStatusStarted)) return;
   }
   bool saved = false;
   bool current;

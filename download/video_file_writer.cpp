@@ -63,7 +63,57 @@ pid_t TemporaryOwner(const Text& name) {
   return static_cast<pid_t>(pid);
 }
 
+// Syncs the folder that holds path, so that a rename into it survives a power cut. The file is whole and in place
+// whatever this gives: a folder that cannot be synced only loses that promise.
+void SyncFolderOf(const Text& path) {
+  const std::size_t slash = path.rfind('/');
+  const Text folder = slash == Text::npos ? Text(".") : slash == 0 ? Text("/") : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
+
+bool IsDiskError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case ENAMETOOLONG:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case EIO:
+    case EFBIG:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+Text DiskErrorText(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "磁盘空间不足";
+    case ENAMETOOLONG:
+      return "文件名过长";
+    case EROFS:
+      return "磁盘只读";
+    case EACCES:
+    case EPERM:
+      return "没有写入权限";
+    case EFBIG:
+      return "文件过大";
+    case EIO:
+      return "磁盘读写错误";
+    default:
+      return "无法写入文件";
+  }
+}
 
 Text FitFileName(const Text& title, const Text& suffix) {
   if (title.size() + suffix.size() <= kMaxFileNameBytes) return title + suffix;
@@ -80,7 +130,10 @@ TemporaryFile::TemporaryFile(const Text& folder) {
   std::lock_guard lock(files.mutex);
   if (files.ending) return;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  if (fd < 0) {
+    error_ = errno;
+    return;
+  }
   files.paths.insert(path);
   fd_ = fd;
   path_ = std::move(path);
@@ -92,6 +145,7 @@ bool TemporaryFile::Write(const std::uint8_t* data, std::size_t size) {
   if (fd_ < 0 || failed_) return false;
   if (!WriteAll(fd_, data, size)) {
     failed_ = true;
+    error_ = errno != 0 ? errno : EIO;
     return false;
   }
   size_ += size;
@@ -101,14 +155,23 @@ bool TemporaryFile::Write(const std::uint8_t* data, std::size_t size) {
 bool TemporaryFile::Commit(const Text& path) {
   if (fd_ < 0) return false;
   bool ok = !failed_ && !path.empty() && path.find('\0') == Text::npos;
-  if (::close(fd_) != 0) ok = false;
+  // The bytes reach the disk before the name does: otherwise a power cut can leave the final name on an empty file.
+  const auto note = [this](bool done) {
+    if (!done && error_ == 0) error_ = errno;
+    return done;
+  };
+  if (ok) ok = note(::fsync(fd_) == 0);
+  if (::close(fd_) != 0 && ok) ok = note(false);
   fd_ = -1;
   OpenTemporaryFiles& files = OpenFiles();
-  std::lock_guard lock(files.mutex);
-  // A process that is ending has removed the file already; the rename then fails.
-  ok = ok && !files.ending && std::rename(path_.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(path_.c_str());
-  files.paths.erase(path_);
+  {
+    std::lock_guard lock(files.mutex);
+    // A process that is ending has removed the file already; the rename then fails.
+    ok = ok && !files.ending && note(std::rename(path_.c_str(), path.c_str()) == 0);
+    if (!ok) ::unlink(path_.c_str());
+    files.paths.erase(path_);
+  }
+  if (ok) SyncFolderOf(path);
   return ok;
 }
 

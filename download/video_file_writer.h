@@ -28,11 +28,14 @@ class TemporaryFile {
 
   bool Valid() const { return fd_ >= 0; }
   const Text& Path() const { return path_; }
+  // The errno of the first failure of the file system (creating, writing, syncing, renaming); 0 when none.
+  int Error() const { return error_; }
   // Appends bytes; false on any failure (the file is then useless and only Discard is left).
   bool Write(const std::uint8_t* data, std::size_t size);
   std::uint64_t Size() const { return size_; }
-  // Closes the file and renames it over path. False on any failure (a path holding a NUL byte included); the
-  // temporary file is removed then.
+  // Syncs the file to the disk, closes it, renames it over path and syncs the folder, so that a file shown saved
+  // is whole even after a power cut. False on any failure (a path holding a NUL byte included); the temporary file
+  // is removed then.
   bool Commit(const Text& path);
   void Discard();
 
@@ -41,7 +44,16 @@ class TemporaryFile {
   Text path_;
   std::uint64_t size_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
+
+// A failure of the file system that no other address of the same media can mend: the disk is full, the name too
+// long, the folder read-only or not writable, the disk broken.
+bool IsDiskError(int error);
+// True for a full disk (or a used-up quota): the run stops.
+bool IsDiskFull(int error);
+// The cause of a disk error in words, for the row's tooltip: "磁盘空间不足", "文件名过长", ...
+Text DiskErrorText(int error);
 
 // Writes bytes as the whole content of path through a TemporaryFile. False on any failure.
 bool WriteFileAtomically(const Text& path, const ByteSet& bytes);

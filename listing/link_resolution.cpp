@@ -1,7 +1,7 @@
 // Homepage link resolution.
 #include "listing/link_resolution.h"
 
-#include "download/timed_message_box.h"
+#include "runtime/timed_message_box.h"
 #include "listing/pasted_link.h"
 #include "listing/listing_session.h"
 #include "net/request_object_fetch.h"
@@ -42,9 +42,17 @@ void OnStartClicked(GuiRuntime& gui) {
   const Text link = FindWebLink(gui.HomepageLinkText());
   if (link.empty()) return RefuseLink(gui);
   gui.SetHomepageLinkText(link);
-  const Text address = IsShortLink(link) ? ResolveShortLink(link) : link;
-  if (address.empty()) return RefuseLink(gui);
-  ListingOf(gui).Open(address);
+  if (!IsShortLink(link)) return ListingOf(gui).Open(link);
+  // The lookup runs on a worker, so that the window never waits on the network; a newer click wins.
+  const std::uint64_t generation = ListingOf(gui).Generation();
+  gui.StartDetachedThread([&gui, link, generation] {
+    const Text address = ResolveShortLink(link);
+    gui.RunOnGuiThread([&gui, address, generation] {
+      if (ListingOf(gui).Generation() != generation) return;
+      if (address.empty()) return RefuseLink(gui);
+      ListingOf(gui).Open(address);
+    });
+  });
 }
 
 }  // namespace tavrimo

@@ -1,23 +1,25 @@
 // A homepage's listing across its pages.
 #include "listing/listing_session.h"
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 
-#include "download/timed_message_box.h"
+#include "runtime/timed_message_box.h"
 #include "listing/list_request.h"
 #include "net/win_http_session.h"
+#include "util/web_address.h"
 
 namespace tavrimo {
 namespace {
 
-bool IsWebPage(const Text& address) { return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0; }
-
-// A first page is asked without a cursor or with cursor 0.
-bool AsksFirstPage(const Text& address) {
+// The cursor a list request asks from; 0 for the first page (no cursor, or an empty one).
+std::int64_t RequestCursor(const Text& address) {
   const std::optional<Text> cursor = QueryValue(address, "max_cursor");
-  return !cursor || *cursor == "0" || cursor->empty();
+  return cursor ? std::strtoll(cursor->c_str(), nullptr, 10) : 0;
 }
+
+bool AsksFirstPage(const Text& address) { return RequestCursor(address) == 0; }
 
 }  // namespace
 
@@ -52,8 +54,12 @@ void ListingSession::Begin() {
   gui_.SetBrowserListing(generation_);
 }
 
+// While the login wall is shown the page belongs to the person signing in: what it asks and receives then (its own
+// reload after the sign-in included) lists nothing. The listing starts again once the session is there.
+bool ListingSession::Listening() const { return live_ && !wallShown_; }
+
 void ListingSession::OnRequest(const Text& address) {
-  if (!live_ || !IsListRequest(address)) return;
+  if (!Listening() || !IsListRequest(address)) return;
   NoteListRequest();
   if (!MayBeFetchedAgain(address)) return;
   lastListRequest_ = address;
@@ -62,11 +68,22 @@ void ListingSession::OnRequest(const Text& address) {
 
 void ListingSession::FetchAgain(const Text& address) {
   const std::uint64_t generation = generation_;
-  // Window events run while the answer is awaited: a new listing may begin, or the page's own answer arrive.
-  const ListAnswer answer = ReadListAnswer(WinHttpSession(address));
+  GuiRuntime& gui = gui_;
+  // The GUI thread never waits on the network. The session lives as long as the runtime, which outlives its workers'
+  // results.
+  gui_.StartDetachedThread([this, &gui, generation, address] {
+    ListAnswer answer = ReadListAnswer(WinHttpSession(address));
+    gui.RunOnGuiThread([this, generation, address, answer = std::move(answer)] {
+      FetchedAgain(generation, address, answer);
+    });
+  });
+}
+
+// Meanwhile a new listing may have begun, or the page's own answer arrived.
+void ListingSession::FetchedAgain(std::uint64_t generation, const Text& address, const ListAnswer& answer) {
   if (generation != generation_) return;
   if (answer.reading == ListAnswer::Reading::kList) {
-    AddPage(answer, AsksFirstPage(address));
+    AddPage(answer, address, AsksFirstPage(address));
     return;
   }
   for (auto own = recentOwnAnswers_.begin(); own != recentOwnAnswers_.end(); ++own) {
@@ -74,14 +91,14 @@ void ListingSession::FetchAgain(const Text& address) {
     const ListAnswer ownAnswer = ReadListAnswer(own->body);
     recentOwnAnswers_.erase(own);
     if (ownAnswer.reading == ListAnswer::Reading::kList) {
-      AddPage(ownAnswer, AsksFirstPage(address));
+      AddPage(ownAnswer, address, AsksFirstPage(address));
     } else {
-      FailAsBefore(answer.reading);
+      ReportUnreadableFirstPage(answer.reading);
     }
     return;
   }
   if (!gui_.ObservesPageAnswers()) {
-    FailAsBefore(answer.reading);
+    ReportUnreadableFirstPage(answer.reading);
     return;
   }
   const std::uint64_t timer = gui_.StartTimer(ListingLimits::kOwnAnswerWaitMs, [this, generation, address] {
@@ -99,13 +116,13 @@ void ListingSession::SettleWaitingFetch(std::size_t index, const Text* ownBody) 
   Cancel(waiting.timer);
   if (ownBody != nullptr) {
     const ListAnswer own = ReadListAnswer(*ownBody);
-    if (own.reading == ListAnswer::Reading::kList) return AddPage(own, AsksFirstPage(waiting.address));
+    if (own.reading == ListAnswer::Reading::kList) return AddPage(own, waiting.address, AsksFirstPage(waiting.address));
   }
-  FailAsBefore(waiting.reading);
+  ReportUnreadableFirstPage(waiting.reading);
 }
 
 void ListingSession::OnPageAnswer(const Text& address, const Text& body) {
-  if (!live_ || !IsListRequest(address)) return;
+  if (!Listening() || !IsListRequest(address)) return;
   if (MayBeFetchedAgain(address)) {
     // The program's own fetch is the answer of this road; the page's serves only when that one is unreadable.
     for (std::size_t k = 0; k < waiting_.size(); ++k) {
@@ -118,30 +135,30 @@ void ListingSession::OnPageAnswer(const Text& address, const Text& body) {
   NoteListRequest();
   lastListRequest_ = address;
   const ListAnswer answer = ReadListAnswer(body);
-  if (answer.reading == ListAnswer::Reading::kList) return AddPage(answer, false);
+  if (answer.reading == ListAnswer::Reading::kList) return AddPage(answer, address, false);
   // A later page that cannot be read leaves the rows listed so far; when more was promised, paging is blocked.
-  if (pages_ == 0) return FailAsBefore(answer.reading);
+  if (pages_ == 0) return ReportUnreadableFirstPage(answer.reading);
   if (hasMore_) OnPagingBlocked();
 }
 
-void ListingSession::AddPage(const ListAnswer& answer, bool newRun) {
+void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool newRun) {
   if (pages_ >= ListingLimits::kMaxPages) return;
   if (newRun) listedIds_.clear();
-  VideoListView& list = gui_.VideoList();
-  int added = 0;
+  std::vector<const ListedPost*> fresh;
   for (const ListedPost& post : answer.posts) {
-    if (!post.media.postId.empty() && !listedIds_.insert(post.media.postId).second) continue;
-    const int row = list.AppendRow();
-    list.SetCellText(row, 0, std::to_string(list.RowCount()));
-    list.SetCellText(row, 1, post.title);
-    list.SetCellText(row, 2, post.address);
-    list.SetRowMedia(row, post.media);
-    ++added;
+    if (post.media.postId.empty() || listedIds_.insert(post.media.postId).second) fresh.push_back(&post);
+  }
+  // Our own send and the page's scroll may ask for the same page: its second answer is skipped, paging goes on.
+  if (fresh.empty() && !answer.posts.empty()) return;
+  VideoListView& list = gui_.VideoList();
+  for (const ListedPost* post : fresh) {
+    list.AppendRow(VideoRow{std::to_string(list.RowCount() + 1), post->title, post->address, Text()}, post->media);
   }
   ++pages_;
   hasMore_ = answer.hasMore;
-  cursor_ = answer.maxCursor;
-  if (!hasMore_ || added == 0 || pages_ >= ListingLimits::kMaxPages) return StopPaging();
+  const bool moved = answer.maxCursor != 0 && answer.maxCursor != RequestCursor(address);
+  if (moved) cursor_ = answer.maxCursor;
+  if (!hasMore_ || !moved || pages_ >= ListingLimits::kMaxPages) return StopPaging();
   AskForNextPage();
 }
 
@@ -234,7 +251,7 @@ void ListingSession::NoteListRequest() {
 }
 
 void ListingSession::OnPageLoaded(const Text& address) {
-  if (!live_ || listRequestSeen_ || !IsWebPage(address)) return;
+  if (!Listening() || listRequestSeen_ || !IsWebAddress(address)) return;
   Cancel(verificationTimer_);
   verificationTimer_ = StartTimer(ListingLimits::kVerificationMs, &ListingSession::ShowVerification);
 }
@@ -258,7 +275,7 @@ void ListingSession::OnVerificationClosed() {
   gui_.OpenInBrowser("about:blank");
 }
 
-void ListingSession::FailAsBefore(ListAnswer::Reading reading) {
+void ListingSession::ReportUnreadableFirstPage(ListAnswer::Reading reading) {
   if (reading == ListAnswer::Reading::kNotJson) gui_.ShowMessageBox(kParseFailedMessage);
 }
 

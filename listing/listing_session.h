@@ -21,12 +21,12 @@ struct ListingLimits {
   static constexpr int kPartialListBoxMs = 5000; // how long the box saying the list is partial stays
   static constexpr int kVerificationMs = 20000;  // a loaded page with no list request by then shows its check
   static constexpr int kOwnAnswerWaitMs = 10000; // how long an unreadable fetched answer waits for the page's own
-  static constexpr int kMaxPages = 200;
+  static constexpr int kMaxPages = 2000;
   static constexpr std::size_t kRecentOwnAnswers = 8;
 };
 
 // All on the GUI thread. A listing exists from the start (numbered 0) so that requests reported before any click
-// are read as before.
+// are read too.
 class ListingSession {
  public:
   explicit ListingSession(GuiRuntime& gui) : gui_(gui) {}
@@ -74,11 +74,16 @@ class ListingSession {
     Text body;
   };
 
+  // Fetches a reusable list request again on a worker; its answer comes back to the GUI thread (FetchedAgain).
   void FetchAgain(const Text& address);
+  void FetchedAgain(std::uint64_t generation, const Text& address, const ListAnswer& answer);
   void NoteListRequest();
-  // Appends the answer's new posts and decides whether to ask for the next page. newRun: the answer is a first
-  // page asked for again, which lists its posts again as the program always did.
-  void AddPage(const ListAnswer& answer, bool newRun);
+  // Appends the answer's new posts and decides whether to ask for the next page; address is the request it answers.
+  // An answer whose posts were all listed already (a page asked twice) changes nothing. Paging ends when the answer
+  // says there is no more, or when its cursor does not move on from the request's (missing, 0 or the same), so that
+  // the first page is never asked twice. newRun: the answer is a first page the page itself asked for again, whose
+  // posts are listed again.
+  void AddPage(const ListAnswer& answer, const Text& address, bool newRun);
   void AskForNextPage();
   void SendNextPageRequest();
   void StopPaging();
@@ -86,11 +91,12 @@ class ListingSession {
   // time): the login wall when not signed in, otherwise a message that the list is partial.
   void OnPagingBlocked();
   void OnStalled();
+  bool Listening() const;
   void ShowVerification();
   void HideVerification();
-  // What the program did before it could use the page's own answer: an answer that is not JSON shows the message,
-  // a JSON answer without a list adds nothing.
-  void FailAsBefore(ListAnswer::Reading reading);
+  // A first page that cannot be read: an answer that is not JSON says so in a box; a JSON answer without a list
+  // adds nothing, silently.
+  void ReportUnreadableFirstPage(ListAnswer::Reading reading);
   void SettleWaitingFetch(std::size_t index, const Text* ownBody);
   void Cancel(std::uint64_t& timer);
   // Starts a timer whose routine runs only while this listing is the current one.

@@ -1,6 +1,7 @@
 // Finding the web link in a pasted share text.
 #include "listing/pasted_link.h"
 
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -48,13 +49,6 @@ std::string_view DropTrailingPunctuation(std::string_view link) {
   }
 }
 
-bool HasHost(std::string_view address) {
-  const std::size_t schemeLength = WebSchemeLength(address);
-  if (schemeLength == 0) return false;
-  const std::string_view rest = address.substr(schemeLength);
-  return !rest.empty() && std::string_view("/?#").find(rest.front()) == std::string_view::npos;
-}
-
 }  // namespace
 
 Text FindWebLink(const Text& text) {
@@ -64,12 +58,10 @@ Text FindWebLink(const Text& text) {
     std::size_t end = at;
     while (end < all.size() && IsUrlByte(all[end])) ++end;
     const std::string_view link = DropTrailingPunctuation(all.substr(at, end - at));
-    if (HasHost(link)) return Text(link);
+    if (IsWebAddress(Text(link))) return Text(link);
   }
   return Text();
 }
-
-bool IsWebAddress(const Text& address) { return HasHost(address); }
 
 bool IsShortLink(const Text& link) { return link.rfind("http://", 0) == 0; }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "util/types.h"
+#include "util/web_address.h"
 
 namespace tavrimo {
 
@@ -9,9 +10,6 @@ namespace tavrimo {
 // at a character no URL holds (any non-ASCII character, such as "，" or "】", and " < > \ ^ ` { | }), with
 // trailing punctuation and unmatched closing brackets dropped; "" when text holds no such link with a host.
 Text FindWebLink(const Text& text);
-
-// True when address is an http or https address (scheme in any letter case) with a host.
-bool IsWebAddress(const Text& address);
 
 // True when link takes the short-link road: its scheme is exactly "http", in lower case.
 bool IsShortLink(const Text& link);

@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::size_t kCharsetSearchBytes = 1024;
 constexpr char kCharsetPattern[] = "<meta.+?charset=[^\\w]?([-\\w]+)";
-constexpr char kLocationPrefix[] = "Location: ";
-constexpr std::size_t kLocationPrefixBytes = sizeof kLocationPrefix - 1;
+constexpr char kLocationName[] = "Location:";
+constexpr std::size_t kLocationNameBytes = sizeof kLocationName - 1;
 
 }  // namespace
 
@@ -24,9 +24,10 @@ Text SessionStatusText(const Text& headerBlock) {
 std::optional<Text> RedirectLocationOf(const Text& headerBlock) {
   std::optional<Text> location;
   for (const Text& line : SplitText(headerBlock, "\r\n")) {
-    if (line.size() >= kLocationPrefixBytes &&
-        FindText(line.substr(0, kLocationPrefixBytes), kLocationPrefix, 1, true) == 1) {
-      location = line.substr(kLocationPrefixBytes);
+    if (line.size() >= kLocationNameBytes &&
+        FindText(line.substr(0, kLocationNameBytes), kLocationName, 1, true) == 1) {
+      const std::size_t value = line.find_first_not_of(" \t", kLocationNameBytes);
+      location = value == Text::npos ? Text() : line.substr(value);
     }
     ProcessPendingEvents();
   }

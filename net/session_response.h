@@ -12,7 +12,8 @@ namespace tavrimo {
 // The status text of a raw header block: from byte 10 (after "HTTP/1.1 ") up to the first CR LF ("200 OK").
 Text SessionStatusText(const Text& headerBlock);
 
-// The rest of the last line whose first 10 bytes are "Location: " in any letter case; nothing when there is none.
+// The value of the last "Location:" line in any letter case, without the spaces or tabs before it (a server may
+// write none); nothing when there is none. The value is as sent: it may be relative.
 // Lets the GUI process its pending events after every line, as the client does while it walks the headers.
 std::optional<Text> RedirectLocationOf(const Text& headerBlock);
 

@@ -35,6 +35,16 @@ class VideoListView {
   virtual void DeleteAllRows() = 0;
   // Appends a row with four empty cells and returns its 0-based index.
   virtual int AppendRow() = 0;
+  // Appends a whole row, its cells and its post, in one step: no reader ever sees it half written. Returns its index.
+  virtual int AppendRow(const VideoRow& cells, const PostMedia& media) {
+    const int row = AppendRow();
+    SetCellText(row, 0, cells.number);
+    SetCellText(row, 1, cells.title);
+    SetCellText(row, 2, cells.downloadAddress);
+    SetCellText(row, 3, cells.status);
+    SetRowMedia(row, media);
+    return row;
+  }
   virtual int RowCount() = 0;
   virtual void SetCellText(int row, int column, const Text& text) = 0;
   virtual Text CellText(int row, int column) = 0;
@@ -62,6 +72,13 @@ class VideoListView {
   virtual RowProgress Progress(int row) {
     (void)row;
     return {};
+  }
+  // Why a row's download failed, in words, shown when the mouse rests on its status ("" for none); ignored when
+  // the rows no longer belong to listing.
+  virtual void SetRowNote(std::uint64_t listing, int row, const Text& note) { (void)listing, (void)row, (void)note; }
+  virtual Text RowNote(int row) {
+    (void)row;
+    return Text();
   }
   // How many rows of the running download-all have ended, of total; total 0: no run is going on.
   virtual void SetRunProgress(int ended, int total) { (void)ended, (void)total; }
@@ -112,6 +129,8 @@ class GuiRuntime {
 
   // Any thread.
   virtual void StartDetachedThread(std::function<void()> routine) = 0;
+  // Runs routine later on the GUI thread, as one of its events: how a worker hands its result back.
+  virtual void RunOnGuiThread(std::function<void()> routine) = 0;
   // The program's directory, without a trailing separator.
   virtual Text RunDirectory() = 0;
   virtual DateTime NowLocal() = 0;

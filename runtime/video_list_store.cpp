@@ -24,6 +24,7 @@ void VideoListStore::DeleteAllRows() {
   rows_.clear();
   media_.clear();
   progress_.clear();
+  notes_.clear();
   ++listing_;
   selectedRow_ = -1;
   Notify(VideoListChange::Kind::kAllRowsDeleted, -1, -1);
@@ -34,6 +35,18 @@ int VideoListStore::AppendRow() {
   rows_.emplace_back();
   media_.emplace_back();
   progress_.emplace_back();
+  notes_.emplace_back();
+  int row = static_cast<int>(rows_.size()) - 1;
+  Notify(VideoListChange::Kind::kRowAppended, row, -1);
+  return row;
+}
+
+int VideoListStore::AppendRow(const VideoRow& cells, const PostMedia& media) {
+  std::lock_guard lock(mutex_);
+  rows_.push_back(cells);
+  media_.push_back(media);
+  progress_.emplace_back();
+  notes_.emplace_back();
   int row = static_cast<int>(rows_.size()) - 1;
   Notify(VideoListChange::Kind::kRowAppended, row, -1);
   return row;
@@ -108,6 +121,18 @@ int VideoListStore::SelectedRow() {
 void VideoListStore::RowDownloadEnded(int row) {
   std::lock_guard lock(mutex_);
   if (HasRow(row)) Notify(VideoListChange::Kind::kRowEnded, row, -1);
+}
+
+void VideoListStore::SetRowNote(std::uint64_t listing, int row, const Text& note) {
+  std::lock_guard lock(mutex_);
+  if (listing != listing_ || !HasRow(row)) return;
+  notes_[static_cast<std::size_t>(row)] = note;
+  Notify(VideoListChange::Kind::kCellChanged, row, kColumnCount - 1);
+}
+
+Text VideoListStore::RowNote(int row) {
+  std::lock_guard lock(mutex_);
+  return HasRow(row) ? notes_[static_cast<std::size_t>(row)] : Text();
 }
 
 void VideoListStore::SetRowMedia(int row, const PostMedia& media) {

@@ -50,6 +50,7 @@ class VideoListStore final : public VideoListView {
 
   void DeleteAllRows() override;
   int AppendRow() override;
+  int AppendRow(const VideoRow& cells, const PostMedia& media) override;
   int RowCount() override;
   void SetCellText(int row, int column, const Text& text) override;
   Text CellText(int row, int column) override;
@@ -61,6 +62,8 @@ class VideoListStore final : public VideoListView {
   bool SetCellTextInListing(std::uint64_t listing, int row, int column, const Text& text) override;
   void SetRowProgress(std::uint64_t listing, int row, const RowProgress& progress) override;
   RowProgress Progress(int row) override;
+  void SetRowNote(std::uint64_t listing, int row, const Text& note) override;
+  Text RowNote(int row) override;
   void SetRunProgress(int ended, int total) override;
   // Rows ended and rows in all of the running download-all; {0, 0} when none runs.
   std::pair<int, int> RunProgress() const;
@@ -75,6 +78,7 @@ class VideoListStore final : public VideoListView {
   std::vector<VideoRow> rows_;
   std::vector<PostMedia> media_;  // one per row
   std::vector<RowProgress> progress_;  // one per row
+  std::vector<Text> notes_;            // one per row
   std::uint64_t listing_ = 0;
   std::pair<int, int> runProgress_{0, 0};
   int selectedRow_ = -1;

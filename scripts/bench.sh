@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAVRIMO_BUILD_BENCH=ON -DTAVRIMO_BUILD_GUI=OFF >/dev/null
+cmake --preset bench >/dev/null
 benches=$(ls -d bench/*/ | xargs -n1 basename | sed 's/^/bench_/')
 cmake --build build-bench --target $benches -j"$(nproc)" -- --no-print-directory >/dev/null
 out=$(mktemp)

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIMO_BUILD_GUI=ON >/dev/null
+cmake --preset default >/dev/null
 cmake --build build --target tavrimo fake_video_service -j"$(nproc)" -- --no-print-directory >/dev/null
 mkdir -p build/demo
 sample=build/demo/sample.mp4

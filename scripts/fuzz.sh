@@ -4,8 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIMO_FUZZ=ON \
-  -DTAVRIMO_BUILD_GUI=OFF -DTAVRIMO_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 targets=$(sed -n 's/^\([a-z_]*\)_fuzzer\.cpp$/fuzz_\1/p' < <(ls tests/fuzz))
 cmake --build build-fuzz --target $targets -j"$(nproc)" -- --no-print-directory >/dev/null
 passed=0

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${TAVRIMO_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIMO_BUILD_GUI=ON >/dev/null
+cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" --target tavrimo -j"$(nproc)" -- --no-print-directory >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$build"/tavrimo_*.deb

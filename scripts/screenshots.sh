@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${TAVRIMO_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIMO_BUILD_GUI=ON -DTAVRIMO_BUILD_TESTS=ON >/dev/null
+cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" --target tavrimo_screenshots -j"$(nproc)" -- --no-print-directory >/dev/null
 
 work=$(mktemp -d)

@@ -9,9 +9,9 @@ jobs=$(nproc)
 
 export QT_QPA_PLATFORM=offscreen
 
-build() {  # build DIR [cmake options...]
-  local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIMO_WERROR=ON "$@" >/dev/null
+build() {  # build PRESET DIR: configures with the preset of CMakePresets.json and builds everything in DIR
+  local preset=$1 dir=$2
+  cmake --preset "$preset" >/dev/null
   if ! cmake --build "$dir" -j"$jobs" -- --no-print-directory >"$dir/build.log" 2>&1; then
     grep -E -B2 -A6 'error|Error' "$dir/build.log" | tail -n 80
     echo "build of $dir failed; the whole log is $dir/build.log"
@@ -20,7 +20,7 @@ build() {  # build DIR [cmake options...]
 }
 
 echo "== build and full test suite"
-build build -DTAVRIMO_BUILD_GUI=ON -DTAVRIMO_BUILD_BENCH=ON
+build default build
 # Headless tests two at a time; the window tests one at a time, so that their timing is not squeezed. No test is
 # run again: a test that fails once has found a fault, in the product or in the test.
 (cd build && ctest --output-on-failure --timeout 600 -j2 -LE 'gui|package' && ctest --output-on-failure --timeout 600 -L gui)
@@ -29,7 +29,7 @@ echo "== the Debian package, unpacked into a temporary root and run as an instal
 (cd build && ctest --output-on-failure --timeout 600 -L package)
 
 echo "== core tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-build build-asan -DTAVRIMO_SANITIZE=address -DTAVRIMO_BUILD_GUI=OFF -DTAVRIMO_BUILD_BENCH=OFF
+build asan build-asan
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure --timeout 600 -L core)
 
@@ -37,5 +37,5 @@ echo "== fuzz targets, a short run each"
 scripts/fuzz.sh
 
 echo "== concurrency tests under ThreadSanitizer"
-build build-tsan -DTAVRIMO_SANITIZE=thread -DTAVRIMO_BUILD_GUI=OFF -DTAVRIMO_BUILD_BENCH=OFF
+build tsan build-tsan
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 600 -L concurrency)

@@ -32,8 +32,8 @@ class MainWindow : public QWidget {
   explicit MainWindow(VideoListStore& store, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  std::function<void()> onStartClicked;       // 按钮_开始获取 clicked
-  std::function<void()> onListRightClick;     // 超级列表框1 right click
+  std::function<void()> onStartClicked;       // the start button clicked
+  std::function<void()> onListRightClick;     // the list right-clicked
   std::function<void()> onPreviewChosen;      // "视频预览"
   std::function<void()> onDownloadAllChosen;  // "全部下载"
   std::function<void()> onAboutChosen;        // "关于"

@@ -31,8 +31,13 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownRows_) return {};
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
       return QString::fromStdString(store_.CellText(index.row(), index.column()));
+    case Qt::ToolTipRole: {
+      // A failed download's cause, where there is one, rather than the status text alone.
+      const Text note = index.column() == kStatusColumn ? store_.RowNote(index.row()) : Text();
+      const Text cell = store_.CellText(index.row(), index.column());
+      return QString::fromStdString(note.empty() ? cell : cell + " (" + note + ")");
+    }
     case Qt::TextAlignmentRole:
       return index.column() == 0 ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case kProgressPermilleRole:

@@ -8,7 +8,7 @@ class MainWindow;
 // Created event of MainWindow: installs the skin, nothing else.
 void OnMainWindowCreated();
 
-// Right click on 超级列表框1: pops up "菜单" at the mouse cursor. Neither the selection nor the row count is looked at.
+// Right click on the list: pops up "菜单" at the mouse cursor. Neither the selection nor the row count is looked at.
 void OnListRightClick(MainWindow& window);
 
 // Menu item "关于": loads AboutWindow modally over the main window and returns when it has been closed.

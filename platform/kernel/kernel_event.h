@@ -31,6 +31,7 @@ class KernelEvent {
   bool Wait(std::int32_t timeoutMs);
 
  private:
+  friend struct KernelEventTestPeer;
   // Takes the signal when there is one (clearing it for an auto-reset event).
   bool TryTake();
   // Under the mutex: a set event with sleepers gives its signal to them.

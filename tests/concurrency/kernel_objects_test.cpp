@@ -29,6 +29,10 @@ struct CompletionPortTestPeer {
   static int UnsignaledSleepers(CompletionPort& port) { return port.sleepers_.Unsignaled(); }
 };
 
+struct KernelEventTestPeer {
+  static int UnsignaledSleepers(KernelEvent& event) { return event.sleepers_.Unsignaled(); }
+};
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -84,7 +88,8 @@ TEST(CompletionPort, SleepingTakerGetsALaterPacket) {
   CompletionPort port;
   CompletionPacket packet;
   std::thread poster([&] {
-    std::this_thread::sleep_for(milliseconds(50));
+    // The taker is asleep in Dequeue before the packet comes.
+    EXPECT_TRUE(WaitUntil([&] { return CompletionPortTestPeer::UnsignaledSleepers(port) == 1; }));
     port.Post(Packet(42));
   });
   EXPECT_TRUE(port.Dequeue(&packet, kInfinite));
@@ -105,9 +110,11 @@ TEST(CompletionPort, CloseReleasesSleepersAndRefusesPosts) {
       if (!port.Dequeue(&packet, kInfinite)) released.fetch_add(1);
     });
   }
-  std::this_thread::sleep_for(milliseconds(50));
+  // Every taker is asleep in Dequeue: the close must wake sleepers, not merely refuse takers that come later.
+  const bool allAsleep = WaitUntil([&] { return CompletionPortTestPeer::UnsignaledSleepers(port) == 3; });
   port.Close();
   for (std::thread& taker : takers) taker.join();
+  EXPECT_TRUE(allAsleep) << "no taker was asleep when the port closed";
   EXPECT_EQ(released.load(), 3);
   EXPECT_FALSE(port.Post(Packet(2)));
   CompletionPacket packet;
@@ -250,16 +257,14 @@ TEST(KernelEvent, SetsReleaseSleepersAtOnce) {
     KernelEvent event(manual, false);
     constexpr int kSleepers = 3;
     std::atomic<int> woken{0};
-    std::atomic<int> sleeping{0};
     std::vector<std::thread> sleepers;
     for (int i = 0; i < kSleepers; ++i) {
       sleepers.emplace_back([&] {
-        sleeping.fetch_add(1);
         if (event.Wait(10000)) woken.fetch_add(1);
       });
     }
-    while (sleeping.load() < kSleepers) std::this_thread::yield();
-    std::this_thread::sleep_for(milliseconds(50));  // all inside Wait
+    const bool allInside = WaitUntil([&] { return KernelEventTestPeer::UnsignaledSleepers(event) == kSleepers; });
+    EXPECT_TRUE(allInside) << "the sleepers did not all get inside Wait";
     if (manual) {
       event.Set();
       event.Reset();

@@ -221,9 +221,8 @@ TEST_F(ThreadPoolTest, CloseModesDropOrRunQueuedTasksAndWaitOrNot) {
         result = pool_.Close(c.mode);
         closed.store(true);
       });
-      std::this_thread::sleep_for(milliseconds(100));
-      EXPECT_FALSE(closed.load());  // still waiting for the worker in its task
-      EXPECT_EQ(pool_.State(), kStopping);
+      ASSERT_TRUE(WaitUntil([&] { return pool_.State() == kStopping; }));  // the close has begun...
+      EXPECT_FALSE(closed.load());  // ...and waits for the worker in its task
       probe.gate.Set();
       closer.join();
       EXPECT_TRUE(result);

@@ -1,6 +1,7 @@
 // The download and preview roads against the fake service, a fake GUI runtime and the real pool and lock.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +161,110 @@ TEST_F(DownloadTest, EveryRowSubmittedExactlyOnceWhateverTheCount) {
   }
 }
 
+// A play address may answer with a Location relative to itself: the video is fetched from where it points.
+TEST_F(DownloadTest, RelativeLocationsLeadToTheirVideo) {
+  List({VideoPost("rel1", "相对地址", 5000), VideoPost("rel2", "上一级", 5000)});
+  gui.list.SetCellText(0, 2, service.OwnPlayAddress("rel1"));
+  gui.list.SetCellText(1, 2, service.OwnPlayAddress("rel2"));
+  Fault pathOnly;
+  pathOnly.kind = Fault::Kind::kLocation;
+  pathOnly.body = "/media/rel1.mp4";
+  service.SetFault("/play/rel1", pathOnly);
+  Fault dotted = pathOnly;
+  dotted.body = "../media/./rel2.mp4";  // from /play/rel2
+  service.SetFault("/play/rel2", dotted);
+  DownloadAll();
+  EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory);
+  EXPECT_EQ(gui.list.StatusHistory(1), kSavedHistory);
+  EXPECT_EQ(ReadFile(DayFolder() / "相对地址.mp4"), FakeVideoService::MediaBytes("rel1", 5000));
+  EXPECT_EQ(ReadFile(DayFolder() / "上一级.mp4"), FakeVideoService::MediaBytes("rel2", 5000));
+}
+
+// The day folder is made with every folder above it that is missing; one that cannot be made ends the run with a
+// box that names it.
+TEST_F(DownloadTest, TheWholeFolderPathIsMadeOrTheRunSaysWhichFolderFailed) {
+  List({VideoPost("f1", "文件夹", 3000)});
+  gui.runDirectory = (runDir / "deleted" / "base").string();
+  DownloadAll();
+  EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory);
+  EXPECT_EQ(ReadFile(runDir / "deleted" / "base" / "20240131" / "文件夹.mp4"), FakeVideoService::MediaBytes("f1", 3000));
+
+  std::ofstream(runDir / "a-file") << "not a folder";
+  gui.runDirectory = (runDir / "a-file" / "base").string();
+  DownloadAll();
+  EXPECT_EQ(LastBoxText(), "无法创建下载文件夹: " + gui.runDirectory + "/20240131");
+  EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory) << "the row did not start again";
+}
+
+// A small file system of its own on folder (mounting needs root); Mounted() is false when it could not be made.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& folder, const std::string& size) : folder_(folder) {
+    fs::create_directories(folder);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  bool MakeReadOnly() {
+    return ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+// A disk that refuses a body is final for the row: no other address is fetched, the cause is the row's note. A
+// full disk also stops the run, and what was saved stays whole.
+TEST_F(DownloadTest, ADiskErrorIsFinalForTheRowAndAFullDiskStopsTheRun) {
+  {
+    SmallDisk disk(runDir / "full", "400k");
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    List({VideoPost("d1", "一", 250000), VideoPost("d2", "二", 250000), VideoPost("d3", "三", 250000),
+          VideoPost("d4", "四", 250000)});
+    gui.runDirectory = (runDir / "full").string();
+    DownloadAll();
+    EXPECT_EQ(LastBoxText(), "磁盘空间不足，下载已停止");
+    int saved = 0;
+    for (int row = 0; row < 4; ++row) {
+      const std::vector<Text> history = gui.list.StatusHistory(row);
+      if (history == kSavedHistory) {
+        ++saved;
+        const std::string title = gui.list.CellText(row, 1);
+        EXPECT_EQ(ReadFile(runDir / "full" / "20240131" / (title + ".mp4")),
+                  FakeVideoService::MediaBytes("d" + std::to_string(row + 1), 250000));
+      } else if (!history.empty()) {
+        EXPECT_EQ(history.back(), "下载失败!") << row;
+        EXPECT_EQ(gui.list.RowNote(row), "磁盘空间不足") << row;
+      }
+    }
+    EXPECT_EQ(saved, 1);
+    EXPECT_LE(service.MediaRequestsStarted(), 2) << "a row was fetched again after the disk was full";
+    for (const auto& entry : fs::directory_iterator(runDir / "full" / "20240131")) {
+      EXPECT_EQ(entry.path().extension(), ".mp4") << "left behind: " << entry.path();
+    }
+  }
+  gui.list.DeleteAllRows();
+  {
+    SmallDisk disk(runDir / "ro", "1m");
+    ASSERT_TRUE(disk.Mounted());
+    fs::create_directories(runDir / "ro" / "20240131");
+    ASSERT_TRUE(disk.MakeReadOnly());
+    const int requestsBefore = service.MediaRequestsStarted();
+    List({VideoPost("r1", "只读一", 1000), VideoPost("r2", "只读二", 1000)});
+    gui.runDirectory = (runDir / "ro").string();
+    DownloadAll();
+    EXPECT_EQ(LastBoxText(), "下载完成,一共下载了0个视频.");
+    for (int row = 0; row < 2; ++row) {
+      EXPECT_EQ(gui.list.StatusHistory(row), kFailedHistory) << row;
+      EXPECT_EQ(gui.list.RowNote(row), "磁盘只读") << row;
+    }
+    EXPECT_EQ(service.MediaRequestsStarted(), requestsBefore) << "nothing is fetched into a read-only folder";
+  }
+}
+
 TEST_F(DownloadTest, FailedRowsEndHonestlyAndWriteNothing) {
   List({VideoPost("ok", "好的", 5000), VideoPost("gone", "丢失", 5000), VideoPost("cut", "中断", 5000),
         VideoPost("plain", "没有跳转", 5000)});
@@ -273,9 +378,14 @@ TEST_F(DownloadTest, PreviewHandsThePlayerOnlyWebAddresses) {
   Text previewAddress, previewTitle;
   gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
   gui.list.Select(0);
+  // A relative Location is read against the play address it came from.
   const std::pair<Text, Text> cases[] = {
-      {"file:///etc/passwd", ""}, {"ftp://127.0.0.1/v.mp4", ""}, {"javascript:alert(1)", ""},
-      {"/media/w1.mp4", ""},      {"data:video/mp4,xx", ""},      {"HTTPS://127.0.0.1/v.mp4", "HTTPS://127.0.0.1/v.mp4"},
+      {"file:///etc/passwd", ""},
+      {"ftp://127.0.0.1/v.mp4", ""},
+      {"javascript:alert(1)", ""},
+      {"/media/w1.mp4", service.BaseUrl() + "/media/w1.mp4"},
+      {"data:video/mp4,xx", ""},
+      {"HTTPS://127.0.0.1/v.mp4", "HTTPS://127.0.0.1/v.mp4"},
       {"http://127.0.0.1/v.mp4", "http://127.0.0.1/v.mp4"},
   };
   for (const auto& [target, expected] : cases) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "e2e_app.h"
+#include "fixtures/process_group.h"
 #include "fixtures/test_clip.h"
 #include "fake_service/fake_video_service.h"
 #include "ui/main_window.h"
@@ -158,17 +159,8 @@ TEST_F(PreviewE2eTest, PreviewPlaysTheSelectedRowsRedirectTargetInAModalPlayerWi
   EXPECT_TRUE(boxes->Seen().empty());
 }
 
-// The process's peak resident memory in KiB (VmHWM), 0 when unknown.
-long PeakRssKib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
-// Resets the peak so that a later reading shows the peak of what came after.
-void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using fixtures::PeakRssKib;
+using fixtures::ResetPeakRss;
 
 // Today's media: play addresses that answer with the video itself, media servers that want the homepage's Referer
 // and a browser's agent, a failing first address, image posts, the progress bar and a body larger than memory

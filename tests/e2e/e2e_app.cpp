@@ -93,12 +93,6 @@ bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::millisec
   return true;
 }
 
-void ProcessEventsFor(std::chrono::milliseconds period) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < period.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 qint64 MedianOf(std::vector<qint64> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];

@@ -67,8 +67,6 @@ class AppUnderTest {
 
 // Processes the GUI thread's events until done() holds or limit has passed; returns done().
 bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
-// Processes events for the whole period.
-void ProcessEventsFor(std::chrono::milliseconds period);
 
 // For timing prints: the median of values (the upper middle one of an even count; values must not be empty), and
 // the values written out as "a, b, c".

@@ -17,6 +17,7 @@
 #include "ui/live_view_window.h"
 #include "ui/main_window.h"
 #include "ui/video_list_model.h"
+#include <QAbstractItemModel>
 
 namespace tavrimo::e2e {
 namespace {
@@ -258,6 +259,67 @@ TEST_F(GenerationsE2eTest, ABrowserThatDiesMidListingIsSaidAndStartedAgainAtTheN
   ExpectListed(user, 18);
   EXPECT_NE(Browser().ProcessId(), first);
   EXPECT_EQ(boxes->Seen().size(), 1u);
+}
+
+// A homepage of 10,000 posts (556 pages of 18, answered at once) is listed whole, each post once and in order.
+// Printed for the record: the time from the first answer to the last row, the program's peak memory, and how long
+// the list takes to take in a page at its end, early and late (it must not grow with the rows already there).
+TEST_F(GenerationsE2eTest, ATenThousandPostHomepageIsListedWhole) {
+  constexpr int kPosts = 10000;
+  FakeUser user;
+  user.generation = Generation::kToday;
+  user.pageSize = 18;
+  for (int i = 0; i < kPosts; ++i) {
+    FakeVideo video(std::to_string(7400000000000000000ull + static_cast<unsigned long long>(i)),
+                    "第" + std::to_string(i + 1) + "个作品", 3, 100);
+    user.videos.push_back(video);
+  }
+  service.AddUser(kToday.otherSecUid, user);
+  // Each page's rows enter the model one by one: the time from a page's first row to its last one in the view.
+  std::vector<qint64> pageInsertUs;
+  QElapsedTimer insertClock;
+  VideoListModel* model = Window().VideoList();
+  const auto started = QObject::connect(model, &QAbstractItemModel::rowsAboutToBeInserted,
+                                        [&](const QModelIndex&, int first, int) {
+                                          if (first % 18 == 0) insertClock.start();
+                                        });
+  const auto ended = QObject::connect(model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int, int last) {
+    if (last % 18 == 17) pageInsertUs.push_back(insertClock.nsecsElapsed() / 1000);
+  });
+  fixtures::ResetPeakRss();
+  const int servedBefore = service.ListPagesServed();
+  QElapsedTimer clock;
+  clock.start();
+  qint64 firstAnswerMs = -1;
+  TypeLinkAndClickStart(service.ProfileShortLink(kToday.otherSecUid));
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] {
+        if (firstAnswerMs < 0 && service.ListPagesServed() > servedBefore) firstAnswerMs = clock.elapsed();
+        return Store().RowCount() == kPosts;
+      },
+      600s))
+      << Store().RowCount();
+  const qint64 lastRowMs = clock.elapsed();
+  QObject::disconnect(started);
+  QObject::disconnect(ended);
+  ASSERT_TRUE(WaitForSettledRows(kPosts, 10s, 1500ms));
+  const std::vector<VideoRow> rows = Rows();
+  for (int i = 0; i < kPosts; i += 997) {
+    EXPECT_EQ(rows[static_cast<std::size_t>(i)].title, *user.videos[static_cast<std::size_t>(i)].title) << i;
+  }
+  EXPECT_EQ(rows.back().number, std::to_string(kPosts));
+  EXPECT_EQ(service.ListPagesServed() - servedBefore, 556);
+  EXPECT_EQ(service.RefusedListRequests(), 0);
+  ASSERT_GE(pageInsertUs.size(), 100u);
+  const std::vector<qint64> early(pageInsertUs.begin(), pageInsertUs.begin() + 50);
+  const std::vector<qint64> late(pageInsertUs.end() - 50, pageInsertUs.end());
+  std::printf("listing.10000_posts_first_answer_to_last_row_ms: %lld (556 pages)\n",
+              static_cast<long long>(lastRowMs - firstAnswerMs));
+  std::printf("listing.10000_posts_peak_rss_kib: %ld (the program's process; its browser apart)\n",
+              fixtures::PeakRssKib());
+  std::printf("listing.page_insert_us: first 50 pages median %lld, last 50 pages median %lld\n",
+              static_cast<long long>(MedianOf(early)), static_cast<long long>(MedianOf(late)));
+  std::fflush(stdout);
 }
 
 // Times from each page the service answered to its rows in the list, and from the first answer to the whole list

@@ -85,7 +85,16 @@ TEST_F(LoginE2eTest, AVisitorSignsInAtTheWallAndEveryPostIsListedOnceInOrderThen
   service.AddUser(fake::kDemoSecUidWalled, user);
   ListUpToTheWall(user);
   ClickInLiveView(QStringLiteral("login_wall.png"));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !LiveViewShows(kWallTitle); }, 20s)) << "the wall stayed";
+  // The page reloads itself once signed in; until the listing starts again, nothing of it is listed.
+  int mostRows = 0;
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] {
+        mostRows = std::max(mostRows, Store().RowCount());
+        return !LiveViewShows(kWallTitle);
+      },
+      20s))
+      << "the wall stayed";
+  EXPECT_EQ(mostRows, 18) << "rows were added while the wall was shown";
   ASSERT_TRUE(WaitForSettledRows(41, 60s, 1500ms)) << Store().RowCount();
   EXPECT_EQ(ListedTitles(), Titles(user, 0, 41)) << "the newest first, every post once, in order";
   for (int row = 0; row < 41; ++row) EXPECT_EQ(Store().Row(row).number, std::to_string(row + 1));

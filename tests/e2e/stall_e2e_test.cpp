@@ -2,6 +2,7 @@
 // redirect lookup and the media (request-object client, 15 s per phase). Each case costs its time-out once; the two
 // tests run as separate CTest tests so they can run side by side.
 #include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -24,6 +25,31 @@ Fault Stall(int ms) {
   return fault;
 }
 
+// The longest time the window's event loop stood still while the watch was on: the largest gap between the ticks of
+// a 50 ms timer (less the tick itself).
+class StillnessWatch {
+ public:
+  StillnessWatch() {
+    clock_.start();
+    ticker_.setInterval(50);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] {
+      longestGapMs_ = std::max(longestGapMs_, clock_.elapsed() - lastTickMs_ - 50);
+      lastTickMs_ = clock_.elapsed();
+    });
+    ticker_.start();
+  }
+  qint64 LongestStillMs() const { return longestGapMs_; }
+
+ private:
+  QElapsedTimer clock_;
+  QTimer ticker_;
+  qint64 lastTickMs_ = 0;
+  qint64 longestGapMs_ = 0;
+};
+
+// The window never waits on the network: however long a server holds its answer, its events keep flowing.
+constexpr qint64 kMostStillMs = 200;
+
 using StallListE2eTest = E2eTest;
 
 // Only this test writes to today's folder: the list test may run beside it in the same directory.
@@ -37,26 +63,18 @@ TEST_F(StallListE2eTest, SilentListServerEndsInParseFailedAfterTheSessionTimeOut
   user.videos = {VideoPost("st1", "不会出现", 10)};
   service.AddUser("4001", user);
   service.SetFault("/web/api/v2/aweme/post/", Stall(34000));
-  // The list is fetched on the GUI thread, which the session client frees for the window's events only at points
-  // of its work: the longest gap between the ticks of a 100 ms timer shows how long the window stood still.
+  // The list is fetched on a worker; the window's events go on meanwhile.
+  StillnessWatch still;
   QElapsedTimer clock;
   clock.start();
-  qint64 lastTick = 0;
-  qint64 longestGap = 0;
-  QTimer ticker;
-  ticker.setInterval(100);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longestGap = std::max(longestGap, clock.elapsed() - lastTick);
-    lastTick = clock.elapsed();
-  });
-  ticker.start();
   const qint64 askedAt = clock.elapsed();
   TypeLinkAndClickStart(TypedHomepageLink(service, "4001"));
   ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->WithText(kParseFailed).empty(); }, 60s))
       << "no \"解析失败!\" after the time-out";
   const qint64 waited = clock.elapsed() - askedAt;
-  std::printf("stall.click_to_parse_failed_ms: %lld (longest gap between window events: %lld ms)\n",
-              static_cast<long long>(waited), static_cast<long long>(longestGap));
+  std::printf("stall.click_to_parse_failed_ms: %lld (the window stood still for %lld ms at most)\n",
+              static_cast<long long>(waited), static_cast<long long>(still.LongestStillMs()));
+  EXPECT_LE(still.LongestStillMs(), kMostStillMs);
   EXPECT_GE(waited, 25000) << "gave up well before the 30 s time-out";
   EXPECT_LE(waited, 45000) << "waited well past the 30 s time-out";
   EXPECT_EQ(RequestsTo("/web/api/v2/aweme/post/"), 2) << "the page's request and the program's";
@@ -76,11 +94,14 @@ TEST_F(StallDownloadE2eTest, SilentRedirectLookupAndMediaFailTheirRowsOnlyAfterT
   TypeLinkAndClickStart(service.ShortLink("4002"));
   ASSERT_TRUE(WaitForSettledRows(3));
 
+  StillnessWatch still;
   QElapsedTimer clock;
   clock.start();
   ASSERT_TRUE(DownloadAllAndWait(90s));
   const qint64 took = clock.elapsed();
-  std::printf("stall.download_run_with_stalled_lookup_and_media_ms: %lld\n", static_cast<long long>(took));
+  std::printf("stall.download_run_with_stalled_lookup_and_media_ms: %lld (the window stood still for %lld ms at most)\n",
+              static_cast<long long>(took), static_cast<long long>(still.LongestStillMs()));
+  EXPECT_LE(still.LongestStillMs(), kMostStillMs);
   EXPECT_EQ(Statuses(), (std::vector<std::string>{kResolveFailed, kSaveFailed, kSaved}));
   EXPECT_EQ(DayFiles(), (std::map<std::string, std::string>{
                             {"正常的视频.mp4", FakeVideoService::MediaBytes("sl3", 1000)}}));

@@ -22,6 +22,7 @@ class FakeVideoList : public VideoListView {
     media_.clear();
     statusHistory_.clear();
     progress_.clear();
+    notes_.clear();
     ++listing_;
   }
   int AppendRow() override {
@@ -62,6 +63,15 @@ class FakeVideoList : public VideoListView {
   void SetRunProgress(int ended, int total) override {
     std::lock_guard lock(mutex_);
     runProgress_.push_back({ended, total});
+  }
+  void SetRowNote(std::uint64_t listing, int row, const Text& note) override {
+    std::lock_guard lock(mutex_);
+    if (listing == listing_) notes_[row] = note;
+  }
+  Text RowNote(int row) override {
+    std::lock_guard lock(mutex_);
+    auto it = notes_.find(row);
+    return it == notes_.end() ? Text() : it->second;
   }
   std::vector<std::pair<int, int>> RunProgressHistory() {
     std::lock_guard lock(mutex_);
@@ -142,6 +152,7 @@ class FakeVideoList : public VideoListView {
   std::map<int, PostMedia> media_;
   std::map<int, std::vector<Text>> statusHistory_;
   std::map<int, std::vector<RowProgress>> progress_;
+  std::map<int, Text> notes_;
   std::condition_variable progressChanged_;
   std::uint64_t listing_ = 0;
   std::vector<std::pair<int, int>> runProgress_;
@@ -242,9 +253,13 @@ class FakeGuiRuntime : public GuiRuntime {
 
   ~FakeGuiRuntime() override { JoinThreads(); }
   void JoinThreads() {
-    for (auto& thread : threads)
+    std::vector<std::thread> started;
+    {
+      std::lock_guard lock(postedMutex_);
+      started.swap(threads);
+    }
+    for (auto& thread : started)
       if (thread.joinable()) thread.join();
-    threads.clear();
   }
 
   VideoListView& VideoList() override { return list; }
@@ -262,7 +277,34 @@ class FakeGuiRuntime : public GuiRuntime {
   void SetPlayerUrl(const Text& address) override { playerUrl = address; }
   void SetPlayerCaption(const Text& caption) override { playerCaption = caption; }
   // Threads are joined by the test (JoinThreads) rather than detached, so nothing outlives the fixture.
-  void StartDetachedThread(std::function<void()> routine) override { threads.emplace_back(std::move(routine)); }
+  void StartDetachedThread(std::function<void()> routine) override {
+    std::lock_guard lock(postedMutex_);
+    threads.emplace_back(std::move(routine));
+  }
+  // Kept until the test runs them (Settle), as a GUI thread runs its events when it gets to them.
+  void RunOnGuiThread(std::function<void()> routine) override {
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(routine));
+  }
+  // Waits for every thread started so far and runs what they handed back, until nothing is left: the state after
+  // the workers' results have all reached the GUI thread.
+  void Settle() {
+    for (;;) {
+      std::vector<std::thread> started;
+      std::vector<std::function<void()>> routines;
+      {
+        std::lock_guard lock(postedMutex_);
+        started.swap(threads);
+      }
+      for (auto& thread : started) thread.join();
+      {
+        std::lock_guard lock(postedMutex_);
+        routines.swap(posted_);
+      }
+      if (started.empty() && routines.empty()) return;
+      for (auto& routine : routines) routine();
+    }
+  }
   Text RunDirectory() override { return runDirectory; }
   DateTime NowLocal() override { return now.load(); }
   Text BrowserPageAddress() override { return browserPageAddress; }
@@ -317,6 +359,8 @@ class FakeGuiRuntime : public GuiRuntime {
   };
   std::map<std::uint64_t, FakeTimer> timers_;
   std::uint64_t lastTimer_ = 0;
+  std::mutex postedMutex_;
+  std::vector<std::function<void()>> posted_;
 };
 
 }  // namespace tavrimo::testing

@@ -3,6 +3,7 @@
 // Usage: tavrimo_exit_probe idle|pool
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -51,12 +52,21 @@ int main(int argc, char** argv) {
       std::printf("pool-started=%d\n", started ? 1 : 0);
     }
     std::fflush(stdout);
-    QTimer::singleShot(400, &window, [&window] {
+    // Closes once the three workers are inside their tasks (at once without a pool), or after 10 s.
+    auto* poll = new QTimer(&window);
+    auto* clock = new QElapsedTimer();
+    clock->start();
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, withPool, poll, clock] {
       // The pool may have grown beyond its three permanent workers while tasks waited.
-      std::printf("downloads-running=%d\n", tavrimo::DownloadPool->BusyCount() >= 3 ? 1 : 0);
+      const bool running = tavrimo::DownloadPool->BusyCount() >= 3;
+      if (withPool && !running && clock->elapsed() < 10000) return;
+      poll->stop();
+      std::printf("downloads-running=%d\n", running ? 1 : 0);
       std::fflush(stdout);
       window.close();
     });
+    poll->start();
   };
   tavrimo::RunApplication(argc, argv, &hooks);
 }

@@ -21,7 +21,7 @@
 #include "app/qt_gui_runtime.h"
 #include "platform/browser/chromium_browser.h"
 #include "app/qt_window_system.h"
-#include "download/timed_message_box.h"
+#include "runtime/timed_message_box.h"
 #include "listing/link_resolution.h"
 #include "gui_test_support.h"
 #include "platform/kernel/pending_events.h"
@@ -122,12 +122,18 @@ TEST(VideoListModel, WritersGoOnSafelyAfterTheModelIsDeleted) {
   });
   ProcessEventsUntil([&] { return model->rowCount() > 10; }, 5s);
   delete model;
-  std::this_thread::sleep_for(20ms);
+  // The writer goes on after the model is gone, and the notes still queued for it are dropped when they come.
+  const int atDeletion = store.RowCount();
+  EXPECT_TRUE(ProcessEventsUntil([&] { return store.RowCount() > atDeletion + 1000; }, 10s));
   QApplication::processEvents();
   stop.store(true);
   writer.join();
-  EXPECT_GT(store.RowCount(), 10);
-  EXPECT_EQ(store.CellText(store.RowCount() - 1, 3), "正在下载!");
+  // Every row is whole, and a new model sees exactly what the store holds.
+  const int rows = store.RowCount();
+  for (int row = 0; row < rows; ++row) ASSERT_EQ(store.CellText(row, 3), "正在下载!") << row;
+  VideoListModel fresh(store);
+  EXPECT_EQ(fresh.rowCount(), rows);
+  EXPECT_EQ(fresh.data(fresh.index(rows - 1, 3)).toString().toStdString(), "正在下载!");
 }
 
 class WindowSystemTest : public ::testing::Test {

@@ -107,15 +107,19 @@ TEST_F(MainWindowTest, ListIsInReportStyleWithFourColumnsAndNoRows) {
   }
 }
 
-TEST_F(MainWindowTest, PopupMenuHoldsTheFourItemsInOrder) {
+// The designed items first, in their order; the sign-in items after them, below a separator.
+TEST_F(MainWindowTest, PopupMenuHoldsTheDesignedItemsFirstThenTheSignInItems) {
   QMenu* menu = window.PopupMenu();
   EXPECT_EQ(menu->title().toStdString(), "菜单");
   QList<QAction*> items = menu->actions();
-  ASSERT_EQ(items.size(), 4);
+  ASSERT_EQ(items.size(), 7);
   EXPECT_EQ(items[0]->text().toStdString(), "视频预览");
   EXPECT_EQ(items[1]->text().toStdString(), "全部下载");
   EXPECT_TRUE(items[2]->isSeparator());
   EXPECT_EQ(items[3]->text().toStdString(), "关于");
+  EXPECT_TRUE(items[4]->isSeparator());
+  EXPECT_EQ(items[5]->text().toStdString(), "登录");
+  EXPECT_EQ(items[6]->text().toStdString(), "退出登录");
   for (QAction* item : items) EXPECT_TRUE(item->isEnabled());
 }
 

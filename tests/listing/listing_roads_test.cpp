@@ -6,7 +6,7 @@
 #include "fakes/fake_gui_runtime.h"
 #include "listing/link_resolution.h"
 #include "listing/video_list_fetch.h"
-#include "platform/kernel/pending_events.h"
+#include <algorithm>
 
 namespace tavrimo {
 namespace {
@@ -59,6 +59,7 @@ TEST_F(ListingTest, ShortLinkOpensTheFirstAnchorOfItsRedirectPage) {
   gui.list.AddRow({"1", "old", "x", ""});
   gui.linkText = service.ShortLink("42");
   OnStartClicked(gui);
+  gui.Settle();
   EXPECT_EQ(gui.list.RowCount(), 0);
   ASSERT_EQ(gui.openedAddresses.size(), 1u);
   EXPECT_EQ(gui.openedAddresses[0], service.HomepageLink("42"));
@@ -70,6 +71,7 @@ TEST_F(ListingTest, ShareTextTakesItsLinkAndLeavesItInTheEditBox) {
   const Text shareText = "长按复制此条消息，打开抖音搜索，查看TA的更多作品。 " + service.ShortLink("42") + " a@B.tx 12/31";
   gui.linkText = shareText;
   OnStartClicked(gui);
+  gui.Settle();
   EXPECT_EQ(gui.linkText, service.ShortLink("42"));
   EXPECT_EQ(gui.openedAddresses, std::vector<Text>{service.HomepageLink("42")});
   EXPECT_TRUE(gui.windows.Boxes().empty());
@@ -83,6 +85,7 @@ TEST_F(ListingTest, OtherWebLinksAreOpenedAsTyped) {
     gui.openedAddresses.clear();
     gui.linkText = "看看 " + link + "，";
     OnStartClicked(gui);
+    gui.Settle();
     EXPECT_EQ(gui.linkText, link);
     EXPECT_EQ(gui.openedAddresses, std::vector<Text>{link});
   }
@@ -125,6 +128,7 @@ TEST_F(ListingTest, NoWebLinkLoadsABlankPageAndShowsTheTimedBox) {
     const std::size_t boxesBefore = gui.windows.Boxes().size();
     gui.linkText = c.pasted;
     OnStartClicked(gui);
+    gui.Settle();
     EXPECT_EQ(gui.list.RowCount(), 0);
     EXPECT_EQ(gui.openedAddresses, std::vector<Text>{"about:blank"});
     const auto boxes = gui.windows.Boxes();
@@ -138,6 +142,7 @@ TEST_F(ListingTest, NoWebLinkLoadsABlankPageAndShowsTheTimedBox) {
 
 TEST_F(ListingTest, SignedAnswerFillsNumberedRowsWithSecondPlayAddress) {
   OnBrowserRequest(gui, SignedListAddress("42"));
+  gui.Settle();
   EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(Column(1), (std::vector<std::string>{"海边日落🌅", "第二个", "第三个 \"引号\""}));
   EXPECT_EQ(Column(2), (std::vector<std::string>{service.PlayAddress("a1"), service.PlayAddress("a2"),
@@ -147,6 +152,7 @@ TEST_F(ListingTest, SignedAnswerFillsNumberedRowsWithSecondPlayAddress) {
 
   // A second signed request appends, numbered on from the row count; blank-title indices start again at 0.
   OnBrowserRequest(gui, SignedListAddress("77"));
+  gui.Settle();
   EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
   auto titles = Column(1);
   EXPECT_EQ(titles[3], "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题0");
@@ -161,8 +167,10 @@ TEST_F(ListingTest, SignedAnswerFillsNumberedRowsWithSecondPlayAddress) {
 
 TEST_F(ListingTest, OnlyAddressesCarryingTheExactMarkerAreFetched) {
   OnBrowserRequest(gui, service.BaseUrl() + "/static/page.css");
+  gui.Settle();
   OnBrowserRequest(gui, service.BaseUrl() + "/web/api/v2/aweme/post/?user_id=42&_SIGNATURE=" +
                             FakeVideoService::Signature("42"));
+  gui.Settle();
   EXPECT_EQ(gui.list.RowCount(), 0);
   EXPECT_EQ(service.ListRequests(), 0);
   EXPECT_TRUE(gui.messageBoxes.empty());
@@ -175,7 +183,10 @@ TEST_F(ListingTest, AnswersThatAreNotJsonShowTheMessageAndAddNothing) {
       SignedListAddress("999"),                                                    // unknown user
       "http://127.0.0.1:1/web/api/v2/aweme/post/?_signature=x",                    // nothing answers
   };
-  for (const Text& address : cases) OnBrowserRequest(gui, address);
+  for (const Text& address : cases) {
+    OnBrowserRequest(gui, address);
+    gui.Settle();
+  }
   EXPECT_EQ(gui.messageBoxes, (std::vector<Text>(3, "解析失败!")));
   EXPECT_EQ(gui.list.RowCount(), 1);
   EXPECT_EQ(gui.list.CellText(0, 1), "kept");
@@ -183,34 +194,27 @@ TEST_F(ListingTest, AnswersThatAreNotJsonShowTheMessageAndAddNothing) {
 
 TEST_F(ListingTest, JsonWithoutVideosAddsNothingSilently) {
   Text notAList = service.BaseUrl() + "/web/api/v2/user/info/?user_id=1&_signature=x";
-  OnBrowserRequest(gui, notAList);            // JSON without "aweme_list"
-  OnBrowserRequest(gui, SignedListAddress("0"));  // an empty "aweme_list"
+  OnBrowserRequest(gui, notAList);
+  gui.Settle();            // JSON without "aweme_list"
+  OnBrowserRequest(gui, SignedListAddress("0"));
+  gui.Settle();  // an empty "aweme_list"
   EXPECT_EQ(gui.list.RowCount(), 0);
   EXPECT_TRUE(gui.messageBoxes.empty());
 }
 
-// While the outer fetch waits for its answer, window events run: a second signed request arriving then appends its
-// rows before the outer call appends its own, and the numbers stay consecutive.
-TEST_F(ListingTest, NestedFetchDuringAFetchAppendsFirst) {
-  static testing::FakeGuiRuntime* nestedGui = nullptr;
-  static Text nestedAddress;
-  static bool fired = false;
-  nestedGui = &gui;
-  nestedAddress = SignedListAddress("77");
-  fired = false;
-  SetPendingEventsHook([] {
-    if (fired) return;
-    fired = true;
-    OnBrowserRequest(*nestedGui, nestedAddress);
-  });
+// Two fetches in flight at once, each on its worker: both answers are listed, numbered on without a gap, and the
+// window is never held up by either.
+TEST_F(ListingTest, TwoFetchesInFlightBothAppendWithConsecutiveNumbers) {
   OnBrowserRequest(gui, SignedListAddress("42"));
-  SetPendingEventsHook(nullptr);
-  ASSERT_TRUE(fired);
+  OnBrowserRequest(gui, SignedListAddress("77"));
+  EXPECT_EQ(gui.list.RowCount(), 0) << "the answers come back as events, not while the request is handled";
+  gui.Settle();
   auto numbers = Column(0);
   ASSERT_EQ(numbers.size(), 8u);
   for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], std::to_string(i + 1));
-  EXPECT_EQ(Column(1)[0], "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题0");  // the nested run's rows come first
-  EXPECT_EQ(Column(1)[5], "海边日落🌅");
+  auto titles = Column(1);
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "海边日落🌅"), 1);
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "一个视频"), 1);
 }
 
 }  // namespace

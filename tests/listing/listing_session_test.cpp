@@ -10,6 +10,10 @@
 #include "listing/listing_session.h"
 #include "listing/video_list_fetch.h"
 #include "platform/kernel/pending_events.h"
+#include "runtime/video_list_store.h"
+
+#include <atomic>
+#include <thread>
 
 namespace tavrimo {
 namespace {
@@ -106,13 +110,19 @@ TEST_F(ListingSessionTest, PagingStopsAtEachOfItsEnds) {
       {"has_more missing",
        [](ListingSessionTest& t) { t.PageArrives(0, 1, "{\"max_cursor\":5,\"aweme_list\":[{\"aweme_id\":\"1\"}]}"); },
        1},
-      {"nothing new",
+      {"no cursor in the answer",
+       [](ListingSessionTest& t) {
+         t.PageArrives(0, 1, "{\"has_more\":1,\"aweme_list\":[{\"aweme_id\":\"1\"}]}");
+       },
+       1},
+      {"the answer's cursor is the request's",
        [](ListingSessionTest& t) {
          t.PageArrives(0, 1, Page({"1", "2"}, "1", 5));
-         t.PageArrives(5, 2, Page({"2", "1"}, "1", 6));
+         t.PageArrives(5, 2, Page({"3"}, "1", 5));
        },
-       2},
-      {"an empty page", [](ListingSessionTest& t) { t.PageArrives(0, 1, Page({}, "1", 5)); }, 0},
+       3},
+      {"an empty first page that does not move", [](ListingSessionTest& t) { t.PageArrives(0, 1, Page({}, "1", 0)); },
+       0},
       {"15 s without a page",
        [](ListingSessionTest& t) {
          t.PageArrives(0, 1, Page({"1"}, "1", 5));
@@ -121,13 +131,13 @@ TEST_F(ListingSessionTest, PagingStopsAtEachOfItsEnds) {
          t.gui.AdvanceMs(1);
        },
        1},
-      {"200 pages",
+      {"2000 pages",
        [](ListingSessionTest& t) {
-         for (int page = 0; page < 201; ++page) {
+         for (int page = 0; page < 2001; ++page) {
            t.PageArrives(page, page + 1, Page({std::to_string(page)}, "1", page + 1));
          }
        },
-       200},
+       2000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +150,74 @@ TEST_F(ListingSessionTest, PagingStopsAtEachOfItsEnds) {
     gui.AdvanceMs(60000);
     EXPECT_EQ(gui.sentFromPage.size(), sent) << "nothing asked after the end";
   }
+}
+
+// A page asked twice (our own send and the page's scroll crossed) answers with posts already listed: that answer is
+// skipped and paging goes on; so does an empty page whose cursor moves on.
+TEST_F(ListingSessionTest, AnAnswerOfPostsAlreadyListedIsSkippedAndPagingGoesOn) {
+  PageArrives(0, 1, Page({"1", "2"}, "1", 9));
+  PageArrives(9, 2, Page({"3", "4"}, "1", 7));
+  PageArrives(9, 3, Page({"3", "4"}, "1", 7));
+  EXPECT_TRUE(Session().Paging()) << "the repeated page did not end paging";
+  PageArrives(7, 4, Page({}, "1", 5));
+  EXPECT_TRUE(Session().Paging()) << "an empty page whose cursor moves did not end paging";
+  PageArrives(5, 5, Page({"5"}, "0", 0));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"t1", "t2", "t3", "t4", "t5"}));
+  EXPECT_FALSE(Session().Paging());
+}
+
+// An answer whose cursor cannot be used ends paging: the first page is never asked again, so its posts are never
+// listed twice.
+TEST_F(ListingSessionTest, WithoutAUsableCursorTheFirstPageIsNeverAskedTwice) {
+  for (const char* cursor : {"", ",\"max_cursor\":0", ",\"max_cursor\":\"x\""}) {
+    SCOPED_TRACE(cursor);
+    BeginListing(gui);
+    gui.list.DeleteAllRows();
+    gui.sentFromPage.clear();
+    const int scrollsBefore = gui.scrolls;
+    PageArrives(0, 1, std::string("{\"has_more\":1") + cursor + ",\"aweme_list\":[{\"aweme_id\":\"1\"}]}");
+    gui.AdvanceMs(60000);
+    EXPECT_TRUE(gui.sentFromPage.empty()) << gui.sentFromPage.front();
+    EXPECT_EQ(gui.scrolls, scrollsBefore);
+    EXPECT_EQ(gui.list.Rows().size(), 1u);
+  }
+}
+
+// The listing appends into the real row store while another thread reads it, as "全部下载" plans a run during paging:
+// no row is ever seen without its cells or its post.
+TEST(ListingIntoTheStore, AReaderNeverSeesAHalfWrittenRow) {
+  struct StoreRuntime : testing::FakeGuiRuntime {
+    VideoListStore store;
+    VideoListView& VideoList() override { return store; }
+  } gui;
+  gui.observesPageAnswers = true;
+  BeginListing(gui);
+  std::atomic<bool> done{false};
+  std::atomic<int> halfWritten{0}, looks{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      const int rows = gui.store.RowCount();
+      if (rows == 0) continue;
+      const VideoRow row = gui.store.Row(rows - 1);
+      const PostMedia media = gui.store.RowMedia(rows - 1);
+      if (row.number.empty() || row.title.empty() || row.downloadAddress.empty() || media.postId.empty()) ++halfWritten;
+      ++looks;
+    }
+  });
+  constexpr int kPages = 200;
+  for (int page = 0; page < kPages; ++page) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 18; ++i) ids.push_back(std::to_string(page * 18 + i + 1));
+    const Text address = Signed(page == 0 ? 0 : kPages + 1 - page, page + 1);
+    OnBrowserRequest(gui, address);
+    OnPageAnswer(gui, address, Page(ids, "1", kPages - page));
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(gui.store.RowCount(), kPages * 18);
+  EXPECT_GT(looks.load(), 0);
+  EXPECT_EQ(halfWritten.load(), 0);
 }
 
 TEST_F(ListingSessionTest, OnlyListAnswersAreListedAndOtherRequestsAreNeverFetched) {
@@ -263,6 +341,7 @@ TEST_F(FetchAgainTest, AnUnreadableAnswerFallsBackToThePagesOwn) {
     BreakTheAnswer(c.fetched);
     if (c.ownFirst) OnPageAnswer(gui, Address(), Page({"a1", "a2"}, "0", 0));
     OnBrowserRequest(gui, Address());
+    gui.Settle();
     if (!c.ownFirst) {
       EXPECT_EQ(gui.list.RowCount(), 0);
       OnPageAnswer(gui, Address(), Page({"a1", "a2"}, "0", 0));
@@ -290,6 +369,7 @@ TEST_F(FetchAgainTest, WithoutAUsableOwnAnswerTheMessageComesOnce) {
     gui.messageBoxes.clear();
     BreakTheAnswer(c.fetched);
     OnBrowserRequest(gui, Address());
+    gui.Settle();
     gui.AdvanceMs(9999);
     EXPECT_TRUE(gui.messageBoxes.empty());
     if (c.own) OnPageAnswer(gui, Address(), *c.own);
@@ -301,6 +381,7 @@ TEST_F(FetchAgainTest, WithoutAUsableOwnAnswerTheMessageComesOnce) {
 
 TEST_F(FetchAgainTest, ReadableFetchIsUsedAndThePagesOwnAnswerIgnored) {
   OnBrowserRequest(gui, Address());
+  gui.Settle();
   OnPageAnswer(gui, Address(), Page({"zz"}, "0", 0));
   EXPECT_EQ(Column(1), (std::vector<std::string>{"一", "二"}));
   EXPECT_EQ(service.ListRequests(), 1);
@@ -315,6 +396,7 @@ TEST_F(ListingSessionTest, NextPageSentForAReusableSignatureKeepsIt) {
   OnPageAnswer(gui, first, Page({"x"}, "1", 5));
   EXPECT_EQ(gui.list.RowCount(), 0);
   OnBrowserRequest(gui, first);
+  gui.Settle();
   ASSERT_EQ(gui.list.RowCount(), 1);
   gui.AdvanceMs(3000);
   ASSERT_EQ(gui.sentFromPage.size(), 1u);
@@ -323,22 +405,16 @@ TEST_F(ListingSessionTest, NextPageSentForAReusableSignatureKeepsIt) {
             "&_signature=sig");
 }
 
-// A click while the program's own fetch is waiting: the old answer never reaches the new list.
+// A click while the program's own fetch is on its way: the old answer never reaches the new list.
 TEST_F(FetchAgainTest, AFetchEndingAfterANewClickAddsNothing) {
-  static testing::FakeGuiRuntime* clicked = nullptr;
-  clicked = &gui;
   gui.linkText = "https://127.0.0.1:1/user/MS4wLjABAAAAnext";  // opened as typed: a new homepage
-  SetPendingEventsHook([] {
-    if (clicked == nullptr) return;
-    testing::FakeGuiRuntime* runtime = clicked;
-    clicked = nullptr;
-    OnStartClicked(*runtime);
-  });
   OnBrowserRequest(gui, Address());
-  SetPendingEventsHook(nullptr);
-  EXPECT_EQ(clicked, nullptr) << "the click ran during the fetch";
+  OnStartClicked(gui);
+  gui.Settle();
+  EXPECT_EQ(service.ListRequests(), 1) << "the fetch did reach the service";
   EXPECT_EQ(gui.list.RowCount(), 0);
   EXPECT_TRUE(gui.messageBoxes.empty());
+  EXPECT_EQ(gui.openedAddresses.back(), "https://127.0.0.1:1/user/MS4wLjABAAAAnext");
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-// Timed message box, window lookup and the event-pumping delay.
+// The timed message box and the lookup of the window that owns it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <limits>
 
-#include "download/delay_pumping.h"
-#include "download/timed_message_box.h"
+#include "runtime/timed_message_box.h"
 #include "fakes/fake_gui_runtime.h"
 #include "platform/kernel/pending_events.h"
 
@@ -92,68 +91,6 @@ TEST(TimedMessageBox, DefaultsAndResults) {
   EXPECT_EQ(boxes[2].owner, 0u);  // an owner given as null stays null
   EXPECT_EQ(boxes[2].timeoutMs, 10u);
   EXPECT_EQ(boxes[3].timeoutMs, 0xFFFFFFFFu);
-}
-
-TEST(DelayPumping, DueTimes) {
-  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
-  struct Case {
-    std::optional<int> amount, unit;
-    std::int64_t due;
-  };
-  const Case cases[] = {
-      {50, {}, -500000},
-      {50, 0, -500000},
-      {2, 1, -20000000},
-      {1, 2, -600000000},
-      {1, 3, -36000000000},
-      {3, 10, -300000},     // any other unit is that many milliseconds
-      {0, {}, 0},
-      {{}, 1, 0},           // amount left out with a non-zero unit: at once
-      {-5, {}, 50000},      // a positive due time is an absolute time long past
-      {3, -10, 300000},
-      {{}, {}, -3240000000000000000},  // as long as the program runs
-      {{}, 0, -3240000000000000000},
-      {std::numeric_limits<int>::max(), 3, kMin},  // beyond the 64-bit range: clamped
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(DelayPumpingDueTime(c.amount, c.unit), c.due) << c.amount.value_or(-999) << " " << c.unit.value_or(-999);
-  }
-}
-
-TEST(DelayPumping, WaitsAboutTheDelay) {
-  using namespace std::chrono;
-  struct Case {
-    std::optional<int> amount, unit;
-    milliseconds atLeast, below;
-  };
-  const Case cases[] = {
-      {50, {}, milliseconds(50), seconds(3)},
-      {3, 10, milliseconds(30), seconds(3)},
-      {0, {}, milliseconds(0), milliseconds(500)},
-      {-50, {}, milliseconds(0), milliseconds(500)},
-      {{}, 1, milliseconds(0), milliseconds(500)},
-  };
-  for (const auto& c : cases) {
-    auto start = steady_clock::now();
-    EXPECT_TRUE(DelayPumping(c.amount, c.unit));
-    auto elapsed = steady_clock::now() - start;
-    EXPECT_GE(elapsed, c.atLeast);
-    EXPECT_LT(elapsed, c.below);
-  }
-}
-
-TEST(DelayPumping, LetsWindowEventsThroughWhileWaiting) {
-  // The installed wait hook stands for the GUI's event loop: it returns early, as when events arrive.
-  static std::atomic<int> wakeups{0};
-  SetWaitWithEventsHook([](std::chrono::steady_clock::time_point deadline) {
-    ++wakeups;
-    std::this_thread::sleep_until(std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
-  });
-  auto start = std::chrono::steady_clock::now();
-  DelayPumping(60);
-  SetWaitWithEventsHook(nullptr);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
-  EXPECT_GT(wakeups.load(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Timed message box and the process's window lookup.
-#include "download/timed_message_box.h"
+#include "runtime/timed_message_box.h"
 
 #include <chrono>
 #include <thread>
