@@ -1,31 +1,11 @@
 // Finding the web link in a pasted share text.
 #include "listing/pasted_link.h"
 
-
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <string_view>
 
 namespace tavrimo {
 namespace {
-
-constexpr std::array<std::string_view, 2> kWebSchemes = {"http://", "https://"};
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
-// Length of the web scheme text starts with ("http://" or "https://"), 0 when it starts with neither.
-std::size_t WebSchemeLength(std::string_view text) {
-  for (std::string_view scheme : kWebSchemes) {
-    if (StartsWithNoCase(text, scheme)) return scheme.size();
-  }
-  return 0;
-}
 
 // A byte that may stand in a URL: printable ASCII other than the characters RFC 3986 leaves out.
 bool IsUrlByte(char c) {

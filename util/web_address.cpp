@@ -56,13 +56,18 @@ std::string RemoveDotSegments(std::string_view path) {
 
 }  // namespace
 
-bool IsWebAddress(const Text& address) {
+std::size_t WebSchemeLength(std::string_view text) {
   for (std::string_view scheme : kWebSchemes) {
-    if (!StartsWithNoCase(address, scheme)) continue;
-    const std::string_view rest = std::string_view(address).substr(scheme.size());
-    return !rest.empty() && std::string_view("/?#").find(rest.front()) == std::string_view::npos;
+    if (StartsWithNoCase(text, scheme)) return scheme.size();
   }
-  return false;
+  return 0;
+}
+
+bool IsWebAddress(const Text& address) {
+  const std::size_t schemeLength = WebSchemeLength(address);
+  if (schemeLength == 0) return false;
+  const std::string_view rest = std::string_view(address).substr(schemeLength);
+  return !rest.empty() && std::string_view("/?#").find(rest.front()) == std::string_view::npos;
 }
 
 Text ResolveReference(const Text& base, const Text& reference) {

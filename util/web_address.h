@@ -2,9 +2,14 @@
 // it came from.
 #pragma once
 
+#include <string_view>
+
 #include "util/types.h"
 
 namespace tavrimo {
+
+// The length of the web scheme text starts with ("http://" or "https://", in any letter case); 0 for neither.
+std::size_t WebSchemeLength(std::string_view text);
 
 // True when address starts with "http://" or "https://" (in any letter case) followed by a host.
 bool IsWebAddress(const Text& address);
