@@ -9,29 +9,38 @@
 #include "listing/link_resolution.h"
 #include "listing/list_request.h"
 #include "listing/listing_session.h"
-#include "listing/video_list_fetch.h"
 #include "ui/main_window.h"
 
 namespace tavrimo {
+namespace {
+
+ListingSession* g_listing = nullptr;
+
+}  // namespace
+
+ListingSession& ProgramListing() { return *g_listing; }
 
 void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime) {
   // Download coordinators and their tasks reach the context from other threads, possibly while the program ends:
   // it is made once and never freed, like the pool and the lock it names.
   static auto* downloadContext = new DownloadContext{runtime, *DownloadPool, *DownloadLock};
-  window.onStartClicked = [&runtime] { OnStartClicked(runtime); };
+  // The program's one listing; its workers' results and timers may come until the end, so it is never freed either.
+  static auto* listing = new ListingSession(runtime);
+  g_listing = listing;
+  window.onStartClicked = [&runtime] { OnStartClicked(runtime, *listing); };
   ChromiumBrowser& browser = runtime.Browser();
   browser.answerWanted = [](const Text& address) { return IsListRequest(address); };
-  browser.onRequest = [&runtime](const Text& address) { OnBrowserRequest(runtime, address); };
-  browser.onAnswer = [&runtime](const Text& address, const Text& body) { OnPageAnswer(runtime, address, body); };
+  browser.onRequest = [](const Text& address) { listing->OnRequest(address); };
+  browser.onAnswer = [](const Text& address, const Text& body) { listing->OnPageAnswer(address, body); };
   browser.onLoaded = [&runtime](const Text& address) {
-    OnPageLoaded(runtime, address);
+    listing->OnPageLoaded(address);
     runtime.RefreshSessionState();
   };
-  runtime.onBrowserLost = [&runtime] { OnBrowserLost(runtime); };
-  runtime.onVerificationClosed = [&runtime] { OnVerificationClosed(runtime); };
-  runtime.onSignedIn = [&runtime] { OnSignedIn(runtime); };
-  runtime.onLoginWallClosed = [&runtime] { OnLoginWallClosed(runtime); };
-  window.onLoginChosen = [&runtime] { OnLoginChosen(runtime); };
+  runtime.onBrowserLost = [] { listing->OnBrowserLost(); };
+  runtime.onVerificationClosed = [] { listing->OnVerificationClosed(); };
+  runtime.onSignedIn = [] { listing->OnSignedIn(); };
+  runtime.onLoginWallClosed = [] { listing->OnLoginWallClosed(); };
+  window.onLoginChosen = [&runtime] { OnLoginChosen(runtime, *listing); };
   window.onSignOutChosen = [&runtime] { OnSignOutChosen(runtime); };
   window.onPreviewChosen = [&runtime] { OnPreviewChosen(runtime, PreviewAddress, PreviewTitle); };
   window.onDownloadAllChosen = [] { OnDownloadAllChosen(*downloadContext); };

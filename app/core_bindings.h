@@ -3,10 +3,14 @@
 
 namespace tavrimo {
 
+class ListingSession;
 class MainWindow;
 class QtGuiRuntime;
 
 // Binds the start button, the hidden browser's events and the menu items "视频预览" and "全部下载" to the core's handlers.
 void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime);
+
+// The program's listing, made by the first BindCoreHandlers and kept for the program's life.
+ListingSession& ProgramListing();
 
 }  // namespace tavrimo

@@ -9,11 +9,11 @@ namespace tavrimo {
 void OnPreviewChosen(GuiRuntime& gui, Text& previewAddress, Text& previewTitle) {
   VideoListView& list = gui.VideoList();
   // Only the headers are read: the GUI thread never waits for a body.
-  previewAddress = LookUpVideoAddress(list.CellText(list.SelectedRow(), 2),
+  previewAddress = LookUpVideoAddress(list.CellText(list.SelectedRow(), kAddressColumn),
                                       MediaRequestHeaders(gui.BrowserPageAddress(), gui.BrowserUserAgent()));
   // The player opens any address it is given, local files included: only an http(s) address is handed on.
   if (!IsWebAddress(previewAddress)) previewAddress.clear();
-  previewTitle = list.CellText(list.SelectedRow(), 1);
+  previewTitle = list.CellText(list.SelectedRow(), kTitleColumn);
   gui.LoadPlayerWindowModal();
 }
 

@@ -15,9 +15,6 @@
 namespace tavrimo {
 namespace {
 
-constexpr int kTitleColumn = 1;
-constexpr int kAddressColumn = 2;
-constexpr int kStatusColumn = 3;
 // The longest a row's progress waits before it is shown again: about ten notes a second at most.
 constexpr std::chrono::milliseconds kProgressInterval{100};
 

@@ -34,23 +34,24 @@ void RefuseLink(GuiRuntime& gui) {
 
 }  // namespace
 
-void OnStartClicked(GuiRuntime& gui) {
+void OnStartClicked(GuiRuntime& gui, ListingSession& listing) {
   // Preview, download and About work without a browser; only listing needs one.
   if (!gui.BrowserAvailable()) return gui.ShowMessageBox(kNoBrowserMessage);
-  BeginListing(gui);
+  listing.Begin();
   gui.VideoList().DeleteAllRows();
   const Text link = FindWebLink(gui.HomepageLinkText());
   if (link.empty()) return RefuseLink(gui);
   gui.SetHomepageLinkText(link);
-  if (!IsShortLink(link)) return ListingOf(gui).Open(link);
-  // The lookup runs on a worker, so that the window never waits on the network; a newer click wins.
-  const std::uint64_t generation = ListingOf(gui).Generation();
-  gui.StartDetachedThread([&gui, link, generation] {
+  if (!IsShortLink(link)) return listing.Open(link);
+  // The lookup runs on a worker, so that the window never waits on the network; a newer click wins. The listing
+  // lives as long as the program, which outlives the worker's result.
+  const std::uint64_t generation = listing.Generation();
+  gui.StartDetachedThread([&gui, &listing, link, generation] {
     const Text address = ResolveShortLink(link);
-    gui.RunOnGuiThread([&gui, address, generation] {
-      if (ListingOf(gui).Generation() != generation) return;
+    gui.RunOnGuiThread([&gui, &listing, address, generation] {
+      if (listing.Generation() != generation) return;
       if (address.empty()) return RefuseLink(gui);
-      ListingOf(gui).Open(address);
+      listing.Open(address);
     });
   });
 }

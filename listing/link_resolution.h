@@ -1,6 +1,7 @@
 // From the pasted homepage link to the address the hidden browser opens.
 #pragma once
 
+#include "listing/listing_session.h"
 #include "runtime/gui_runtime.h"
 
 namespace tavrimo {
@@ -10,6 +11,6 @@ namespace tavrimo {
 // thread (the result comes back as an event; a newer click makes it moot), and tells the browser to open the result; any other web link is opened as typed. With no link, an unreachable short link or a
 // redirect page naming no http(s) address, loads a blank page and shows the timed box "未找到主页链接" instead.
 // Returns without waiting for the page.
-void OnStartClicked(GuiRuntime& gui);
+void OnStartClicked(GuiRuntime& gui, ListingSession& listing);
 
 }  // namespace tavrimo

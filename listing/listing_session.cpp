@@ -291,23 +291,8 @@ std::uint64_t ListingSession::StartTimer(int delayMs, void (ListingSession::*rou
   });
 }
 
-ListingSession& ListingOf(GuiRuntime& gui) {
-  if (!gui.listingState) gui.listingState = std::make_shared<ListingSession>(gui);
-  return *static_cast<ListingSession*>(gui.listingState.get());
-}
-
-void BeginListing(GuiRuntime& gui) { ListingOf(gui).Begin(); }
-void OnPageAnswer(GuiRuntime& gui, const Text& address, const Text& body) {
-  ListingOf(gui).OnPageAnswer(address, body);
-}
-void OnPageLoaded(GuiRuntime& gui, const Text& address) { ListingOf(gui).OnPageLoaded(address); }
-void OnVerificationClosed(GuiRuntime& gui) { ListingOf(gui).OnVerificationClosed(); }
-void OnBrowserLost(GuiRuntime& gui) { ListingOf(gui).OnBrowserLost(); }
-void OnSignedIn(GuiRuntime& gui) { ListingOf(gui).OnSignedIn(); }
-void OnLoginWallClosed(GuiRuntime& gui) { ListingOf(gui).OnLoginWallClosed(); }
-
-void OnLoginChosen(GuiRuntime& gui) {
-  ListingOf(gui).EndQuietly();
+void OnLoginChosen(GuiRuntime& gui, ListingSession& listing) {
+  listing.EndQuietly();
   gui.ShowLoginWindow();
 }
 

@@ -25,8 +25,8 @@ struct ListingLimits {
   static constexpr std::size_t kRecentOwnAnswers = 8;
 };
 
-// All on the GUI thread. A listing exists from the start (numbered 0) so that requests reported before any click
-// are read too.
+// All on the GUI thread. The program makes one and keeps it for its life; a listing exists from the start (numbered
+// 0) so that requests reported before any click are read too.
 class ListingSession {
  public:
   explicit ListingSession(GuiRuntime& gui) : gui_(gui) {}
@@ -124,19 +124,8 @@ class ListingSession {
   std::deque<OwnAnswer> recentOwnAnswers_;
 };
 
-// The listing of a runtime, made on first use and kept for the runtime's life.
-ListingSession& ListingOf(GuiRuntime& gui);
-
-// Click of "开始获取": the old listing's paging ends and no later report of its page reaches the new list.
-void BeginListing(GuiRuntime& gui);
-void OnPageAnswer(GuiRuntime& gui, const Text& address, const Text& body);
-void OnPageLoaded(GuiRuntime& gui, const Text& address);
-void OnVerificationClosed(GuiRuntime& gui);
-void OnBrowserLost(GuiRuntime& gui);
-void OnSignedIn(GuiRuntime& gui);
-void OnLoginWallClosed(GuiRuntime& gui);
 // "登录": the listing ends quietly and the login window opens. "退出登录": the session goes.
-void OnLoginChosen(GuiRuntime& gui);
+void OnLoginChosen(GuiRuntime& gui, ListingSession& listing);
 void OnSignOutChosen(GuiRuntime& gui);
 
 }  // namespace tavrimo

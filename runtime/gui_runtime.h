@@ -11,6 +11,9 @@
 
 namespace tavrimo {
 
+// The list's columns, in their order: every reader and writer of a cell names it by these.
+enum Column : int { kNumberColumn = 0, kTitleColumn = 1, kAddressColumn = 2, kStatusColumn = 3, kColumnCount = 4 };
+
 // What a listed post brings besides its four cells: how it is saved, and every address it can be had from.
 struct PostMedia {
   enum class Kind { kVideo, kImages };
@@ -38,10 +41,10 @@ class VideoListView {
   // Appends a whole row, its cells and its post, in one step: no reader ever sees it half written. Returns its index.
   virtual int AppendRow(const VideoRow& cells, const PostMedia& media) {
     const int row = AppendRow();
-    SetCellText(row, 0, cells.number);
-    SetCellText(row, 1, cells.title);
-    SetCellText(row, 2, cells.downloadAddress);
-    SetCellText(row, 3, cells.status);
+    SetCellText(row, kNumberColumn, cells.number);
+    SetCellText(row, kTitleColumn, cells.title);
+    SetCellText(row, kAddressColumn, cells.downloadAddress);
+    SetCellText(row, kStatusColumn, cells.status);
     SetRowMedia(row, media);
     return row;
   }
@@ -181,8 +184,6 @@ class GuiRuntime {
   virtual std::uint64_t StartTimer(int /*delayMs*/, std::function<void()> /*routine*/) { return 0; }
   virtual void CancelTimer(std::uint64_t /*id*/) {}
 
-  // What the listing keeps between events of this runtime; it ends with the runtime.
-  std::shared_ptr<void> listingState;
 };
 
 inline constexpr char kMainWindowCaption[] = "TavrimoV1.0";

@@ -127,7 +127,7 @@ void VideoListStore::SetRowNote(std::uint64_t listing, int row, const Text& note
   std::lock_guard lock(mutex_);
   if (listing != listing_ || !HasRow(row)) return;
   notes_[static_cast<std::size_t>(row)] = note;
-  Notify(VideoListChange::Kind::kCellChanged, row, kColumnCount - 1);
+  Notify(VideoListChange::Kind::kCellChanged, row, kStatusColumn);
 }
 
 Text VideoListStore::RowNote(int row) {
@@ -147,10 +147,10 @@ PostMedia VideoListStore::RowMedia(int row) {
 
 Text* VideoListStore::Cell(VideoRow& row, int column) {
   switch (column) {
-    case 0: return &row.number;
-    case 1: return &row.title;
-    case 2: return &row.downloadAddress;
-    case 3: return &row.status;
+    case kNumberColumn: return &row.number;
+    case kTitleColumn: return &row.title;
+    case kAddressColumn: return &row.downloadAddress;
+    case kStatusColumn: return &row.status;
     default: return nullptr;
   }
 }

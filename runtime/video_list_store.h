@@ -29,7 +29,6 @@ struct VideoListChange {
 // does not exist answer "" and writes to one are ignored.
 class VideoListStore final : public VideoListView {
  public:
-  static constexpr int kColumnCount = 4;
   // Called with the store's lock held, so notes arrive in change order; it must not call back into the store.
   using ChangeCallback = std::function<void(const VideoListChange&)>;
 

@@ -21,7 +21,7 @@
 namespace tavrimo {
 namespace {
 
-constexpr int kColumnWidths[VideoListStore::kColumnCount] = {40, 200, 200, 150};
+constexpr int kColumnWidths[kColumnCount] = {40, 200, 200, 150};
 
 void Run(const std::function<void()>& handler) {
   if (handler) handler();
@@ -82,14 +82,14 @@ void MainWindow::BuildControls(VideoListStore& store) {
   videoList_->verticalHeader()->setDefaultSectionSize(22);
   videoList_->horizontalHeader()->setHighlightSections(false);
   videoList_->horizontalHeader()->setStretchLastSection(false);
-  for (int column = 0; column < VideoListStore::kColumnCount; ++column) {
+  for (int column = 0; column < kColumnCount; ++column) {
     videoList_->setColumnWidth(column, kColumnWidths[column]);
   }
   videoList_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(videoList_, &QWidget::customContextMenuRequested, this, [this] { Run(onListRightClick); });
   connect(videoList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { RecordSelection(); });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { RecordSelection(); });
-  videoList_->setItemDelegateForColumn(VideoListModel::kStatusColumn, new ProgressDelegate(videoList_));
+  videoList_->setItemDelegateForColumn(kStatusColumn, new ProgressDelegate(videoList_));
   // "3/20" while a download-all runs, the caption again when it ends.
   connect(model_, &VideoListModel::RunProgressChanged, this, [this](int ended, int total) {
     setWindowTitle(total > 0 ? QStringLiteral("%1/%2").arg(ended).arg(total) : QString::fromUtf8(kCaption));

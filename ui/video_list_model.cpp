@@ -6,7 +6,7 @@
 namespace tavrimo {
 namespace {
 
-const char* const kHeaders[VideoListStore::kColumnCount] = {"序号", "视频标题", "视频下载地址", "下载处理"};
+const char* const kHeaders[kColumnCount] = {"序号", "视频标题", "视频下载地址", "下载处理"};
 
 }  // namespace
 
@@ -24,7 +24,7 @@ VideoListModel::~VideoListModel() {
 int VideoListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
 
 int VideoListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : VideoListStore::kColumnCount;
+  return parent.isValid() ? 0 : kColumnCount;
 }
 
 QVariant VideoListModel::data(const QModelIndex& index, int role) const {
@@ -56,7 +56,7 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant VideoListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= VideoListStore::kColumnCount) return {};
+  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
   if (role == Qt::DisplayRole) return QString::fromUtf8(kHeaders[section]);
   if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
   return {};

@@ -18,7 +18,6 @@ class VideoListModel : public QAbstractTableModel {
   // thousandths, -1 when the length is unknown; and the bytes received so far.
   static constexpr int kProgressPermilleRole = Qt::UserRole + 1;
   static constexpr int kProgressBytesRole = Qt::UserRole + 2;
-  static constexpr int kStatusColumn = 3;
 
   explicit VideoListModel(VideoListStore& store, QObject* parent = nullptr);
   ~VideoListModel() override;

@@ -173,7 +173,7 @@ class MediaE2eTest : public DownloadE2eTest {
   }
   QVariant StatusProgress(int row) {
     VideoListModel* model = Window().VideoList();
-    return model->data(model->index(row, VideoListModel::kStatusColumn), VideoListModel::kProgressPermilleRole);
+    return model->data(model->index(row, kStatusColumn), VideoListModel::kProgressPermilleRole);
   }
 };
 

@@ -248,7 +248,7 @@ void E2eTest::TearDown() {
   EXPECT_TRUE(ProcessEventsUntil([this] { return !boxes->AnyOpen(); }, 10s));
   // The page is gone once the blank one has loaded: only then can no request of it reach the next test. Its
   // cookies go with it, so that no test signs in for the next one.
-  BeginListing(AppUnderTest::Get().Runtime());  // ends the test's listing, with its check or login window
+  ProgramListing().Begin();  // ends the test's listing, with its check or login window
   const std::uint64_t loadsBefore = Browser().LoadsFinished();
   Browser().Navigate("about:blank");
   EXPECT_TRUE(ProcessEventsUntil(

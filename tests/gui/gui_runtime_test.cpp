@@ -364,7 +364,8 @@ TEST(QtGuiRuntime, AMissingOrBrokenBrowserIsSaidWhenStartIsClicked) {
       }
     });
     poll.start(20);
-    OnStartClicked(runtime);
+    ListingSession listing(runtime);
+    OnStartClicked(runtime, listing);
     EXPECT_TRUE(ProcessEventsUntil([&] { return !seen.empty(); }, 30s));
     poll.stop();
     ASSERT_EQ(seen.size(), 1u);

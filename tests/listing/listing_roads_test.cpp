@@ -5,7 +5,7 @@
 #include "fake_service/fake_video_service.h"
 #include "fakes/fake_gui_runtime.h"
 #include "listing/link_resolution.h"
-#include "listing/video_list_fetch.h"
+#include "listing/listing_session.h"
 #include <algorithm>
 
 namespace tavrimo {
@@ -52,13 +52,14 @@ class ListingTest : public ::testing::Test {
 
   FakeVideoService service;
   testing::FakeGuiRuntime gui;
+  ListingSession session{gui};
   WindowHandle mainWindow = 0;
 };
 
 TEST_F(ListingTest, ShortLinkOpensTheFirstAnchorOfItsRedirectPage) {
   gui.list.AddRow({"1", "old", "x", ""});
   gui.linkText = service.ShortLink("42");
-  OnStartClicked(gui);
+  OnStartClicked(gui, session);
   gui.Settle();
   EXPECT_EQ(gui.list.RowCount(), 0);
   ASSERT_EQ(gui.openedAddresses.size(), 1u);
@@ -70,7 +71,7 @@ TEST_F(ListingTest, ShortLinkOpensTheFirstAnchorOfItsRedirectPage) {
 TEST_F(ListingTest, ShareTextTakesItsLinkAndLeavesItInTheEditBox) {
   const Text shareText = "长按复制此条消息，打开抖音搜索，查看TA的更多作品。 " + service.ShortLink("42") + " a@B.tx 12/31";
   gui.linkText = shareText;
-  OnStartClicked(gui);
+  OnStartClicked(gui, session);
   gui.Settle();
   EXPECT_EQ(gui.linkText, service.ShortLink("42"));
   EXPECT_EQ(gui.openedAddresses, std::vector<Text>{service.HomepageLink("42")});
@@ -84,7 +85,7 @@ TEST_F(ListingTest, OtherWebLinksAreOpenedAsTyped) {
   for (const Text& link : cases) {
     gui.openedAddresses.clear();
     gui.linkText = "看看 " + link + "，";
-    OnStartClicked(gui);
+    OnStartClicked(gui, session);
     gui.Settle();
     EXPECT_EQ(gui.linkText, link);
     EXPECT_EQ(gui.openedAddresses, std::vector<Text>{link});
@@ -127,7 +128,7 @@ TEST_F(ListingTest, NoWebLinkLoadsABlankPageAndShowsTheTimedBox) {
     gui.openedAddresses.clear();
     const std::size_t boxesBefore = gui.windows.Boxes().size();
     gui.linkText = c.pasted;
-    OnStartClicked(gui);
+    OnStartClicked(gui, session);
     gui.Settle();
     EXPECT_EQ(gui.list.RowCount(), 0);
     EXPECT_EQ(gui.openedAddresses, std::vector<Text>{"about:blank"});
@@ -141,7 +142,7 @@ TEST_F(ListingTest, NoWebLinkLoadsABlankPageAndShowsTheTimedBox) {
 }
 
 TEST_F(ListingTest, SignedAnswerFillsNumberedRowsWithSecondPlayAddress) {
-  OnBrowserRequest(gui, SignedListAddress("42"));
+  session.OnRequest(SignedListAddress("42"));
   gui.Settle();
   EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(Column(1), (std::vector<std::string>{"海边日落🌅", "第二个", "第三个 \"引号\""}));
@@ -151,7 +152,7 @@ TEST_F(ListingTest, SignedAnswerFillsNumberedRowsWithSecondPlayAddress) {
   EXPECT_TRUE(gui.messageBoxes.empty());
 
   // A second signed request appends, numbered on from the row count; blank-title indices start again at 0.
-  OnBrowserRequest(gui, SignedListAddress("77"));
+  session.OnRequest(SignedListAddress("77"));
   gui.Settle();
   EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
   auto titles = Column(1);
@@ -166,9 +167,9 @@ TEST_F(ListingTest, SignedAnswerFillsNumberedRowsWithSecondPlayAddress) {
 }
 
 TEST_F(ListingTest, OnlyAddressesCarryingTheExactMarkerAreFetched) {
-  OnBrowserRequest(gui, service.BaseUrl() + "/static/page.css");
+  session.OnRequest(service.BaseUrl() + "/static/page.css");
   gui.Settle();
-  OnBrowserRequest(gui, service.BaseUrl() + "/web/api/v2/aweme/post/?user_id=42&_SIGNATURE=" +
+  session.OnRequest(service.BaseUrl() + "/web/api/v2/aweme/post/?user_id=42&_SIGNATURE=" +
                             FakeVideoService::Signature("42"));
   gui.Settle();
   EXPECT_EQ(gui.list.RowCount(), 0);
@@ -184,7 +185,7 @@ TEST_F(ListingTest, AnswersThatAreNotJsonShowTheMessageAndAddNothing) {
       "http://127.0.0.1:1/web/api/v2/aweme/post/?_signature=x",                    // nothing answers
   };
   for (const Text& address : cases) {
-    OnBrowserRequest(gui, address);
+    session.OnRequest(address);
     gui.Settle();
   }
   EXPECT_EQ(gui.messageBoxes, (std::vector<Text>(3, "解析失败!")));
@@ -194,9 +195,9 @@ TEST_F(ListingTest, AnswersThatAreNotJsonShowTheMessageAndAddNothing) {
 
 TEST_F(ListingTest, JsonWithoutVideosAddsNothingSilently) {
   Text notAList = service.BaseUrl() + "/web/api/v2/user/info/?user_id=1&_signature=x";
-  OnBrowserRequest(gui, notAList);
+  session.OnRequest(notAList);
   gui.Settle();            // JSON without "aweme_list"
-  OnBrowserRequest(gui, SignedListAddress("0"));
+  session.OnRequest(SignedListAddress("0"));
   gui.Settle();  // an empty "aweme_list"
   EXPECT_EQ(gui.list.RowCount(), 0);
   EXPECT_TRUE(gui.messageBoxes.empty());
@@ -205,8 +206,8 @@ TEST_F(ListingTest, JsonWithoutVideosAddsNothingSilently) {
 // Two fetches in flight at once, each on its worker: both answers are listed, numbered on without a gap, and the
 // window is never held up by either.
 TEST_F(ListingTest, TwoFetchesInFlightBothAppendWithConsecutiveNumbers) {
-  OnBrowserRequest(gui, SignedListAddress("42"));
-  OnBrowserRequest(gui, SignedListAddress("77"));
+  session.OnRequest(SignedListAddress("42"));
+  session.OnRequest(SignedListAddress("77"));
   EXPECT_EQ(gui.list.RowCount(), 0) << "the answers come back as events, not while the request is handled";
   gui.Settle();
   auto numbers = Column(0);

@@ -8,7 +8,6 @@
 #include "listing/link_resolution.h"
 #include "listing/list_request.h"
 #include "listing/listing_session.h"
-#include "listing/video_list_fetch.h"
 #include "platform/kernel/pending_events.h"
 #include "runtime/video_list_store.h"
 
@@ -45,7 +44,7 @@ class ListingSessionTest : public ::testing::Test {
  public:
   void SetUp() override {
     gui.observesPageAnswers = true;
-    BeginListing(gui);
+    session.Begin();
   }
   std::vector<std::string> Column(int column) {
     std::vector<std::string> cells;
@@ -55,12 +54,13 @@ class ListingSessionTest : public ::testing::Test {
   }
   // The page asks for and receives one page.
   void PageArrives(std::int64_t cursor, int signing, const Text& body) {
-    OnBrowserRequest(gui, Signed(cursor, signing));
-    OnPageAnswer(gui, Signed(cursor, signing), body);
+    session.OnRequest(Signed(cursor, signing));
+    session.OnPageAnswer(Signed(cursor, signing), body);
   }
-  ListingSession& Session() { return ListingOf(gui); }
+  ListingSession& Session() { return session; }
 
   testing::FakeGuiRuntime gui;
+  ListingSession session{gui};
 };
 
 TEST_F(ListingSessionTest, PagesAppendInOrderOnceEachWithConsecutiveNumbers) {
@@ -93,7 +93,7 @@ TEST_F(ListingSessionTest, WithoutARequestWithin3SecondsTheNextPageIsSentThrough
             "https://127.0.0.1:1/aweme/v1/web/aweme/post/?device_platform=webapp&aid=6383&sec_user_id=MS4wLjABAAAAu"
             "&max_cursor=4294967296123&count=18");
   // The page signs what was sent; its answer is the next page.
-  OnPageAnswer(gui, Signed(4294967296123, 2), Page({"2"}, "1", 7));
+  session.OnPageAnswer(Signed(4294967296123, 2), Page({"2"}, "1", 7));
   EXPECT_EQ(Column(1), (std::vector<std::string>{"t1", "t2"}));
   gui.AdvanceMs(3000);
   ASSERT_EQ(gui.sentFromPage.size(), 2u);
@@ -141,7 +141,7 @@ TEST_F(ListingSessionTest, PagingStopsAtEachOfItsEnds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    BeginListing(gui);
+    session.Begin();
     gui.list.DeleteAllRows();
     c.drive(*this);
     EXPECT_EQ(gui.list.Rows().size(), c.rows);
@@ -172,7 +172,7 @@ TEST_F(ListingSessionTest, AnAnswerOfPostsAlreadyListedIsSkippedAndPagingGoesOn)
 TEST_F(ListingSessionTest, WithoutAUsableCursorTheFirstPageIsNeverAskedTwice) {
   for (const char* cursor : {"", ",\"max_cursor\":0", ",\"max_cursor\":\"x\""}) {
     SCOPED_TRACE(cursor);
-    BeginListing(gui);
+    session.Begin();
     gui.list.DeleteAllRows();
     gui.sentFromPage.clear();
     const int scrollsBefore = gui.scrolls;
@@ -191,8 +191,9 @@ TEST(ListingIntoTheStore, AReaderNeverSeesAHalfWrittenRow) {
     VideoListStore store;
     VideoListView& VideoList() override { return store; }
   } gui;
+  ListingSession session(gui);
   gui.observesPageAnswers = true;
-  BeginListing(gui);
+  session.Begin();
   std::atomic<bool> done{false};
   std::atomic<int> halfWritten{0}, looks{0};
   std::thread reader([&] {
@@ -210,8 +211,8 @@ TEST(ListingIntoTheStore, AReaderNeverSeesAHalfWrittenRow) {
     std::vector<std::string> ids;
     for (int i = 0; i < 18; ++i) ids.push_back(std::to_string(page * 18 + i + 1));
     const Text address = Signed(page == 0 ? 0 : kPages + 1 - page, page + 1);
-    OnBrowserRequest(gui, address);
-    OnPageAnswer(gui, address, Page(ids, "1", kPages - page));
+    session.OnRequest(address);
+    session.OnPageAnswer(address, Page(ids, "1", kPages - page));
   }
   done = true;
   reader.join();
@@ -226,14 +227,14 @@ TEST_F(ListingSessionTest, OnlyListAnswersAreListedAndOtherRequestsAreNeverFetch
       "https://127.0.0.1:1/aweme/v1/web/user/profile/other/?sec_user_id=MS4wLjABAAAAu&a_bogus=p",
   };
   for (const Text& decoy : decoys) {
-    OnBrowserRequest(gui, decoy);
-    OnPageAnswer(gui, decoy, Page({"x", "y"}, "1", 5));
+    session.OnRequest(decoy);
+    session.OnPageAnswer(decoy, Page({"x", "y"}, "1", 5));
   }
   EXPECT_EQ(gui.list.RowCount(), 0);
   EXPECT_EQ(gui.scrolls, 0);
   // A single-use list request is never fetched by the program (127.0.0.1:1 answers nothing, so a fetch would fail
   // with the message); its rows come from the page's answer only.
-  OnBrowserRequest(gui, Signed(0, 1));
+  session.OnRequest(Signed(0, 1));
   EXPECT_TRUE(gui.messageBoxes.empty());
   EXPECT_EQ(gui.list.RowCount(), 0);
 }
@@ -257,7 +258,7 @@ TEST_F(ListingSessionTest, ANewListingCutsTheOldOneOff) {
   PageArrives(0, 1, Page({"1"}, "1", 5));
   const std::uint64_t old = gui.browserListing;
   gui.linkText = "https://127.0.0.1:1/user/MS4wLjABAAAAnext";  // opened as typed: a new homepage
-  OnStartClicked(gui);
+  OnStartClicked(gui, session);
   EXPECT_GT(gui.browserListing, old) << "the browser drops reports of the old page from now on";
   EXPECT_EQ(gui.list.RowCount(), 0);
   gui.AdvanceMs(60000);
@@ -268,11 +269,11 @@ TEST_F(ListingSessionTest, ANewListingCutsTheOldOneOff) {
 }
 
 TEST_F(ListingSessionTest, CheckWindowShowsAfter20SecondsWithoutAListRequestAndClosingGivesUp) {
-  OnPageLoaded(gui, "about:blank");
+  session.OnPageLoaded("about:blank");
   gui.AdvanceMs(30000);
   EXPECT_EQ(gui.verificationShows, 0) << "only a loaded web page is waited on";
 
-  OnPageLoaded(gui, "https://127.0.0.1:1/user/MS4wLjABAAAAu");
+  session.OnPageLoaded("https://127.0.0.1:1/user/MS4wLjABAAAAu");
   gui.AdvanceMs(19999);
   EXPECT_FALSE(gui.verificationShown);
   gui.AdvanceMs(1);
@@ -283,16 +284,16 @@ TEST_F(ListingSessionTest, CheckWindowShowsAfter20SecondsWithoutAListRequestAndC
   EXPECT_EQ(gui.list.RowCount(), 1);
 
   // Another homepage whose check is given up: the window is closed by the person.
-  BeginListing(gui);
+  session.Begin();
   gui.list.DeleteAllRows();
-  OnPageLoaded(gui, "https://127.0.0.1:1/user/MS4wLjABAAAAv");
+  session.OnPageLoaded("https://127.0.0.1:1/user/MS4wLjABAAAAv");
   gui.AdvanceMs(20000);
   ASSERT_TRUE(gui.verificationShown);
   gui.verificationShown = false;
-  OnVerificationClosed(gui);
+  session.OnVerificationClosed();
   EXPECT_EQ(gui.openedAddresses.back(), "about:blank");
   PageArrives(0, 2, Page({"2"}, "1", 5));
-  OnPageLoaded(gui, "https://127.0.0.1:1/user/MS4wLjABAAAAv");
+  session.OnPageLoaded("https://127.0.0.1:1/user/MS4wLjABAAAAv");
   gui.AdvanceMs(60000);
   EXPECT_EQ(gui.list.RowCount(), 0);
   EXPECT_EQ(gui.verificationShows, 2);
@@ -336,15 +337,15 @@ TEST_F(FetchAgainTest, AnUnreadableAnswerFallsBackToThePagesOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    BeginListing(gui);
+    session.Begin();
     gui.list.DeleteAllRows();
     BreakTheAnswer(c.fetched);
-    if (c.ownFirst) OnPageAnswer(gui, Address(), Page({"a1", "a2"}, "0", 0));
-    OnBrowserRequest(gui, Address());
+    if (c.ownFirst) session.OnPageAnswer(Address(), Page({"a1", "a2"}, "0", 0));
+    session.OnRequest(Address());
     gui.Settle();
     if (!c.ownFirst) {
       EXPECT_EQ(gui.list.RowCount(), 0);
-      OnPageAnswer(gui, Address(), Page({"a1", "a2"}, "0", 0));
+      session.OnPageAnswer(Address(), Page({"a1", "a2"}, "0", 0));
     }
     EXPECT_EQ(Column(1), (std::vector<std::string>{"ta1", "ta2"}));
     gui.AdvanceMs(60000);
@@ -365,14 +366,14 @@ TEST_F(FetchAgainTest, WithoutAUsableOwnAnswerTheMessageComesOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    BeginListing(gui);
+    session.Begin();
     gui.messageBoxes.clear();
     BreakTheAnswer(c.fetched);
-    OnBrowserRequest(gui, Address());
+    session.OnRequest(Address());
     gui.Settle();
     gui.AdvanceMs(9999);
     EXPECT_TRUE(gui.messageBoxes.empty());
-    if (c.own) OnPageAnswer(gui, Address(), *c.own);
+    if (c.own) session.OnPageAnswer(Address(), *c.own);
     gui.AdvanceMs(60000);
     EXPECT_EQ(gui.messageBoxes, std::vector<Text>(c.messages, "解析失败!"));
     EXPECT_EQ(gui.list.RowCount(), 0);
@@ -380,9 +381,9 @@ TEST_F(FetchAgainTest, WithoutAUsableOwnAnswerTheMessageComesOnce) {
 }
 
 TEST_F(FetchAgainTest, ReadableFetchIsUsedAndThePagesOwnAnswerIgnored) {
-  OnBrowserRequest(gui, Address());
+  session.OnRequest(Address());
   gui.Settle();
-  OnPageAnswer(gui, Address(), Page({"zz"}, "0", 0));
+  session.OnPageAnswer(Address(), Page({"zz"}, "0", 0));
   EXPECT_EQ(Column(1), (std::vector<std::string>{"一", "二"}));
   EXPECT_EQ(service.ListRequests(), 1);
 }
@@ -393,9 +394,9 @@ TEST_F(ListingSessionTest, NextPageSentForAReusableSignatureKeepsIt) {
                      "&_signature=sig";
   // The page's own answer alone lists nothing on this road; it is kept in case the program's fetch cannot be read,
   // as here, where 127.0.0.1:1 answers nothing.
-  OnPageAnswer(gui, first, Page({"x"}, "1", 5));
+  session.OnPageAnswer(first, Page({"x"}, "1", 5));
   EXPECT_EQ(gui.list.RowCount(), 0);
-  OnBrowserRequest(gui, first);
+  session.OnRequest(first);
   gui.Settle();
   ASSERT_EQ(gui.list.RowCount(), 1);
   gui.AdvanceMs(3000);
@@ -408,8 +409,8 @@ TEST_F(ListingSessionTest, NextPageSentForAReusableSignatureKeepsIt) {
 // A click while the program's own fetch is on its way: the old answer never reaches the new list.
 TEST_F(FetchAgainTest, AFetchEndingAfterANewClickAddsNothing) {
   gui.linkText = "https://127.0.0.1:1/user/MS4wLjABAAAAnext";  // opened as typed: a new homepage
-  OnBrowserRequest(gui, Address());
-  OnStartClicked(gui);
+  session.OnRequest(Address());
+  OnStartClicked(gui, session);
   gui.Settle();
   EXPECT_EQ(service.ListRequests(), 1) << "the fetch did reach the service";
   EXPECT_EQ(gui.list.RowCount(), 0);
