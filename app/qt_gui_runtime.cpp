@@ -50,7 +50,7 @@ std::string JsonStringLiteral(const Text& text) {
 }  // namespace
 
 QtGuiRuntime::QtGuiRuntime(VideoListStore& store)
-    : store_(store), runDirectory_(ProgramUserFolders().downloadBase.toStdString()) {
+    : store_(store), runDirectory_(ProgramUserFolders().downloadBase) {
   // The browser's events come from its reader thread; each is handed to the GUI thread.
   browser_ = std::make_unique<ChromiumBrowser>([this](std::function<void()> routine) { RunOnGuiThread(std::move(routine)); });
   browser_->onStarted = [this](bool started) {

@@ -50,6 +50,6 @@ SkinInstallReport InstallSkinIn(const QString& directory) {
   return report;
 }
 
-void InstallSkin() { (void)InstallSkinIn(ProgramUserFolders().skinDirectory); }
+void InstallSkin() { (void)InstallSkinIn(QString::fromStdString(ProgramUserFolders().skinDirectory)); }
 
 }  // namespace tavrimo

@@ -154,6 +154,9 @@ TEST(DevToolsConnectionTest, ALostPeerFailsEveryWaitingCommandAndEveryLaterOne) 
       EXPECT_EQ(r.error, "browser closed");
     }
     if (writer.joinable()) writer.join();
+    // The waiting commands fail first, then the loss is told, once.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (closedCalls.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     EXPECT_EQ(closedCalls.load(), 1);
     EXPECT_TRUE(connection.Closed());
     const CommandResult later = connection.Call("Page.enable", {});

@@ -42,11 +42,11 @@ class TemporaryHome {
 TEST(UserFolders, TellsWhetherAFileCanBeCreated) {
   QTemporaryDir writable;
   ASSERT_TRUE(writable.isValid());
-  EXPECT_TRUE(CanCreateFileIn(writable.path()));
+  EXPECT_TRUE(CanCreateFileIn(writable.path().toStdString()));
   EXPECT_TRUE(QDir(writable.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
       << "the probe file must not stay behind";
-  EXPECT_FALSE(CanCreateFileIn(QString::fromLatin1(kFolderRefusingFiles)));
-  EXPECT_FALSE(CanCreateFileIn(writable.filePath(QStringLiteral("missing"))));
+  EXPECT_FALSE(CanCreateFileIn(kFolderRefusingFiles));
+  EXPECT_FALSE(CanCreateFileIn(writable.filePath(QStringLiteral("missing")).toStdString()));
 }
 
 TEST(UserFolders, WritableProgramFolderKeepsEverythingNextToTheProgram) {
@@ -55,8 +55,8 @@ TEST(UserFolders, WritableProgramFolderKeepsEverythingNextToTheProgram) {
   ASSERT_TRUE(program.isValid());
   UserFolders folders = ChooseUserFolders(program.path());
   EXPECT_TRUE(folders.portable);
-  EXPECT_EQ(folders.downloadBase, program.path());
-  EXPECT_EQ(folders.skinDirectory, program.path());
+  EXPECT_EQ(folders.downloadBase, program.path().toStdString());
+  EXPECT_EQ(folders.skinDirectory, program.path().toStdString());
   EXPECT_FALSE(QDir(home.Path()).exists(QStringLiteral("Videos"))) << "a portable run creates nothing in HOME";
 }
 
@@ -81,20 +81,20 @@ TEST(UserFolders, InstalledProgramUsesTheVideosAndDataFoldersAndCreatesThem) {
     }
     UserFolders folders = ChooseUserFolders(QString::fromLatin1(kFolderRefusingFiles));
     EXPECT_FALSE(folders.portable);
-    EXPECT_EQ(folders.downloadBase, home.Path() + QLatin1Char('/') + QLatin1String(c.videos) +
-                                        QStringLiteral("/Tavrimo"));
+    EXPECT_EQ(folders.downloadBase, (home.Path() + QLatin1Char('/') + QLatin1String(c.videos) +
+                                     QStringLiteral("/Tavrimo")).toStdString());
     EXPECT_EQ(folders.skinDirectory,
-              home.Path() + QStringLiteral("/.local/share/") + QCoreApplication::applicationName());
-    EXPECT_TRUE(QDir(folders.downloadBase).exists());
+              (home.Path() + QStringLiteral("/.local/share/") + QCoreApplication::applicationName()).toStdString());
+    EXPECT_TRUE(QDir(QString::fromStdString(folders.downloadBase)).exists());
     EXPECT_TRUE(CanCreateFileIn(folders.skinDirectory));
   }
 }
 
 TEST(UserFolders, AboutWindowTellsTheDownloadFolderOnHover) {
   AboutWindow about;
-  const QString base = QDir::toNativeSeparators(ProgramUserFolders().downloadBase);
+  const QString base = QDir::toNativeSeparators(QString::fromStdString(ProgramUserFolders().downloadBase));
   EXPECT_TRUE(about.toolTip().contains(base + QStringLiteral("/<yyyyMMdd>/"))) << about.toolTip().toStdString();
-  EXPECT_EQ(ProgramUserFolders().downloadBase, QCoreApplication::applicationDirPath())
+  EXPECT_EQ(ProgramUserFolders().downloadBase, QCoreApplication::applicationDirPath().toStdString())
       << "the test program's folder can be written, so it is a portable run";
 }
 
