@@ -201,8 +201,9 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     };
     auto remaining = std::make_shared<std::size_t>(steps.size());
     auto failed = std::make_shared<bool>(false);
-    for (const auto& [method, params] : steps) {
-      BrowserCommand(method, params, session, [method, remaining, failed](Impl& impl, CommandResult result) {
+    for (const auto& step : steps) {
+      const std::string method = step.first;  // a copy: lambdas may not capture a structured binding in C++20 clang
+      BrowserCommand(method, step.second, session, [method, remaining, failed](Impl& impl, CommandResult result) {
         if (*failed) return;
         if (!result.ok) {
           *failed = true;
