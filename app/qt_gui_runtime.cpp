@@ -141,10 +141,14 @@ Text QtGuiRuntime::BrowserCookiesFor(const Text& address) { return browser_->Coo
 void QtGuiRuntime::StartBrowser(const Text& dataDirectory) {
   CallOnGuiThread([this, &dataDirectory] {
     if (!profile_) profile_ = std::make_unique<devtools::BrowserProfile>(dataDirectory);
-    if (profile_->Directory().empty()) return;
-    // Started from the GUI thread, which lives as long as the program: the browser ends with that thread.
-    browser_->Start(devtools::FindBrowserExecutable(), profile_->Directory(), ::geteuid() == 0);
+    StartBrowserProcess();
   });
+}
+
+bool QtGuiRuntime::StartBrowserProcess() {
+  if (!profile_ || profile_->Directory().empty()) return false;
+  // Started from the GUI thread, which lives as long as the program: the browser ends with that thread.
+  return browser_->Start(devtools::FindBrowserExecutable(), profile_->Directory(), ::geteuid() == 0);
 }
 
 void QtGuiRuntime::CloseBrowser() {
@@ -161,8 +165,7 @@ bool QtGuiRuntime::BrowserAvailable() {
     using State = ChromiumBrowser::State;
     const State state = browser_->CurrentState();
     if (state == State::kReady || state == State::kStarting) return true;
-    if (!profile_ || profile_->Directory().empty()) return false;
-    return browser_->Start(devtools::FindBrowserExecutable(), profile_->Directory(), ::geteuid() == 0);
+    return StartBrowserProcess();
   });
 }
 

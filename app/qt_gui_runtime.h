@@ -109,6 +109,8 @@ class QtGuiRuntime final : public GuiRuntime {
   const Text runDirectory_;
   QPointer<MainWindow> mainWindow_;
   QPointer<PlayerWindow> playerWindow_;
+  // Starts the browser on the profile chosen by StartBrowser; false when there is none or it cannot start. GUI thread.
+  bool StartBrowserProcess();
   enum class LiveViewUse { kVerification, kLoginWall, kLogin };
   // Shows the live view for use, titled title.
   void ShowLiveView(LiveViewUse use, const char* title);
