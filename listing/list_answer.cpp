@@ -32,6 +32,9 @@ ListedPost ReadPost(JsonDocument& document, int index) {
   if (listed.title.empty()) listed.title = document.GetValue(post + "['desc']");
   if (listed.title == kDefaultPageTitle) listed.title += kBlankTitleNote + std::to_string(index);
   listed.media.postId = document.GetValue(post + "['aweme_id']");
+  listed.media.authorId = document.GetValue(post + "['author']['sec_uid']");
+  listed.media.authorName = document.GetValue(post + "['author']['nickname']");
+  listed.media.createTime = CursorOf(document.GetValue(post + "['create_time']"));
   listed.media.playAddresses = Strings(document, post + "['video']['play_addr']['url_list']");
   const int images = document.Count(post + "['images']");
   for (int k = 0; k < images; ++k) {

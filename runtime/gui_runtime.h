@@ -21,6 +21,9 @@ struct PostMedia {
   Text postId;                       // the service's id of the post; "" when unknown
   std::vector<Text> playAddresses;   // a video's play addresses in the answer's order; the row's cell holds one
   std::vector<Text> imageAddresses;  // an image post's images in order, each by its last (JPEG) address
+  Text authorId{};                   // the author's sec_uid; "" when unknown
+  Text authorName{};                 // the author's nickname; "" when unknown
+  std::int64_t createTime = 0;       // when the post was made, in seconds since 1970 (UTC); 0 when unknown
 };
 
 // How far a row's download has come. A row shows it only while active.

@@ -368,12 +368,14 @@ std::string FakeVideoService::PlayListJson(const std::string& videoId, int count
   return PlayListArray(videoId, count, true);
 }
 
-std::string FakeVideoService::PostJson(const FakeVideo& video, std::size_t index, Generation generation) const {
+std::string FakeVideoService::PostJson(const FakeUser& user, const FakeVideo& video, std::size_t index,
+                                       Generation generation) const {
   bool image = video.imageCount > 0;
   std::string shareUrl = BaseUrl() + "/share/video/" + video.id + "/";
   std::string json = "{\"aweme_id\":" + JsonString(video.id);
   if (video.desc) json += ",\"desc\":" + JsonString(*video.desc);
   json += ",\"create_time\":" + std::to_string(PostTimeMs(index) / 1000);
+  json += ",\"author\":{\"sec_uid\":" + JsonString(user.secUid) + ",\"nickname\":" + JsonString(user.nickname) + "}";
   json += ",\"aweme_type\":" + std::string(!image ? "0" : generation == Generation::k2020 ? "2" : "68");
   json += ",\"share_info\":{\"share_url\":" + JsonString(shareUrl, true) +
           ",\"share_link_desc\":" + JsonString("7.43 复制打开抖音，看看【作品】" + video.desc.value_or("") + " %s", true);
@@ -415,7 +417,7 @@ std::string FakeVideoService::PageJson(const FakeUser& user, const std::string& 
   std::string json = "{\"status_code\":0,\"min_cursor\":" + std::to_string(minCursor) +
                      ",\"max_cursor\":" + std::to_string(maxCursor) +
                      ",\"has_more\":" + HasMoreText(end < total, user.hasMoreForm, start / size) + ",\"aweme_list\":[";
-  for (std::size_t i = start; i < end; ++i) json += (i > start ? "," : "") + PostJson(user.videos[i], i, generation);
+  for (std::size_t i = start; i < end; ++i) json += (i > start ? "," : "") + PostJson(user, user.videos[i], i, generation);
   return json + "],\"log_pb\":{\"impr_id\":\"20240610101010FAKE\"}}";
 }
 

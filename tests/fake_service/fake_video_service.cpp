@@ -75,6 +75,7 @@ FakeVideoService::~FakeVideoService() { Stop(); }
 
 void FakeVideoService::AddUser(const std::string& userId, FakeUser user) {
   std::lock_guard lock(mutex_);
+  user.secUid = userId;
   users_[userId] = std::move(user);
 }
 

@@ -68,6 +68,8 @@ struct FakeUser {
   // today: a visitor without a session sees the first page without the 3 newest posts; the next page is answered
   // {"status_code":0} and the page covers itself with a login overlay, whose click signs in and reloads the page.
   bool loginWall = false;
+  std::string nickname = "演示用户";       // the author named in every post; AddUser fills secUid
+  std::string secUid;
 };
 
 struct Fault {
@@ -202,7 +204,7 @@ class FakeVideoService {
   // The request carries a sessionid cookie that a sign-in handed out.
   bool SignedIn(const httplib::Request& req) const;
   std::string PageJson(const FakeUser& user, const std::string& cursorText, int count, Generation generation) const;
-  std::string PostJson(const FakeVideo& video, std::size_t index, Generation generation) const;
+  std::string PostJson(const FakeUser& user, const FakeVideo& video, std::size_t index, Generation generation) const;
   std::string PlayListJson(const std::string& videoId, int count) const;
 
   std::unique_ptr<httplib::Server> server_;
