@@ -65,7 +65,7 @@ void DownloadAllCoordinator(DownloadContext& context) {
   // ending), tasks may still run, so the run is then deliberately left allocated.
   auto run = std::make_unique<DownloadRun>(context.gui, context.lock);
   // Fixed once: a run across midnight writes into one folder, where its " (2)" numbering holds.
-  run->folder = context.gui.RunDirectory() + "/" + DateTimeToText(context.gui.NowLocal(), kDateTimeDigits, kDateOnly);
+  run->folder = context.gui.RunDirectory() + "/" + DateTimeToText(context.gui.NowLocal(), DateTimeStyle::kDigits, DateTimePart::kDateOnly);
   // The whole path: the base folder may have been deleted since the program started.
   std::error_code folderError;
   std::filesystem::create_directories(run->folder, folderError);

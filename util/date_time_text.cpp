@@ -98,11 +98,12 @@ Text FormatDateTimeParts(DateTime dateTime, const Text& dateFormat, const Text& 
   return date + time;
 }
 
-Text DateTimeToText(std::optional<DateTime> dateTime, std::optional<int> style, std::optional<int> part) {
+Text DateTimeToText(std::optional<DateTime> dateTime, std::optional<DateTimeStyle> style,
+                    std::optional<DateTimePart> part) {
   DateTime when = dateTime ? *dateTime : CurrentLocalDateTime();
-  int s = style.value_or(0);
+  int s = static_cast<int>(style.value_or(DateTimeStyle::kChinese));
   if (s < 0 || s > 3) s = 0;
-  int p = part.value_or(0);
+  int p = static_cast<int>(part.value_or(DateTimePart::kDateAndTime));
   if (p < 0 || p > 5) p = 0;
   const StylePictures& pictures = kStyles[static_cast<std::size_t>(s)];
 

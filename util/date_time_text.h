@@ -7,15 +7,15 @@
 
 namespace tavrimo {
 
-// The styles of DateTimeToText by their numbers: how the fields are separated.
-enum DateTimeStyle : int {
-  kDateTimeChinese = 0,  // yyyy年MM月dd日 hh时mm分ss秒
-  kDateTimeDashed = 1,   // yyyy-MM-dd hh:mm:ss
-  kDateTimeSlashed = 2,  // yyyy/MM/dd hh/mm/ss
-  kDateTimeDigits = 3,   // yyyyMMddhhmmss
+// The styles of DateTimeToText: how the fields are separated.
+enum class DateTimeStyle : int {
+  kChinese = 0,  // yyyy年MM月dd日 hh时mm分ss秒
+  kDashed = 1,   // yyyy-MM-dd hh:mm:ss
+  kSlashed = 2,  // yyyy/MM/dd hh/mm/ss
+  kDigits = 3,   // yyyyMMddhhmmss
 };
-// The parts of DateTimeToText by their numbers: which fields are written.
-enum DateTimePart : int {
+// The parts of DateTimeToText: which fields are written.
+enum class DateTimePart : int {
   kDateAndTime = 0,
   kDateOnly = 1,
   kMonthAndDay = 2,
@@ -24,10 +24,10 @@ enum DateTimePart : int {
   kMinuteAndSecond = 5,
 };
 
-// dateTime defaults to now; style outside 0..3 counts as 0; part outside 0..5 as 0. "" when the time cannot be
-// converted.
-Text DateTimeToText(std::optional<DateTime> dateTime = {}, std::optional<int> style = {},
-                    std::optional<int> part = {});
+// dateTime defaults to now, style to kChinese, part to kDateAndTime; a value outside the enumeration counts as its
+// default. "" when the time cannot be converted.
+Text DateTimeToText(std::optional<DateTime> dateTime = {}, std::optional<DateTimeStyle> style = {},
+                    std::optional<DateTimePart> part = {});
 
 // Formats the date picture ("yyyy", "MM", "dd") and the time picture ("hh" 12-hour, "HH" 24-hour, "mm", "ss"; with
 // force24 "hh" is 24-hour too), each only when longer than 2 bytes; every other character is copied.

@@ -40,13 +40,18 @@ TEST_F(TwentyFourHourClock, StylesAndParts) {
       {7, 0, "2024年01月31日 15时04分05秒"}, {1, 9, "2024-01-31 15:04:05"}, {-1, -1, "2024年01月31日 15时04分05秒"},
       {3, 2, "0131"},                      {0, 5, "04分05秒"},
   };
-  for (const auto& c : cases) EXPECT_EQ(DateTimeToText(kSample, c.style, c.part), c.expected) << c.style << "/" << c.part;
+  for (const auto& c : cases) {
+    // Numbers outside the enumerations stand for values that reach the function unchecked.
+    EXPECT_EQ(DateTimeToText(kSample, static_cast<DateTimeStyle>(c.style), static_cast<DateTimePart>(c.part)),
+              c.expected)
+        << c.style << "/" << c.part;
+  }
 }
 
 TEST_F(TwentyFourHourClock, NoArgumentsIsNowInStyleZero) {
-  Text before = DateTimeToText(CurrentLocalDateTime(), 0, 0);
+  Text before = DateTimeToText(CurrentLocalDateTime(), DateTimeStyle::kChinese, DateTimePart::kDateAndTime);
   Text now = DateTimeToText();
-  Text after = DateTimeToText(CurrentLocalDateTime(), 0, 0);
+  Text after = DateTimeToText(CurrentLocalDateTime(), DateTimeStyle::kChinese, DateTimePart::kDateAndTime);
   EXPECT_TRUE(now == before || now == after) << now;
   EXPECT_NE(now.find("年"), Text::npos);
 }
@@ -82,7 +87,7 @@ TEST(OleDate, ConversionsAndRange) {
       {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(CalendarFromDateTime(c.value), c.expected) << c.value;
-  EXPECT_EQ(DateTimeToText(1e300, 1, 0), "");
+  EXPECT_EQ(DateTimeToText(1e300, DateTimeStyle::kDashed, DateTimePart::kDateAndTime), "");
 }
 
 TEST(OleDate, RoundTripEveryMonthStart) {
