@@ -14,6 +14,14 @@ namespace tavrimo {
 // The list's columns, in their order: every reader and writer of a cell names it by these.
 enum Column : int { kNumberColumn = 0, kTitleColumn = 1, kAddressColumn = 2, kStatusColumn = 3, kColumnCount = 4 };
 
+// One quality of a video, as the answer lists it beside the play address.
+struct VideoVariant {
+  std::vector<Text> addresses;  // in the answer's order
+  std::int64_t bitRate = 0;
+  Text gearName;
+  bool h265 = false;  // H.265 ("bytevc1"): not every player takes it
+};
+
 // What a listed post brings besides its four cells: how it is saved, and every address it can be had from.
 struct PostMedia {
   enum class Kind { kVideo, kImages };
@@ -24,6 +32,8 @@ struct PostMedia {
   Text authorId{};                   // the author's sec_uid; "" when unknown
   Text authorName{};                 // the author's nickname; "" when unknown
   std::int64_t createTime = 0;       // when the post was made, in seconds since 1970 (UTC); 0 when unknown
+  std::vector<VideoVariant> variants{};  // a video's qualities; empty when the answer lists none
+  std::vector<Text> imageClips{};        // an image post's live-photo clips, one per image; "" where an image has none
 };
 
 // How far a row's download has come. A row shows it only while active.
@@ -56,6 +66,11 @@ class VideoListView {
   virtual Text CellText(int row, int column) = 0;
   // 0-based index of the selected row, -1 when none is selected.
   virtual int SelectedRow() = 0;
+  // Every selected row, ascending.
+  virtual std::vector<int> SelectedRows() {
+    const int row = SelectedRow();
+    return row < 0 ? std::vector<int>{} : std::vector<int>{row};
+  }
   // The one further call a download task makes on its row after the final status.
   virtual void RowDownloadEnded(int row) = 0;
   // The post behind a row. A row whose post was never set reads as a video with no further addresses.
