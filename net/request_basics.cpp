@@ -2,6 +2,8 @@
 #include "net/request_basics.h"
 
 #include <climits>
+#include <cstddef>
+#include <iterator>
 
 namespace tavrimo {
 namespace {
@@ -10,7 +12,10 @@ constexpr const char* kMethodTexts[] = {"GET", "POST", "HEAD", "PUT", "OPTIONS",
 
 }  // namespace
 
-Text HttpMethodText(int method) { return kMethodTexts[(method < kGet || method > kConnect) ? kGet : method]; }
+Text HttpMethodText(HttpMethod method) {
+  auto index = static_cast<std::size_t>(method);
+  return kMethodTexts[index < std::size(kMethodTexts) ? index : 0];
+}
 
 int TimeoutMsFromSeconds(int seconds, int defaultMs) {
   if (seconds < 1) return defaultMs;

@@ -42,7 +42,7 @@ void SetHeaderLines(RequestObject& object, const Text& headers) {
 }
 
 ByteSet FetchOn(RequestObject& object, bool ownObject, const Text& url, const RequestObjectFetchOptions& options) {
-  Text method = HttpMethodText(options.method.value_or(kGet));
+  Text method = HttpMethodText(options.method);
   int timeoutSeconds = options.timeoutSeconds.value_or(0);
   if (timeoutSeconds != -1) {
     int ms = TimeoutMsFromSeconds(timeoutSeconds, kDefaultTimeoutMs);  // the caller handles -1
@@ -60,7 +60,7 @@ ByteSet FetchOn(RequestObject& object, bool ownObject, const Text& url, const Re
 
   Text ownHeaders;
   Text& headers = options.extraHeaders != nullptr ? *options.extraHeaders : ownHeaders;
-  headers = WithDefaultHeaders(headers, url, options.method.value_or(kGet) == kPost);
+  headers = WithDefaultHeaders(headers, url, options.method == HttpMethod::kPost);
   if (options.sendCookies != nullptr && !options.sendCookies->empty()) {
     object.SetRequestHeader("Cookie", *options.sendCookies);
   }

@@ -28,7 +28,7 @@ Text RequestHeaderText(const WinHttpSessionOptions& options) {
   AppendDefault(headers, "Accept: ", true, "Accept: text/html, application/xhtml+xml, */*");
   AppendDefault(headers, "Accept-Encoding: ", true, "Accept-Encoding: gbk, GB2312");
   AppendDefault(headers, "Accept-Language: ", true, "Accept-Language: zh-cn");
-  if (options.method.value_or(kGet) == kPost) {
+  if (options.method == HttpMethod::kPost) {
     AppendDefault(headers, "Content-Type:", false, "Content-Type: application/x-www-form-urlencoded");
   }
   AppendDefault(headers, "Cache-Control: ", true, "Cache-Control: no-cache");
@@ -58,7 +58,7 @@ Text WinHttpSession(const Text& url, const WinHttpSessionOptions& options) {
   Text proxyName = proxy.empty() ? Text() : (parts.secure ? proxy : "http=" + proxy);
   if (!session.Open(proxyName)) return fail(kHttpError702);
   if (!connection.Connect(session, parts.host, parts.port)) return fail(kHttpError703);
-  if (!request.Open(connection, HttpMethodText(options.method.value_or(kGet)), parts.objectName, parts.secure)) {
+  if (!request.Open(connection, HttpMethodText(options.method), parts.objectName, parts.secure)) {
     return fail(kHttpError704);
   }
   int timeoutMs = TimeoutMsFromSeconds(options.timeoutSeconds.value_or(0), kDefaultTimeoutMs);

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "net/request_basics.h"
 #include "util/types.h"
 
 namespace tavrimo {
@@ -26,7 +27,7 @@ inline constexpr char kHttpError713[] = "713 读取数据失败!";
 // Optional parameters of WinHttpSession. Pointers are the caller's in/out and out variables (nullptr: not
 // supplied, not written); std::optional members left empty are omitted.
 struct WinHttpSessionOptions {
-  std::optional<int> method{};  // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT
+  HttpMethod method = HttpMethod::kGet;
   std::optional<Text> textBody{};
   Text* sendCookies = nullptr;         // in/out: sent as "Cookie: "; receives the merged cookies
   Text* returnedCookies = nullptr;     // out: name=value items the response set, joined by "; "

@@ -53,7 +53,7 @@ TEST_F(FetchTest, DefaultHeaderSetWithoutCallerLines) {
 
 struct HeaderCase {
   const char* name;
-  std::optional<int> method;
+  HttpMethod method;
   std::string extraHeaders;
   std::string expectedWrittenBack;  // "{url}" stands for the request URL
   std::vector<std::pair<std::string, std::string>> expectedOnTheWire;
@@ -83,15 +83,15 @@ TEST_F(FetchTest, CallerLinesAndTheCaseSensitiveDefaultTable) {
        "accept: text/html\r\nAccept: */*\r\nReferer: {url}\r\nAccept-Language: zh-cn\r\n" + ua,
        {{"Accept", "*/*"}},
        {}},
-      {"POST adds the form type", 1, "",
+      {"POST adds the form type", HttpMethod::kPost, "",
        "Accept: */*\r\nReferer: {url}\r\nAccept-Language: zh-cn\r\n" + ua + "\r\nContent-Type: " + kFormType,
        {{"Content-Type", kFormType}},
        {}},
-      {"POST keeps the caller's Content-Type", 1, "Content-Type: text/plain",
+      {"POST keeps the caller's Content-Type", HttpMethod::kPost, "Content-Type: text/plain",
        "Content-Type: text/plain\r\nAccept: */*\r\nReferer: {url}\r\nAccept-Language: zh-cn\r\n" + ua,
        {{"Content-Type", "text/plain"}},
        {}},
-      {"non-POST never adds a Content-Type", 3, "",
+      {"non-POST never adds a Content-Type", HttpMethod::kPut, "",
        "Accept: */*\r\nReferer: {url}\r\nAccept-Language: zh-cn\r\n" + ua,
        {},
        {"Content-Type"}},
@@ -114,31 +114,43 @@ TEST_F(FetchTest, CallerLinesAndTheCaseSensitiveDefaultTable) {
   }
 }
 
-TEST_F(FetchTest, MethodNumbersAndBodies) {
+TEST_F(FetchTest, MethodsAndBodies) {
   struct MethodCase {
-    std::optional<int> method;
+    HttpMethod method;
     const char* expected;
   };
-  const MethodCase cases[] = {{{}, "GET"},     {0, "GET"},     {1, "POST"},  {3, "PUT"},  {4, "OPTIONS"},
-                              {5, "DELETE"},   {8, "GET"},     {9, "GET"},   {-1, "GET"}, {-3, "GET"}};
+  // A value cast from outside the list travels as GET.
+  const MethodCase cases[] = {{HttpMethod::kGet, "GET"},
+                              {HttpMethod::kPost, "POST"},
+                              {HttpMethod::kPut, "PUT"},
+                              {HttpMethod::kOptions, "OPTIONS"},
+                              {HttpMethod::kDelete, "DELETE"},
+                              {static_cast<HttpMethod>(8), "GET"},
+                              {static_cast<HttpMethod>(9), "GET"},
+                              {static_cast<HttpMethod>(-1), "GET"},
+                              {static_cast<HttpMethod>(-3), "GET"}};
   for (const MethodCase& c : cases) {
     RequestObjectFetch(server_.Url("/m"), {.method = c.method});
-    EXPECT_EQ(server_.Last().method, c.expected) << (c.method ? *c.method : 999);
+    EXPECT_EQ(server_.Last().method, c.expected) << static_cast<int>(c.method);
   }
+  RequestObjectFetch(server_.Url("/m"));
+  EXPECT_EQ(server_.Last().method, "GET") << "the default";
 
-  RequestObjectFetch(server_.Url("/m"), {.method = 1, .textBody = std::string("a=1&b=2")});
+  RequestObjectFetch(server_.Url("/m"), {.method = HttpMethod::kPost, .textBody = std::string("a=1&b=2")});
   EXPECT_EQ(server_.Last().body, "a=1&b=2");
   EXPECT_EQ(server_.Last().Value("Content-Length"), "7");
 
   // A non-empty byte body wins over the text body.
-  RequestObjectFetch(server_.Url("/m"),
-                     {.method = 1, .textBody = std::string("text"), .byteBody = ByteSet{0x00, 0xFF, 0x41}});
+  RequestObjectFetch(server_.Url("/m"), {.method = HttpMethod::kPost,
+                                         .textBody = std::string("text"),
+                                         .byteBody = ByteSet{0x00, 0xFF, 0x41}});
   EXPECT_EQ(server_.Last().body, std::string("\x00\xFF\x41", 3));
 
   // An empty byte body falls back to the text body; an empty POST still says Content-Length 0.
-  RequestObjectFetch(server_.Url("/m"), {.method = 1, .textBody = std::string("text"), .byteBody = ByteSet{}});
+  RequestObjectFetch(server_.Url("/m"),
+                     {.method = HttpMethod::kPost, .textBody = std::string("text"), .byteBody = ByteSet{}});
   EXPECT_EQ(server_.Last().body, "text");
-  RequestObjectFetch(server_.Url("/m"), {.method = 1});
+  RequestObjectFetch(server_.Url("/m"), {.method = HttpMethod::kPost});
   EXPECT_EQ(server_.Last().Value("Content-Length"), "0");
 }
 
@@ -148,12 +160,13 @@ TEST(FetchMethods, TraceHeadAndConnectTravelAsAsked) {
     response.set_content("body", "text/plain");
   });
   ASSERT_TRUE(server.Start());
-  for (auto [method, text] : {std::pair{2, "HEAD"}, std::pair{6, "TRACE"}, std::pair{7, "CONNECT"}}) {
+  for (auto [method, text] : {std::pair{HttpMethod::kHead, "HEAD"}, std::pair{HttpMethod::kTrace, "TRACE"},
+                              std::pair{HttpMethod::kConnect, "CONNECT"}}) {
     int status = 0;
     ByteSet body = RequestObjectFetch(server.Url("/x"), {.method = method, .statusCode = &status});
     EXPECT_EQ(server.Last().method, text);
     EXPECT_EQ(status, 200) << text;
-    if (method == 2) {
+    if (method == HttpMethod::kHead) {
       EXPECT_TRUE(body.empty());
     }
   }

@@ -51,7 +51,7 @@ TEST_F(SessionTest, EveryOptionOmittedSendsTheFiveDefaultLines) {
 TEST_F(SessionTest, CallerLinesAndTheLetterCaseRulesOfTheTable) {
   struct Case {
     const char* name;
-    std::optional<int> method;
+    HttpMethod method;
     std::optional<std::string> extraHeaders;
     std::string sendCookies;
     std::vector<std::pair<std::string, std::string>> expected;
@@ -62,13 +62,14 @@ TEST_F(SessionTest, CallerLinesAndTheLetterCaseRulesOfTheTable) {
       {"ACCEPT-LANGUAGE in any case suppresses the default", {}, "ACCEPT-LANGUAGE: en", "",
        {{"Accept-Language", "en"}}, {}},
       {"caller lines travel too", {}, "X-A: 1\r\nX-B: 2", "", {{"X-A", "1"}, {"X-B", "2"}}, {}},
-      {"POST adds the form type", 1, {}, "", {{"Content-Type", "application/x-www-form-urlencoded"}}, {}},
-      // The lower-case caller line does not suppress the default; the default line, added later, replaces it.
-      {"lower-case content-type does not suppress the POST default", 1, "content-type: text/plain", "",
+      {"POST adds the form type", HttpMethod::kPost, {}, "",
        {{"Content-Type", "application/x-www-form-urlencoded"}}, {}},
-      {"exact Content-Type suppresses the POST default", 1, "Content-Type: text/plain", "",
+      // The lower-case caller line does not suppress the default; the default line, added later, replaces it.
+      {"lower-case content-type does not suppress the POST default", HttpMethod::kPost, "content-type: text/plain", "",
+       {{"Content-Type", "application/x-www-form-urlencoded"}}, {}},
+      {"exact Content-Type suppresses the POST default", HttpMethod::kPost, "Content-Type: text/plain", "",
        {{"Content-Type", "text/plain"}}, {}},
-      {"non-POST adds no Content-Type", 3, {}, "", {}, {"Content-Type"}},
+      {"non-POST adds no Content-Type", HttpMethod::kPut, {}, "", {}, {"Content-Type"}},
       {"non-empty cookies add a Cookie line", {}, {}, "a=1; b=2", {{"Cookie", "a=1; b=2"}}, {}},
       {"caller's cookie line in any case wins", {}, "cookie: z=9", "a=1", {{"Cookie", "z=9"}}, {}},
   };
@@ -85,13 +86,16 @@ TEST_F(SessionTest, CallerLinesAndTheLetterCaseRulesOfTheTable) {
   }
 }
 
-TEST_F(SessionTest, MethodNumbersAndTheTextBody) {
-  for (auto [method, expected] : {std::pair{8, "GET"}, std::pair{-1, "GET"}, std::pair{0, "GET"},
-                                  std::pair{1, "POST"}, std::pair{3, "PUT"}, std::pair{5, "DELETE"}}) {
+TEST_F(SessionTest, MethodsAndTheTextBody) {
+  // A value cast from outside the list travels as GET.
+  for (auto [method, expected] :
+       {std::pair{static_cast<HttpMethod>(8), "GET"}, std::pair{static_cast<HttpMethod>(-1), "GET"},
+        std::pair{HttpMethod::kGet, "GET"}, std::pair{HttpMethod::kPost, "POST"}, std::pair{HttpMethod::kPut, "PUT"},
+        std::pair{HttpMethod::kDelete, "DELETE"}}) {
     WinHttpSession(server_.Url("/m"), {.method = method});
-    EXPECT_EQ(server_.Last().method, expected) << method;
+    EXPECT_EQ(server_.Last().method, expected) << static_cast<int>(method);
   }
-  WinHttpSession(server_.Url("/m"), {.method = 1, .textBody = std::string("q=中文")});
+  WinHttpSession(server_.Url("/m"), {.method = HttpMethod::kPost, .textBody = std::string("q=中文")});
   EXPECT_EQ(server_.Last().body, "q=中文");
 }
 
