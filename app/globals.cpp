@@ -16,10 +16,10 @@ void CreateGlobals() {
 }
 
 void ReleaseGlobals() {
-  // The pool's destruction would close it with mode 2 and then free the object under workers that are still
+  // The pool's destruction would close it without waiting and then free the object under workers that are still
   // running; closing alone stops it from taking work and tells the workers to quit, and the object stays valid for
   // them. The lock needs no closing.
-  if (DownloadPool != nullptr) DownloadPool->Close(kCloseDropNoWait);
+  if (DownloadPool != nullptr) DownloadPool->Close(CloseMode::kDropNoWait);
   Text().swap(PreviewAddress);
   Text().swap(PreviewTitle);
 }

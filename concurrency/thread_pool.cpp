@@ -48,6 +48,18 @@ void SetIfAny(const std::shared_ptr<KernelEvent>& event) {
   if (event) event->Set();
 }
 
+// A mode cast from a number outside the enumeration counts as the default one.
+CloseMode KnownCloseMode(CloseMode mode) {
+  switch (mode) {
+    case CloseMode::kDropAndWait:
+    case CloseMode::kRunAndWait:
+    case CloseMode::kDropNoWait:
+    case CloseMode::kRunNoWait:
+      return mode;
+  }
+  return CloseMode::kDropAndWait;
+}
+
 // A missing object counts as a wait that failed at once.
 bool WaitOn(const std::shared_ptr<KernelEvent>& event, std::int32_t timeoutMs) {
   return event && event->Wait(timeoutMs);
@@ -55,7 +67,7 @@ bool WaitOn(const std::shared_ptr<KernelEvent>& event, std::int32_t timeoutMs) {
 
 }  // namespace
 
-ThreadPool::~ThreadPool() { Close(kCloseDropNoWait); }
+ThreadPool::~ThreadPool() { Close(CloseMode::kDropNoWait); }
 
 ThreadPool::Objects ThreadPool::LoadObjects() const {
   return Objects{run_.load(),         completionPort_.Load(), managerWake_.Load(), workerStarted_.Load(),
@@ -71,8 +83,7 @@ void ThreadPool::StoreObjects(const Objects& objects) {
 }
 
 bool ThreadPool::Create(std::optional<int> initialWorkers, std::optional<int> maxWorkers,
-                        std::optional<int> idleTimeoutMs, std::optional<bool> pumpEvents,
-                        std::optional<int> stackSize) {
+                        std::optional<int> idleTimeoutMs, EventPumping pumping, std::optional<int> stackSize) {
   std::int32_t expected = kStopped;
   if (!state_.compare_exchange_strong(expected, kStarting)) return false;
 
@@ -81,7 +92,7 @@ bool ThreadPool::Create(std::optional<int> initialWorkers, std::optional<int> ma
   idleTimeoutMs_.store(idleTimeoutMs ? std::max(*idleTimeoutMs, kLeastIdleTimeoutMs) : kDefaultIdleTimeoutMs,
                        std::memory_order_relaxed);
   stackSize_.store(RoundedStackSize(stackSize.value_or(0), 4096), std::memory_order_relaxed);
-  const bool pump = pumpEvents.value_or(false);
+  const bool pump = pumping == EventPumping::kPump;
 
   // Made in this order; whatever was made is closed again (its last reference dropped) when one fails.
   Objects objects;
@@ -226,18 +237,18 @@ bool ThreadPool::GrowthWanted() const {
 
 void ThreadPool::WakeManager() const { SetIfAny(managerWake_.Load()); }
 
-bool ThreadPool::Close(std::optional<int> mode, std::optional<int> timeoutMs, std::optional<bool> pumpEvents) {
+bool ThreadPool::Close(CloseMode mode, std::optional<int> timeoutMs, EventPumping pumping) {
   std::int32_t expected = kRunning;
   if (!state_.compare_exchange_strong(expected, kStopping)) return expected == kStopped;
-  const int closeMode = mode && *mode >= kCloseDropAndWait && *mode <= kCloseRunNoWait ? *mode : kCloseDropAndWait;
-  const bool pump = pumpEvents.value_or(false);
+  const CloseMode closeMode = KnownCloseMode(mode);
+  const bool pump = pumping == EventPumping::kPump;
   // This run's objects, held for the whole close: the quit packets and the final wait cannot reach the objects of
   // a later run, even when the last worker tears this one down while the close is still under way.
   const Objects objects = LoadObjects();
   // Taken now, while no worker can have left: once one has, the pool may stop and a new Create set this again.
   const std::shared_ptr<KernelThread> manager = std::move(managerThread_);  // leaves the member empty
 
-  if (closeMode == kCloseDropAndWait || closeMode == kCloseDropNoWait) accepting_.store(0);
+  if (closeMode == CloseMode::kDropAndWait || closeMode == CloseMode::kDropNoWait) accepting_.store(0);
   SetIfAny(objects.taskDone);
   SetIfAny(objects.workerStarted);
   SetIfAny(objects.managerWake);
@@ -257,7 +268,7 @@ bool ThreadPool::Close(std::optional<int> mode, std::optional<int> timeoutMs, st
     if (objects.completionPort) objects.completionPort->Post(kQuitPacket);
     if (pump && posted % kQuitPostsPerEventPass == 0) ProcessPendingEvents();
   }
-  if (closeMode == kCloseDropNoWait || closeMode == kCloseRunNoWait) return true;
+  if (closeMode == CloseMode::kDropNoWait || closeMode == CloseMode::kRunNoWait) return true;
 
   const int limit = timeoutMs.value_or(0);
   const std::int64_t began = ClockMilliseconds();
@@ -318,11 +329,11 @@ CompletionPort* ThreadPool::PortForSubmit() const {
   return t_submitPort.port.get();
 }
 
-bool ThreadPool::WaitTaskFinished(std::optional<int> timeoutMs, std::optional<bool> pumpEvents) {
+bool ThreadPool::WaitTaskFinished(std::optional<int> timeoutMs, EventPumping pumping) {
   if (state_.load() != kRunning) return false;
   const auto taskDone = taskDone_.Load();
   if (!taskDone) return false;
-  if (!pumpEvents.value_or(false)) return taskDone->Wait(timeoutMs.value_or(kInfinite));
+  if (pumping != EventPumping::kPump) return taskDone->Wait(timeoutMs.value_or(kInfinite));
   const std::int64_t began = ClockMilliseconds();
   for (;;) {
     ProcessPendingEvents();

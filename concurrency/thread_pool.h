@@ -21,17 +21,18 @@ using TaskRoutine = void (*)(std::int32_t argument, std::intptr_t context);
 
 enum PoolState : std::int32_t { kStopped = 0, kRunning = 1, kStarting = 2, kStopping = 3 };
 
-// The modes of ThreadPool::Close, by their numbers: whether queued tasks are dropped or run first, and whether the
-// call waits for the pool to stop.
-enum CloseMode : int { kCloseDropAndWait = 0, kCloseRunAndWait = 1, kCloseDropNoWait = 2, kCloseRunNoWait = 3 };
-// The pumpEvents argument of Create, Close and WaitTaskFinished: keep the calling thread's window events flowing.
-inline constexpr bool kPumpEvents = true;
+// The modes of ThreadPool::Close: whether queued tasks are dropped or run first, and whether the call waits for the
+// pool to stop. A value outside these counts as kDropAndWait.
+enum class CloseMode { kDropAndWait, kRunAndWait, kDropNoWait, kRunNoWait };
+// Whether the waits of Create, Close and WaitTaskFinished keep the calling thread's window events flowing. Any value
+// but kPump counts as kNone.
+enum class EventPumping { kNone, kPump };
 
 // The pool takes no lock: state changes by compare-exchange and exchange, the three counters by atomic increments
 // and decrements, and all waiting is done on the kernel objects. See docs/thread-pool.md.
 //
-// Lifetime: the destructor closes with mode 2 and does not wait, and workers still running after that touch the
-// object. Close with a waiting mode (0 or 1) before destroying a pool, or keep the object alive until the process
+// Lifetime: the destructor closes with kDropNoWait, and workers still running after that touch the object. Close
+// with a waiting mode (kDropAndWait or kRunAndWait) before destroying a pool, or keep the object alive until the process
 // ends.
 class ThreadPool {
  public:
@@ -43,18 +44,17 @@ class ThreadPool {
   // Starts the pool: initialWorkers permanent workers (default 5, at least 1), a maximum of maxWorkers (default
   // 20, never below the initial count), temporary workers ending after idleTimeoutMs without work (default 10000,
   // at least 100) and worker stacks of stackSize bytes (0 or omitted: the platform default; else at least 8192,
-  // rounded down to a multiple of 4096). pumpEvents: process window events while starting. False, with nothing
+  // rounded down to a multiple of 4096). pumping: process window events while starting. False, with nothing
   // changed, unless the pool was stopped; false, back to stopped, when no worker could be started.
   bool Create(std::optional<int> initialWorkers = std::nullopt, std::optional<int> maxWorkers = std::nullopt,
-              std::optional<int> idleTimeoutMs = std::nullopt, std::optional<bool> pumpEvents = std::nullopt,
+              std::optional<int> idleTimeoutMs = std::nullopt, EventPumping pumping = EventPumping::kNone,
               std::optional<int> stackSize = std::nullopt);
 
-  // Stops a running pool. mode 0: drop queued tasks and wait; 1: run them first and wait; 2: drop, do not wait;
-  // 3: run first, do not wait (any other value: 0). A waiting close waits without limit unless timeoutMs is above
+  // Stops a running pool in the given mode (see CloseMode). A waiting close waits without limit unless timeoutMs is above
   // 0, and returns false when that time runs out (the pool then stops by itself). True at once on a stopped pool;
   // false while the pool is starting or already stopping.
-  bool Close(std::optional<int> mode = std::nullopt, std::optional<int> timeoutMs = std::nullopt,
-             std::optional<bool> pumpEvents = std::nullopt);
+  bool Close(CloseMode mode = CloseMode::kDropAndWait, std::optional<int> timeoutMs = std::nullopt,
+             EventPumping pumping = EventPumping::kNone);
 
   // Pause holds every worker before its next task (and stops the pool from growing) until Resume.
   bool Pause();
@@ -70,9 +70,9 @@ class ThreadPool {
                      std::optional<std::intptr_t> context = std::nullopt);
 
   // True when a task finished (or SignalTaskFinished was called) within timeoutMs (omitted or -1: no limit). Each
-  // finish releases at most one waiter, and its worker already counts as idle when the wait returns. With pumpEvents
-  // the wait runs in 20 ms slices with window events processed.
-  bool WaitTaskFinished(std::optional<int> timeoutMs = std::nullopt, std::optional<bool> pumpEvents = std::nullopt);
+  // finish releases at most one waiter, and its worker already counts as idle when the wait returns. With kPump the
+  // wait runs in 20 ms slices with window events processed.
+  bool WaitTaskFinished(std::optional<int> timeoutMs = std::nullopt, EventPumping pumping = EventPumping::kNone);
   bool SignalTaskFinished();
 
   // Read without any lock, in every state.

@@ -57,7 +57,7 @@ void DownloadAllCoordinator(DownloadContext& context) {
   VideoListView& list = context.gui.VideoList();
   const int rows = list.RowCount();
   const int workers = rows < kMostWorkers ? rows : kMostWorkers;
-  if (!pool.Create(workers, {}, {}, kPumpEvents, {})) {
+  if (!pool.Create(workers, {}, {}, EventPumping::kPump, {})) {
     TimedMessageBox(context.gui.Windows(), kPoolStartFailedMessage);
     return;
   }
@@ -70,7 +70,7 @@ void DownloadAllCoordinator(DownloadContext& context) {
   std::error_code folderError;
   std::filesystem::create_directories(run->folder, folderError);
   if (folderError || !IsDirectory(run->folder)) {
-    pool.Close(kCloseDropAndWait, {}, kPumpEvents);
+    pool.Close(CloseMode::kDropAndWait, {}, EventPumping::kPump);
     TimedMessageBox(context.gui.Windows(), kFolderFailedMessage + run->folder, 0u, Text(kDownloadDoneTitle));
     return;
   }
@@ -103,7 +103,7 @@ void DownloadAllCoordinator(DownloadContext& context) {
     }
     list.SetRunProgress(run->ended.load(), planned);
   }
-  pool.Close(kCloseDropAndWait, {}, kPumpEvents);
+  pool.Close(CloseMode::kDropAndWait, {}, EventPumping::kPump);
   list.SetRunProgress(0, 0);
   const Text count = std::to_string(run->saved.load());
   const bool diskFull = run->diskFull;

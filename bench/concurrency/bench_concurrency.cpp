@@ -122,7 +122,7 @@ double WakeLatency(Pool& pool) {
 
 int Run() {
   ThreadPool pool;
-  if (!pool.Create(kWorkers, kWorkers, {}, false, {})) {
+  if (!pool.Create(kWorkers, kWorkers)) {
     std::fprintf(stderr, "the pool did not start\n");
     return 1;
   }
@@ -151,7 +151,7 @@ int Run() {
               Percentile(wake, 0.50), Percentile(wake, 0.99), Percentile(baselineWake, 0.50),
               Percentile(baselineWake, 0.99));
   std::fflush(stdout);
-  return pool.Close(kCloseDropAndWait) ? 0 : 1;
+  return pool.Close(CloseMode::kDropAndWait) ? 0 : 1;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ class ThreadPoolTest : public ::testing::Test {
     HoldNextThreadForTesting(nullptr, nullptr);
     SetPendingEventsHook(nullptr);
     probe_.gate.Set();
-    pool_.Close(0);
+    pool_.Close(CloseMode::kDropAndWait);
     EXPECT_TRUE(WaitUntil([&] { return pool_.State() == kStopped; }));
   }
 
@@ -118,12 +118,12 @@ TEST_F(ThreadPoolTest, CreateClampsItsSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "initial " << c.initial.value_or(-99) << " max " << c.maximum.value_or(-99)
                                       << " idle " << c.idle.value_or(-99) << " stack " << c.stack.value_or(-99));
-    ASSERT_TRUE(pool_.Create(c.initial, c.maximum, c.idle, false, c.stack));
+    ASSERT_TRUE(pool_.Create(c.initial, c.maximum, c.idle, EventPumping::kNone, c.stack));
     EXPECT_EQ(pool_.WorkerCount(), c.workers);
     EXPECT_EQ(pool_.MaxWorkers(), c.expectedMax);
     EXPECT_EQ(pool_.IdleTimeout(), c.expectedIdle);
     EXPECT_EQ(pool_.StackSize(), c.expectedStack);
-    ASSERT_TRUE(pool_.Close(0));
+    ASSERT_TRUE(pool_.Close(CloseMode::kDropAndWait));
     EXPECT_EQ(pool_.State(), kStopped);
     EXPECT_EQ(pool_.WorkerCount(), 0);
   }
@@ -137,7 +137,7 @@ TEST_F(ThreadPoolTest, SettersClampAndApplyOnlyWhileRunning) {
   EXPECT_EQ(pool_.IdleTimeout(), 0);
   EXPECT_EQ(pool_.StackSize(), 0);
 
-  ASSERT_TRUE(pool_.Create(2, 4, 1000, false, {}));
+  ASSERT_TRUE(pool_.Create(2, 4, 1000, EventPumping::kNone, {}));
   struct StackCase {
     int given, expected;
   };
@@ -160,7 +160,7 @@ TEST_F(ThreadPoolTest, SettersClampAndApplyOnlyWhileRunning) {
 // The stack sizes reach real threads. The second size is far above the first because the C library gives a new
 // thread any cached stack of up to four times the size it asks for.
 TEST_F(ThreadPoolTest, WorkersGetTheRoundedStackSizes) {
-  ASSERT_TRUE(pool_.Create(1, 1, {}, false, 20481));
+  ASSERT_TRUE(pool_.Create(1, 1, {}, EventPumping::kNone, 20481));
   ASSERT_EQ(pool_.StackSize(), 20480);
   ASSERT_TRUE(pool_.Submit(&StackMeasuringTask, 0, probe_.Context()));
   ASSERT_TRUE(WaitUntil([&] { return probe_.finished.load() == 1; }));
@@ -178,8 +178,8 @@ TEST_F(ThreadPoolTest, WorkersGetTheRoundedStackSizes) {
 }
 
 TEST_F(ThreadPoolTest, SecondCreateIsRefusedAndLeavesTheRunningPoolAlone) {
-  ASSERT_TRUE(pool_.Create(2, 3, 1000, false, {}));
-  EXPECT_FALSE(pool_.Create(4, 8, 5000, false, {}));
+  ASSERT_TRUE(pool_.Create(2, 3, 1000, EventPumping::kNone, {}));
+  EXPECT_FALSE(pool_.Create(4, 8, 5000, EventPumping::kNone, {}));
   EXPECT_EQ(pool_.State(), kRunning);
   EXPECT_EQ(pool_.WorkerCount(), 2);
   EXPECT_EQ(pool_.MaxWorkers(), 3);
@@ -189,9 +189,11 @@ TEST_F(ThreadPoolTest, SecondCreateIsRefusedAndLeavesTheRunningPoolAlone) {
 }
 
 TEST_F(ThreadPoolTest, CloseOnAStoppedPoolSucceedsAtOnce) {
-  for (int mode : {0, 1, 2, 3}) EXPECT_TRUE(pool_.Close(mode)) << mode;
+  for (CloseMode mode : {CloseMode::kDropAndWait, CloseMode::kRunAndWait, CloseMode::kDropNoWait, CloseMode::kRunNoWait}) {
+    EXPECT_TRUE(pool_.Close(mode)) << static_cast<int>(mode);
+  }
   ASSERT_TRUE(pool_.Create(1));
-  ASSERT_TRUE(pool_.Close(1));
+  ASSERT_TRUE(pool_.Close(CloseMode::kRunAndWait));
   EXPECT_TRUE(pool_.Close());
   EXPECT_EQ(pool_.State(), kStopped);
 }
@@ -199,16 +201,21 @@ TEST_F(ThreadPoolTest, CloseOnAStoppedPoolSucceedsAtOnce) {
 // One worker is kept in a task while three more wait in the queue; then the pool is closed in each mode.
 TEST_F(ThreadPoolTest, CloseModesDropOrRunQueuedTasksAndWaitOrNot) {
   struct Case {
-    int mode;
+    CloseMode mode;
     bool runsQueued;
     bool waits;
   };
-  const Case cases[] = {{0, false, true}, {1, true, true},  {2, false, false},
-                        {3, true, false}, {7, false, true}, {-1, false, true}};  // any other mode counts as 0
+  const Case cases[] = {{CloseMode::kDropAndWait, false, true},
+                        {CloseMode::kRunAndWait, true, true},
+                        {CloseMode::kDropNoWait, false, false},
+                        {CloseMode::kRunNoWait, true, false},
+                        // a value cast from outside the enumeration counts as kDropAndWait
+                        {static_cast<CloseMode>(7), false, true},
+                        {static_cast<CloseMode>(-1), false, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "mode " << c.mode);
+    SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(c.mode));
     Probe probe;
-    ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+    ASSERT_TRUE(pool_.Create(1, 1, {}, EventPumping::kNone, {}));
     ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe.Context()));
     ASSERT_TRUE(WaitUntil([&] { return probe.started.load() == 1; }));
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool_.Submit(&CountingTask, 1, probe.Context()));
@@ -242,17 +249,17 @@ TEST_F(ThreadPoolTest, CloseModesDropOrRunQueuedTasksAndWaitOrNot) {
 }
 
 TEST_F(ThreadPoolTest, CloseThatRunsOutOfTimeReturnsFalseAndThePoolStopsLater) {
-  for (bool pump : {false, true}) {
-    SCOPED_TRACE(pump ? "pumping" : "not pumping");
+  for (EventPumping pumping : {EventPumping::kNone, EventPumping::kPump}) {
+    SCOPED_TRACE(pumping == EventPumping::kPump ? "pumping" : "not pumping");
     Probe probe;
-    ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+    ASSERT_TRUE(pool_.Create(1, 1, {}, EventPumping::kNone, {}));
     ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe.Context()));
     ASSERT_TRUE(WaitUntil([&] { return probe.started.load() == 1; }));
     const auto start = SteadyClock::now();
-    EXPECT_FALSE(pool_.Close(1, 60, pump));
+    EXPECT_FALSE(pool_.Close(CloseMode::kRunAndWait, 60, pumping));
     EXPECT_GE(MsSince(start), 60);
     EXPECT_EQ(pool_.State(), kStopping);
-    EXPECT_FALSE(pool_.Close(0));  // already stopping
+    EXPECT_FALSE(pool_.Close(CloseMode::kDropAndWait));  // already stopping
     EXPECT_FALSE(pool_.Create(1));
     probe.gate.Set();
     ASSERT_TRUE(WaitUntil([&] { return pool_.State() == kStopped; }));
@@ -263,7 +270,7 @@ TEST_F(ThreadPoolTest, CloseThatRunsOutOfTimeReturnsFalseAndThePoolStopsLater) {
 // The manager adds temporary workers while tasks wait, never beyond the maximum; they end after the idle time-out
 // (asked as 50 ms, so 100 ms) while the permanent worker stays.
 TEST_F(ThreadPoolTest, TemporaryWorkersGrowToTheMaximumAndEndAfterTheIdleTimeOut) {
-  ASSERT_TRUE(pool_.Create(1, 3, 50, false, {}));
+  ASSERT_TRUE(pool_.Create(1, 3, 50, EventPumping::kNone, {}));
   OccupyWorkers(1);
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe_.Context()));
   ASSERT_TRUE(WaitUntil([&] { return probe_.started.load() == 3; }));
@@ -285,7 +292,7 @@ TEST_F(ThreadPoolTest, TemporaryWorkersGrowToTheMaximumAndEndAfterTheIdleTimeOut
 }
 
 TEST_F(ThreadPoolTest, NoGrowthWhileIdleWorkersCanTakeTheTasks) {
-  ASSERT_TRUE(pool_.Create(3, 10, {}, false, {}));
+  ASSERT_TRUE(pool_.Create(3, 10, {}, EventPumping::kNone, {}));
   OccupyWorkers(2);  // one worker left idle for one more task
   ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe_.Context()));
   ASSERT_TRUE(WaitUntil([&] { return probe_.started.load() == 3; }));
@@ -294,7 +301,7 @@ TEST_F(ThreadPoolTest, NoGrowthWhileIdleWorkersCanTakeTheTasks) {
 }
 
 TEST_F(ThreadPoolTest, PauseHoldsQueuedTasksUntilResume) {
-  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+  ASSERT_TRUE(pool_.Create(1, 1, {}, EventPumping::kNone, {}));
   OccupyWorkers(1);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool_.Submit(&CountingTask, 1, probe_.Context()));
   ASSERT_TRUE(pool_.Pause());
@@ -315,10 +322,10 @@ TEST_F(ThreadPoolTest, PauseHoldsQueuedTasksUntilResume) {
 }
 
 TEST_F(ThreadPoolTest, ClosingAPausedPoolReleasesItsWorkers) {
-  ASSERT_TRUE(pool_.Create(2, 2, {}, false, {}));
+  ASSERT_TRUE(pool_.Create(2, 2, {}, EventPumping::kNone, {}));
   ASSERT_TRUE(pool_.Pause());
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool_.Submit(&CountingTask, 1, probe_.Context()));
-  EXPECT_TRUE(pool_.Close(1));
+  EXPECT_TRUE(pool_.Close(CloseMode::kRunAndWait));
   EXPECT_EQ(probe_.finished.load(), 3);
   EXPECT_EQ(pool_.State(), kStopped);
 }
@@ -336,7 +343,7 @@ TEST_F(ThreadPoolTest, OperationsOnAStoppedPoolAreRefused) {
 }
 
 TEST_F(ThreadPoolTest, RefusedSubmissionsLeaveTheCountersAlone) {
-  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+  ASSERT_TRUE(pool_.Create(1, 1, {}, EventPumping::kNone, {}));
   ASSERT_TRUE(pool_.Pause());  // keeps the counters still
   ASSERT_TRUE(pool_.Submit(&CountingTask, 1, probe_.Context()));
   ASSERT_TRUE(WaitUntil([&] { return pool_.QueuedCount() == 1; }));
@@ -351,7 +358,7 @@ TEST_F(ThreadPoolTest, RefusedSubmissionsLeaveTheCountersAlone) {
 }
 
 TEST_F(ThreadPoolTest, TasksReceiveTheirArgumentAndContext) {
-  ASSERT_TRUE(pool_.Create(2, 2, {}, false, {}));
+  ASSERT_TRUE(pool_.Create(2, 2, {}, EventPumping::kNone, {}));
   ASSERT_TRUE(pool_.Submit(&CountingTask, -5, probe_.Context()));
   ASSERT_TRUE(pool_.SubmitAddress(reinterpret_cast<std::uintptr_t>(&CountingTask), 2147483647, probe_.Context()));
   ASSERT_TRUE(WaitUntil([&] { return probe_.finished.load() == 2; }));
@@ -376,7 +383,7 @@ TEST_F(ThreadPoolTest, TasksReceiveTheirArgumentAndContext) {
 // between a Submit and the end of its task. One task at a time, watched from the moment Submit returns, so the
 // watch overlaps the worker's hand-over from the queued to the busy count again and again.
 TEST_F(ThreadPoolTest, IsIdleIsNeverTrueWhileATaskIsOnItsWay) {
-  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+  ASSERT_TRUE(pool_.Create(1, 1, {}, EventPumping::kNone, {}));
   for (int i = 0; i < 50000; ++i) {
     ASSERT_TRUE(pool_.Submit(&CountingTask, 0, probe_.Context()));
     for (int look = 1; !pool_.IsIdle(); ++look) {
@@ -387,7 +394,7 @@ TEST_F(ThreadPoolTest, IsIdleIsNeverTrueWhileATaskIsOnItsWay) {
 }
 
 TEST_F(ThreadPoolTest, WaitTaskFinishedAndSignalTaskFinished) {
-  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
+  ASSERT_TRUE(pool_.Create(1, 1, {}, EventPumping::kNone, {}));
   EXPECT_FALSE(pool_.WaitTaskFinished(30));
   EXPECT_TRUE(pool_.SignalTaskFinished());
   EXPECT_TRUE(pool_.WaitTaskFinished(0));
@@ -398,10 +405,10 @@ TEST_F(ThreadPoolTest, WaitTaskFinishedAndSignalTaskFinished) {
   EXPECT_EQ(probe_.finished.load(), 1);
 
   const auto start = SteadyClock::now();
-  EXPECT_FALSE(pool_.WaitTaskFinished(60, true));
+  EXPECT_FALSE(pool_.WaitTaskFinished(60, EventPumping::kPump));
   EXPECT_GE(MsSince(start), 60);
   ASSERT_TRUE(pool_.Submit(&CountingTask, 0, probe_.Context()));
-  EXPECT_TRUE(pool_.WaitTaskFinished(-1, true));
+  EXPECT_TRUE(pool_.WaitTaskFinished(-1, EventPumping::kPump));
   EXPECT_TRUE(WaitUntil([&] { return probe_.finished.load() == 2; }));
 }
 
@@ -412,11 +419,11 @@ void CountEventPass() { g_eventPasses.fetch_add(1); }
 TEST_F(ThreadPoolTest, PumpingWaitsProcessWindowEvents) {
   SetPendingEventsHook(&CountEventPass);
   g_eventPasses.store(0);
-  ASSERT_TRUE(pool_.Create(3, {}, {}, true, {}));
+  ASSERT_TRUE(pool_.Create(3, {}, {}, EventPumping::kPump, {}));
   EXPECT_GE(g_eventPasses.load(), 3);  // once after each worker start
 
   g_eventPasses.store(0);
-  EXPECT_FALSE(pool_.WaitTaskFinished(100, true));
+  EXPECT_FALSE(pool_.WaitTaskFinished(100, EventPumping::kPump));
   EXPECT_GE(g_eventPasses.load(), 2);
 
   OccupyWorkers(1);
@@ -425,24 +432,24 @@ TEST_F(ThreadPoolTest, PumpingWaitsProcessWindowEvents) {
     probe_.gate.Set();
   });
   g_eventPasses.store(0);
-  EXPECT_TRUE(pool_.Close(kCloseDropAndWait, {}, kPumpEvents));
+  EXPECT_TRUE(pool_.Close(CloseMode::kDropAndWait, {}, EventPumping::kPump));
   opener.join();
   EXPECT_GE(g_eventPasses.load(), 2);
   EXPECT_EQ(pool_.State(), kStopped);
 
   g_eventPasses.store(0);
-  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
-  EXPECT_TRUE(pool_.Close(1));
+  ASSERT_TRUE(pool_.Create(1, 1, {}, EventPumping::kNone, {}));
+  EXPECT_TRUE(pool_.Close(CloseMode::kRunAndWait));
   EXPECT_EQ(g_eventPasses.load(), 0);  // and only then
 }
 
 TEST_F(ThreadPoolTest, RestartsAfterClose) {
   for (int run = 1; run <= 3; ++run) {
     SCOPED_TRACE(run);
-    ASSERT_TRUE(pool_.Create(run, run, {}, false, {}));
+    ASSERT_TRUE(pool_.Create(run, run, {}, EventPumping::kNone, {}));
     EXPECT_EQ(pool_.WorkerCount(), run);
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(pool_.Submit(&CountingTask, 1, probe_.Context()));
-    ASSERT_TRUE(pool_.Close(1));
+    ASSERT_TRUE(pool_.Close(CloseMode::kRunAndWait));
     EXPECT_EQ(probe_.finished.load(), 50 * run);
     EXPECT_EQ(pool_.State(), kStopped);
   }
@@ -464,22 +471,22 @@ TEST_F(ThreadPoolTest, CreateFailsCleanlyWhenThreadsCannotStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.failures << " failures after " << c.passing);
     FailThreadStartsForTesting(c.failures, c.passing);
-    EXPECT_EQ(pool_.Create(c.workers, {}, {}, false, {}), c.created);
+    EXPECT_EQ(pool_.Create(c.workers, {}, {}, EventPumping::kNone, {}), c.created);
     FailThreadStartsForTesting(0);
     EXPECT_EQ(pool_.State(), c.created ? kRunning : kStopped);
     EXPECT_EQ(pool_.WorkerCount(), c.expectedWorkers);
     if (c.created) {
       ASSERT_TRUE(pool_.Submit(&CountingTask, 0, probe_.Context()));
-      ASSERT_TRUE(pool_.Close(1));
+      ASSERT_TRUE(pool_.Close(CloseMode::kRunAndWait));
     } else {
       EXPECT_FALSE(pool_.Submit(&CountingTask, 0, probe_.Context()));
     }
   }
-  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));  // nothing left behind that blocks a new start
+  ASSERT_TRUE(pool_.Create(1, 1, {}, EventPumping::kNone, {}));  // nothing left behind that blocks a new start
 }
 
 TEST_F(ThreadPoolTest, ManagerStopsGrowingAfterFiveFailedStarts) {
-  ASSERT_TRUE(pool_.Create(1, 4, {}, false, {}));
+  ASSERT_TRUE(pool_.Create(1, 4, {}, EventPumping::kNone, {}));
   OccupyWorkers(1);
   FailThreadStartsForTesting(5);
   ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe_.Context()));
@@ -496,15 +503,15 @@ TEST_F(ThreadPoolTest, AManagerThatOutlivesItsRunLeavesTheNextRunAlone) {
   const auto staleRelease = std::make_shared<KernelEvent>(true, false);
   const auto staleFinished = std::make_shared<KernelEvent>(true, false);
   HoldNextThreadForTesting(staleRelease, staleFinished);  // Create starts its manager first
-  ASSERT_TRUE(pool_.Create(1, 1, {}, false, {}));
-  ASSERT_TRUE(pool_.Close(kCloseDropAndWait));
+  ASSERT_TRUE(pool_.Create(1, 1, {}, EventPumping::kNone, {}));
+  ASSERT_TRUE(pool_.Close(CloseMode::kDropAndWait));
   ASSERT_EQ(pool_.State(), kStopped);
 
   // The next run wants to grow (its one worker busy, a task queued) while its own manager is held too.
   const auto newRelease = std::make_shared<KernelEvent>(true, false);
   const auto newFinished = std::make_shared<KernelEvent>(true, false);
   HoldNextThreadForTesting(newRelease, newFinished);
-  ASSERT_TRUE(pool_.Create(1, 3, {}, false, {}));
+  ASSERT_TRUE(pool_.Create(1, 3, {}, EventPumping::kNone, {}));
   OccupyWorkers(1);
   ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe_.Context()));
 
@@ -518,15 +525,15 @@ TEST_F(ThreadPoolTest, AManagerThatOutlivesItsRunLeavesTheNextRunAlone) {
   ASSERT_TRUE(WaitUntil([&] { return probe_.started.load() == 2; })) << "the new run's own manager did not grow it";
   EXPECT_EQ(pool_.WorkerCount(), 2);
   probe_.gate.Set();
-  ASSERT_TRUE(pool_.Close(kCloseDropAndWait));
+  ASSERT_TRUE(pool_.Close(CloseMode::kDropAndWait));
   EXPECT_TRUE(newFinished->Wait(20000));
 }
 
 TEST_F(ThreadPoolTest, DestroyingAStoppedPoolIsHarmless) {
   auto pool = std::make_unique<ThreadPool>();
-  ASSERT_TRUE(pool->Create(2, 2, {}, false, {}));
+  ASSERT_TRUE(pool->Create(2, 2, {}, EventPumping::kNone, {}));
   ASSERT_TRUE(pool->Submit(&CountingTask, 0, probe_.Context()));
-  ASSERT_TRUE(pool->Close(1));
+  ASSERT_TRUE(pool->Close(CloseMode::kRunAndWait));
   pool.reset();
   pool = std::make_unique<ThreadPool>();  // never started
   pool.reset();
