@@ -25,39 +25,43 @@ enum ButtonId { kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIgnore 
 
 using ButtonSet = std::vector<std::pair<QMessageBox::StandardButton, int>>;
 
-// The buttons of a box style's low four bits; empty for an unknown set.
-ButtonSet ButtonsOf(unsigned flags) {
-  switch (flags & 0xFu) {
-    case 0: return {{QMessageBox::Ok, kIdOk}};
-    case 1: return {{QMessageBox::Ok, kIdOk}, {QMessageBox::Cancel, kIdCancel}};
-    case 2: return {{QMessageBox::Abort, kIdAbort}, {QMessageBox::Retry, kIdRetry}, {QMessageBox::Ignore, kIdIgnore}};
-    case 3: return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}, {QMessageBox::Cancel, kIdCancel}};
-    case 4: return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}};
-    case 5: return {{QMessageBox::Retry, kIdRetry}, {QMessageBox::Cancel, kIdCancel}};
-    case 6:
+// The buttons of a set with the identifiers they answer; empty for a value outside the set.
+ButtonSet ButtonsOf(MessageBoxButtons set) {
+  switch (set) {
+    case MessageBoxButtons::kOk: return {{QMessageBox::Ok, kIdOk}};
+    case MessageBoxButtons::kOkCancel: return {{QMessageBox::Ok, kIdOk}, {QMessageBox::Cancel, kIdCancel}};
+    case MessageBoxButtons::kAbortRetryIgnore:
+      return {{QMessageBox::Abort, kIdAbort}, {QMessageBox::Retry, kIdRetry}, {QMessageBox::Ignore, kIdIgnore}};
+    case MessageBoxButtons::kYesNoCancel:
+      return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}, {QMessageBox::Cancel, kIdCancel}};
+    case MessageBoxButtons::kYesNo: return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}};
+    case MessageBoxButtons::kRetryCancel: return {{QMessageBox::Retry, kIdRetry}, {QMessageBox::Cancel, kIdCancel}};
+    case MessageBoxButtons::kCancelTryContinue:
       return {{QMessageBox::Cancel, kIdCancel}, {QMessageBox::Retry, kIdTryAgain}, {QMessageBox::Ignore, kIdContinue}};
-    default: return {};
   }
+  return {};
 }
 
-QMessageBox::Icon IconOf(unsigned flags) {
-  switch (flags & 0xF0u) {
-    case 0x10: return QMessageBox::Critical;
-    case 0x20: return QMessageBox::Question;
-    case 0x30: return QMessageBox::Warning;
-    case 0x40: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+QMessageBox::Icon IconOf(MessageBoxIcon icon) {
+  switch (icon) {
+    case MessageBoxIcon::kNone: return QMessageBox::NoIcon;
+    case MessageBoxIcon::kError: return QMessageBox::Critical;
+    case MessageBoxIcon::kQuestion: return QMessageBox::Question;
+    case MessageBoxIcon::kWarning: return QMessageBox::Warning;
+    case MessageBoxIcon::kInformation: return QMessageBox::Information;
   }
+  return QMessageBox::NoIcon;
 }
 
-int ShowTimedBox(WindowHandle owner, const Text& text, const Text& title, unsigned flags, std::uint32_t timeoutMs) {
-  ButtonSet buttons = ButtonsOf(flags);
+int ShowTimedBox(WindowHandle owner, const Text& text, const Text& title, MessageBoxStyle style,
+                 std::uint32_t timeoutMs) {
+  ButtonSet buttons = ButtonsOf(style.buttons);
   if (buttons.empty()) return 0;
   QMessageBox box(QtWindowSystem::LiveWindow(owner));
   box.setObjectName(QStringLiteral("TimedMessageBox"));
   box.setWindowTitle(QString::fromStdString(title));
   box.setText(QString::fromStdString(text));
-  box.setIcon(IconOf(flags));
+  box.setIcon(IconOf(style.icon));
   std::vector<std::pair<QAbstractButton*, int>> ids;
   int closeId = buttons.front().second;  // a box with only OK answers OK when it is closed
   for (const auto& [button, id] : buttons) {
@@ -140,9 +144,9 @@ Text QtWindowSystem::WindowClassName(WindowHandle window) {
 
 std::uint32_t QtWindowSystem::CurrentProcessId() { return static_cast<std::uint32_t>(getpid()); }
 
-int QtWindowSystem::MessageBoxTimeout(WindowHandle owner, const Text& text, const Text& title, unsigned flags,
+int QtWindowSystem::MessageBoxTimeout(WindowHandle owner, const Text& text, const Text& title, MessageBoxStyle style,
                                       std::uint32_t timeoutMs) {
-  return CallOnGuiThread([&] { return ShowTimedBox(owner, text, title, flags, timeoutMs); });
+  return CallOnGuiThread([&] { return ShowTimedBox(owner, text, title, style, timeoutMs); });
 }
 
 }  // namespace tavrimo

@@ -23,10 +23,8 @@ class QtWindowSystem final : public WindowSystem {
   Text WindowClassName(WindowHandle window) override;
   std::uint32_t CurrentProcessId() override;
   // Shown by the GUI thread (modal, over owner when owner is a live window); from another thread the caller waits
-  // for the result. timeoutMs 0xFFFFFFFF: no time-out. flags: the platform's button set (low 4 bits: OK, OK/Cancel,
-  // Abort/Retry/Ignore, Yes/No/Cancel, Yes/No, Retry/Cancel, Cancel/Try Again/Continue) and icon (bits 4 to 7). An
-  // unknown button set cannot be shown: 0.
-  int MessageBoxTimeout(WindowHandle owner, const Text& text, const Text& title, unsigned flags,
+  // for the result. timeoutMs 0xFFFFFFFF: no time-out. A button set outside MessageBoxButtons cannot be shown: 0.
+  int MessageBoxTimeout(WindowHandle owner, const Text& text, const Text& title, MessageBoxStyle style,
                         std::uint32_t timeoutMs) override;
 
   // The live top-level widget of a handle, or null. GUI thread only.

@@ -71,7 +71,7 @@ void DownloadAllCoordinator(DownloadContext& context) {
   std::filesystem::create_directories(run->folder, folderError);
   if (folderError || !IsDirectory(run->folder)) {
     pool.Close(CloseMode::kDropAndWait, {}, EventPumping::kPump);
-    TimedMessageBox(context.gui.Windows(), kFolderFailedMessage + run->folder, 0u, Text(kDownloadDoneTitle));
+    TimedMessageBox(context.gui.Windows(), kFolderFailedMessage + run->folder, {}, Text(kDownloadDoneTitle));
     return;
   }
   RemoveStaleTemporaryFilesUnder(context.gui.RunDirectory());
@@ -109,10 +109,10 @@ void DownloadAllCoordinator(DownloadContext& context) {
   const bool diskFull = run->diskFull;
   run.reset();
   if (diskFull) {
-    TimedMessageBox(context.gui.Windows(), kDiskFullMessage, 0u, Text(kDownloadDoneTitle));
+    TimedMessageBox(context.gui.Windows(), kDiskFullMessage, {}, Text(kDownloadDoneTitle));
     return;
   }
-  TimedMessageBox(context.gui.Windows(), "下载完成,一共下载了" + count + "个视频.", 0u, Text(kDownloadDoneTitle));
+  TimedMessageBox(context.gui.Windows(), "下载完成,一共下载了" + count + "个视频.", {}, Text(kDownloadDoneTitle));
 }
 
 }  // namespace tavrimo

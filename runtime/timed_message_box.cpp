@@ -49,12 +49,12 @@ WindowHandle FindProcessWindow(WindowSystem& windows, std::uint32_t processId, s
   }
 }
 
-int TimedMessageBox(WindowSystem& windows, const Text& text, std::optional<unsigned> flags, std::optional<Text> title,
+int TimedMessageBox(WindowSystem& windows, const Text& text, MessageBoxStyle style, std::optional<Text> title,
                     std::optional<WindowHandle> owner, std::optional<int> timeoutMs) {
   WindowHandle boxOwner = owner ? *owner : FindProcessWindow(windows, windows.CurrentProcessId());
   // A negative time-out becomes 0xFFFFFFFF and above: no time-out, as the platform reads it.
   auto timeout = static_cast<std::uint32_t>(timeoutMs.value_or(kDefaultBoxTimeoutMs));
-  int result = windows.MessageBoxTimeout(boxOwner, text, title.value_or(kDefaultBoxTitle), flags.value_or(0), timeout);
+  int result = windows.MessageBoxTimeout(boxOwner, text, title.value_or(kDefaultBoxTitle), style, timeout);
   return result - 1;
 }
 

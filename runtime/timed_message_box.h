@@ -13,9 +13,9 @@ inline constexpr int kDefaultBoxTimeoutMs = 5000;
 inline constexpr int kDefaultFindWindowLimitMs = 31536000;
 
 // Shows text in a box owned by owner (left out: the first visible window of this process; given as 0: none) that
-// closes by itself after timeoutMs (default 5000) with title (default "友情提醒") and flags (default 0: one OK
-// button). Returns the platform's button result minus 1 (OK 0); a box that cannot be shown gives -1.
-int TimedMessageBox(WindowSystem& windows, const Text& text, std::optional<unsigned> flags = {},
+// closes by itself after timeoutMs (default 5000) with title (default "友情提醒") and style (default: one OK button,
+// no icon). Returns the platform's button result minus 1 (OK 0); a box that cannot be shown gives -1.
+int TimedMessageBox(WindowSystem& windows, const Text& text, MessageBoxStyle style = {},
                     std::optional<Text> title = {}, std::optional<WindowHandle> owner = {},
                     std::optional<int> timeoutMs = {});
 

@@ -173,7 +173,7 @@ class FakeWindowSystem : public WindowSystem {
     WindowHandle owner;
     Text text;
     Text title;
-    unsigned flags;
+    MessageBoxStyle style;
     std::uint32_t timeoutMs;
   };
 
@@ -199,10 +199,10 @@ class FakeWindowSystem : public WindowSystem {
   Text WindowTitle(WindowHandle window) override { return Get(window).title; }
   Text WindowClassName(WindowHandle window) override { return Get(window).className; }
   std::uint32_t CurrentProcessId() override { return kOwnProcess; }
-  int MessageBoxTimeout(WindowHandle owner, const Text& text, const Text& title, unsigned flags,
+  int MessageBoxTimeout(WindowHandle owner, const Text& text, const Text& title, MessageBoxStyle style,
                         std::uint32_t timeoutMs) override {
     std::lock_guard lock(mutex_);
-    boxes_.push_back({owner, text, title, flags, timeoutMs});
+    boxes_.push_back({owner, text, title, style, timeoutMs});
     boxShown_.notify_all();
     return boxResult_;
   }

@@ -217,7 +217,7 @@ TEST_F(WindowSystemTest, WindowWalkAcceptsByTitleOrClassOrWithoutFilters) {
 }
 
 // Watches for the first timed message box to appear (by a timer, so it also runs inside the box's own modal loop),
-// records its title and owner, and clicks its button with buttonText when there is one.
+// records its title, owner and icon, and clicks its button with buttonText when there is one.
 struct BoxClicker {
   explicit BoxClicker(QString text) : buttonText(std::move(text)) {
     timer.setInterval(20);
@@ -230,6 +230,7 @@ struct BoxClicker {
     timer.stop();
     seenTitle = box->windowTitle();
     seenOwner = box->parentWidget();
+    seenIcon = box->icon();
     seenOnGuiThread = QThread::currentThread() == QApplication::instance()->thread();
     for (QAbstractButton* button : box->buttons()) {
       if (button->text().remove(QLatin1Char('&')) == buttonText) button->click();
@@ -239,21 +240,38 @@ struct BoxClicker {
   QTimer timer;
   QString seenTitle;
   QWidget* seenOwner = nullptr;
+  QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
   bool seenOnGuiThread = false;
 };
 
 TEST_F(WindowSystemTest, MessageBoxFromAWorkerAnswersTheButtonChosen) {
+  using B = MessageBoxButtons;
+  using I = MessageBoxIcon;
   const struct {
-    unsigned flags;
+    MessageBoxStyle style;
     const char* button;
     int result;
-  } cases[] = {{0, "OK", 1}, {1, "Cancel", 2}, {4, "No", 7}, {3, "Yes", 6}, {0x40, "OK", 1}};
+    QMessageBox::Icon icon;
+  } cases[] = {
+      {{B::kOk, I::kNone}, "OK", 1, QMessageBox::NoIcon},
+      {{B::kOkCancel, I::kNone}, "Cancel", 2, QMessageBox::NoIcon},
+      {{B::kAbortRetryIgnore, I::kWarning}, "Ignore", 5, QMessageBox::Warning},
+      {{B::kYesNoCancel, I::kQuestion}, "Yes", 6, QMessageBox::Question},
+      {{B::kYesNo, I::kNone}, "No", 7, QMessageBox::NoIcon},
+      {{B::kRetryCancel, I::kError}, "Retry", 4, QMessageBox::Critical},
+      {{B::kCancelTryContinue, I::kNone}, "Retry", 10, QMessageBox::NoIcon},  // Qt's Retry stands for Try Again
+      {{B::kOk, I::kInformation}, "OK", 1, QMessageBox::Information},
+      {{B::kOk, static_cast<I>(9)}, "OK", 1, QMessageBox::NoIcon},  // an icon outside the set shows none
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "buttons " << static_cast<int>(c.style.buttons) << " icon "
+                                      << static_cast<int>(c.style.icon) << " clicking " << c.button);
     BoxClicker clicker(QString::fromLatin1(c.button));
     int result = OnWorkerThread([&] {
-      return windows.MessageBoxTimeout(QtWindowSystem::HandleOf(&main), "内容", "标题", c.flags, 20000);
+      return windows.MessageBoxTimeout(QtWindowSystem::HandleOf(&main), "内容", "标题", c.style, 20000);
     });
-    EXPECT_EQ(result, c.result) << c.flags << " " << c.button;
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(clicker.seenIcon, c.icon);
     EXPECT_EQ(clicker.seenTitle.toStdString(), "标题");
     EXPECT_EQ(clicker.seenOwner, &main);
     EXPECT_TRUE(clicker.seenOnGuiThread);
@@ -264,7 +282,7 @@ TEST_F(WindowSystemTest, MessageBoxClosesByItselfAfterItsTimeOut) {
   for (bool fromWorker : {true, false}) {
     SCOPED_TRACE(fromWorker ? "worker thread" : "GUI thread");
     auto start = Clock::now();
-    auto show = [&] { return windows.MessageBoxTimeout(0, "会自己关闭", "友情提醒", 0, 300); };
+    auto show = [&] { return windows.MessageBoxTimeout(0, "会自己关闭", "友情提醒", {}, 300); };
     int result = fromWorker ? OnWorkerThread(show) : show();
     auto elapsed = Clock::now() - start;
     EXPECT_EQ(result, WindowSystem::kMessageBoxTimedOut);
@@ -279,7 +297,7 @@ TEST_F(WindowSystemTest, MessageBoxClosesByItselfAfterItsTimeOut) {
 TEST_F(WindowSystemTest, TimedMessageBoxFromAWorkerFindsItsOwnerAndTimesOut) {
   BoxClicker watcher(QStringLiteral("no button clicked"));
   int result = OnWorkerThread([&] {
-    return TimedMessageBox(windows, "下载完成,一共下载了0个视频.", 0u, Text("下载完成"), std::nullopt, 300);
+    return TimedMessageBox(windows, "下载完成,一共下载了0个视频.", {}, Text("下载完成"), std::nullopt, 300);
   });
   EXPECT_EQ(result, WindowSystem::kMessageBoxTimedOut - 1);
   EXPECT_EQ(watcher.seenTitle.toStdString(), "下载完成");
@@ -287,8 +305,11 @@ TEST_F(WindowSystemTest, TimedMessageBoxFromAWorkerFindsItsOwnerAndTimesOut) {
 }
 
 TEST_F(WindowSystemTest, AnUnknownButtonSetCannotBeShown) {
-  EXPECT_EQ(OnWorkerThread([&] { return windows.MessageBoxTimeout(0, "x", "y", 0x7, 1000); }), 0);
-  EXPECT_EQ(TimedMessageBox(windows, "x", 0xFu, std::nullopt, WindowHandle{0}, 1000), -1);
+  const MessageBoxStyle unknown{static_cast<MessageBoxButtons>(7)};
+  EXPECT_EQ(OnWorkerThread([&] { return windows.MessageBoxTimeout(0, "x", "y", unknown, 1000); }), 0);
+  EXPECT_EQ(TimedMessageBox(windows, "x", MessageBoxStyle{static_cast<MessageBoxButtons>(15)}, std::nullopt,
+                            WindowHandle{0}, 1000),
+            -1);
 }
 
 TEST(QtGuiRuntime, ReachesTheMainWindowsControlsFromAnyThread) {

@@ -73,22 +73,25 @@ TEST(TimedMessageBox, DefaultsAndResults) {
 
   EXPECT_EQ(TimedMessageBox(windows, "线程创建失败，请重试！"), 0);  // OK (1) minus 1
   windows.SetBoxResult(WindowSystem::kMessageBoxTimedOut);
-  EXPECT_EQ(TimedMessageBox(windows, "下载完成,一共下载了3个视频.", 0u, Text("下载完成")),
+  EXPECT_EQ(TimedMessageBox(windows, "下载完成,一共下载了3个视频.", {}, Text("下载完成")),
             WindowSystem::kMessageBoxTimedOut - 1);
   windows.SetBoxResult(0);  // could not be shown
-  EXPECT_EQ(TimedMessageBox(windows, "x", 4u, Text("t"), WindowHandle{0}, 10), -1);
+  const MessageBoxStyle yesNo{MessageBoxButtons::kYesNo, MessageBoxIcon::kQuestion};
+  EXPECT_EQ(TimedMessageBox(windows, "x", yesNo, Text("t"), WindowHandle{0}, 10), -1);
   windows.SetBoxResult(7);  // No
-  EXPECT_EQ(TimedMessageBox(windows, "x", 4u, {}, {}, -1), 6);
+  EXPECT_EQ(TimedMessageBox(windows, "x", yesNo, {}, {}, -1), 6);
 
   auto boxes = windows.Boxes();
   ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[0].owner, main);
   EXPECT_EQ(boxes[0].title, "友情提醒");
-  EXPECT_EQ(boxes[0].flags, 0u);
+  EXPECT_EQ(boxes[0].style.buttons, MessageBoxButtons::kOk);  // one OK button, no icon
+  EXPECT_EQ(boxes[0].style.icon, MessageBoxIcon::kNone);
   EXPECT_EQ(boxes[0].timeoutMs, 5000u);
   EXPECT_EQ(boxes[1].title, "下载完成");
   EXPECT_EQ(boxes[1].text, "下载完成,一共下载了3个视频.");
   EXPECT_EQ(boxes[2].owner, 0u);  // an owner given as null stays null
+  EXPECT_EQ(boxes[2].style, yesNo);  // the style reaches the window system as given
   EXPECT_EQ(boxes[2].timeoutMs, 10u);
   EXPECT_EQ(boxes[3].timeoutMs, 0xFFFFFFFFu);
 }
