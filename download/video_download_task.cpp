@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "download/file_naming.h"
+#include "download/name_cleaning.h"
 #include "download/redirect_lookup.h"
 #include "download/video_file_writer.h"
 #include "net/request_object_fetch.h"
@@ -204,8 +205,7 @@ Text CleanTitle(const Text& title) {
 }
 
 Text FileTitle(const Text& title, int rowNumber) {
-  Text cleaned = CleanTitle(title);
-  cleaned.erase(0, cleaned.find_first_not_of('.') == Text::npos ? cleaned.size() : cleaned.find_first_not_of('.'));
+  Text cleaned = CleanNameComponent(title);
   return cleaned.empty() ? kBlankTitlePrefix + std::to_string(rowNumber) : cleaned;
 }
 

@@ -18,8 +18,8 @@ inline constexpr char kBlankTitlePrefix[] = "标题为空白,请自己手动修�
 // The title with the nine characters a file name cannot hold removed: \ / : * ? " > < |
 Text CleanTitle(const Text& title);
 
-// The title a row's files are named by: cleaned, without leading dots (a name Linux would hide), and
-// "标题为空白,请自己手动修改标题<rowNumber>" when nothing is left.
+// The title a row's files are named by: CleanNameComponent's name (one component that Linux does not hide and
+// Windows and a USB stick take), or "标题为空白,请自己手动修改标题<rowNumber>" when nothing is left.
 Text FileTitle(const Text& title, int rowNumber);
 
 // Pool task: downloads row `row` of the run's listing; context is the DownloadRun of the run. Walks the row's

@@ -1,0 +1,30 @@
+// The file-name template: a relative path of fields and literal text that names each downloaded post.
+#pragma once
+
+#include "util/types.h"
+
+namespace tavrimo {
+
+// What a template can put into a name. date is yyyyMMdd; rowNumber counts the list's rows from 1.
+struct NameFields {
+  Text title;
+  Text id;
+  Text date;
+  Text author;
+  int rowNumber = 0;
+};
+
+// "" when the template can name files; else why not, in a few words for the settings window: an unknown field
+// ("未知字段: {foo}"), an unpaired brace, an empty template or a component that is empty whatever the fields, a "."
+// or ".." component, a leading "/" or a "\". The fields are {title}, {id}, {date}, {author} and {n}.
+Text NameTemplateProblem(const Text& nameTemplate);
+
+// The relative path, without extension, that the template gives for fields; "/" separates subfolders. Each field's
+// value is cleaned by CleanNameComponent before it goes in, so no value can add a level or leave the folder, and each
+// finished component is cleaned again; {title} is FileTitle's name (the blank-title text for a blank title). A
+// component left empty becomes "_". Subfolder components are cut to kMaxFileNameBytes at a character boundary; the
+// last one is left whole for the writer to fit with its suffix. A template with a problem still gives a safe path:
+// unknown fields and unpaired braces stay as literal text.
+Text ExpandNameTemplate(const Text& nameTemplate, const NameFields& fields);
+
+}  // namespace tavrimo

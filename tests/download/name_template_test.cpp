@@ -1,0 +1,134 @@
+// The file-name template: what it expands to, whatever the fields hold, and which templates are refused.
+#include "download/name_template.h"
+
+#include <gtest/gtest.h>
+
+#include "download/video_download_task.h"
+#include "download/video_file_writer.h"
+#include "runtime/download_settings.h"
+#include "util/text_utils.h"
+
+namespace tavrimo {
+namespace {
+
+Text Repeat(const Text& piece, int times) {
+  Text out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+NameFields Fields() { return NameFields{"标题", "7301", "20240315", "作者", 4}; }
+
+NameFields WithAuthor(const Text& author) {
+  NameFields fields = Fields();
+  fields.author = author;
+  return fields;
+}
+
+NameFields WithTitle(const Text& title) {
+  NameFields fields = Fields();
+  fields.title = title;
+  return fields;
+}
+
+TEST(ExpandNameTemplate, Paths) {
+  struct Case {
+    const char* what;
+    Text nameTemplate;
+    NameFields fields;
+    Text expected;
+  };
+  NameFields noId = Fields();
+  noId.id = "";
+  const Case cases[] = {
+      {"default", "{title}", Fields(), "标题"},
+      {"default, blank title", "{title}", WithTitle(" \n. "), "标题为空白,请自己手动修改标题4"},
+      {"author folder, dated name", "{author}/{date}_{title}", Fields(), "作者/20240315_标题"},
+      {"id and row number", "{id}-{n}", Fields(), "7301-4"},
+      {"literal folder", "视频/{title}", Fields(), "视频/标题"},
+      {"blank title inside a name", "{date}_{title}", WithTitle(""), "20240315_标题为空白,请自己手动修改标题4"},
+      {"newline in the title", "{title}", WithTitle("a\nb"), "a b"},
+      {"author climbing out", "{author}/{title}", WithAuthor("../../x"), "x/标题"},
+      {"author adding a level", "{author}/{title}", WithAuthor("a/b"), "ab/标题"},
+      {"author dot dot", "{author}/{title}", WithAuthor(".."), "_/标题"},
+      {"author empty", "{author}/{title}", WithAuthor(""), "_/标题"},
+      {"author reserved", "{author}/{title}", WithAuthor("CON"), "CON_/标题"},
+      {"author with trailing dot", "{author}/{title}", WithAuthor("ab."), "ab/标题"},
+      {"author with backslash", "{author}/{title}", WithAuthor("..\\..\\x"), "x/标题"},
+      {"reserved made by joining", "COM{n}", Fields(), "COM4_"},
+      {"empty id alone", "{id}", noId, "_"},
+      {"long author folder cut", "{author}/{title}", WithAuthor(Repeat("长", 100)), Repeat("长", 85) + "/标题"},
+      {"long title left for the writer", "{title}", WithTitle(Repeat("长", 100)), Repeat("长", 100)},
+      // Refused templates still give a path inside the folder.
+      {"leading slash", "/{title}", Fields(), "_/标题"},
+      {"dot dot component", "../{title}", Fields(), "_/标题"},
+      {"unknown field", "{foo}/{title}", Fields(), "{foo}/标题"},
+      {"unpaired brace", "{title", Fields(), "{title"},
+      {"backslash", "a\\{title}", Fields(), "a标题"},
+  };
+  for (const auto& c : cases) {
+    const Text path = ExpandNameTemplate(c.nameTemplate, c.fields);
+    EXPECT_EQ(path, c.expected) << c.what;
+    // Exactly as many levels as the template has, each a real name that fits.
+    const std::vector<Text> components = SplitText(path, "/");
+    ASSERT_EQ(components.size(), SplitText(c.nameTemplate, "/").size()) << c.what;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      EXPECT_NE(components[i], "") << c.what;
+      EXPECT_NE(components[i], ".") << c.what;
+      EXPECT_NE(components[i], "..") << c.what;
+      if (i + 1 < components.size()) {
+        EXPECT_LE(components[i].size(), kMaxFileNameBytes) << c.what;
+      }
+    }
+  }
+}
+
+TEST(ExpandNameTemplate, DefaultTemplateNamesAsFileTitle) {
+  const Text titles[] = {"我的视频 #日常", "",        "   ", "..",     ".隐藏",          "a/b:c",
+                         "a\tb",           "con.txt", "🎉",   "ab\xFF", Repeat("长", 100)};
+  for (const Text& title : titles) {
+    for (int row : {1, 12}) {
+      NameFields fields = Fields();
+      fields.title = title;
+      fields.rowNumber = row;
+      EXPECT_EQ(ExpandNameTemplate(kDefaultNameTemplate, fields), FileTitle(title, row)) << title;
+    }
+  }
+}
+
+TEST(NameTemplateProblem, Templates) {
+  struct Case {
+    Text nameTemplate;
+    Text expected;
+  };
+  const Case cases[] = {
+      {"{title}", ""},
+      {"{author}/{date}_{title}", ""},
+      {"{id}{n}", ""},
+      {"视频/{author}/{title}", ""},
+      {"{author}/x", ""},  // an empty author becomes "_"
+      {"CON", ""},         // cleaned to a usable name
+      {"", "命名模板为空"},
+      {"{foo}", "未知字段: {foo}"},
+      {"{title}_{Title}", "未知字段: {Title}"},
+      {"{}", "未知字段: {}"},
+      {"{title", "命名模板的花括号不成对"},
+      {"title}", "命名模板的花括号不成对"},
+      {"{{title}}", "命名模板的花括号不成对"},
+      {"{ti{tle}", "命名模板的花括号不成对"},
+      {"../{title}", "命名模板不能含有 . 或 .. 这一级"},
+      {"a/./{title}", "命名模板不能含有 . 或 .. 这一级"},
+      {"{title}/..", "命名模板不能含有 . 或 .. 这一级"},
+      {"/{title}", "命名模板不能以 / 开头"},
+      {"a\\{title}", "命名模板不能含有 \\"},
+      {"{title}/", "命名模板有一级名字为空"},
+      {"a//{title}", "命名模板有一级名字为空"},
+      {"?/{title}", "命名模板有一级名字为空"},
+      {"... /{title}", "命名模板有一级名字为空"},
+      {"\n", "命名模板有一级名字为空"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NameTemplateProblem(c.nameTemplate), c.expected) << c.nameTemplate;
+}
+
+}  // namespace
+}  // namespace tavrimo
