@@ -2,6 +2,7 @@
 #include "app/qt_gui_runtime.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -76,6 +77,10 @@ void QtGuiRuntime::SetHomepageLinkText(const Text& text) {
   CallOnGuiThread([this, &text] {
     if (mainWindow_) mainWindow_->HomepageLinkEdit()->setText(QString::fromStdString(text));
   });
+}
+
+void QtGuiRuntime::OpenFolder(const Text& folder) {
+  CallOnGuiThread([&folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder))); });
 }
 
 void QtGuiRuntime::OpenInBrowser(const Text& address) {

@@ -43,6 +43,7 @@ class QtGuiRuntime final : public GuiRuntime {
   void SetHomepageLinkText(const Text& text) override;
   // Opens address in the hidden browser.
   void OpenInBrowser(const Text& address) override;
+  void OpenFolder(const Text& folder) override;
   // A modal box over the main window with one OK button and the title "TavrimoV1.0".
   void ShowMessageBox(const Text& text) override;
   void LoadPlayerWindowModal() override;

@@ -1,8 +1,9 @@
-// Download-all coordinator.
+// Download run coordinator and the menu's download entries.
 #include "download/download_all.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "download/download_run.h"
 #include "download/file_naming.h"
 #include "download/redirect_lookup.h"
+#include "download/run_planning.h"
+#include "runtime/row_status.h"
 #include "runtime/timed_message_box.h"
 #include "download/video_download_task.h"
 #include "download/video_file_writer.h"
@@ -28,13 +31,20 @@ bool IsDayFolderName(const Text& name) {
   return name.size() == 8 && name.find_first_not_of("0123456789") == Text::npos;
 }
 
-// Removes the temporary files that ended processes left in the day folders under directory.
-void RemoveStaleTemporaryFilesUnder(const Text& directory) {
+// Removes the temporary files that ended processes left in the day folders under base, and in the run's folder and
+// its subfolders (a name template can make them).
+void RemoveStaleTemporaryFilesFor(const Text& base, const Text& runFolder) {
+  namespace fs = std::filesystem;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+  for (fs::directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
     if (IsDayFolderName(it->path().filename().string()) && it->is_directory(error)) {
       RemoveStaleTemporaryFiles(it->path().string());
     }
+  }
+  RemoveStaleTemporaryFiles(runFolder);
+  error.clear();
+  for (fs::recursive_directory_iterator it(runFolder, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_directory(error)) RemoveStaleTemporaryFiles(it->path().string());
   }
 }
 
@@ -46,73 +56,145 @@ void WaitForWorkers(ThreadPool& pool, Ready ready) {
   pool.WaitTaskFinished(static_cast<int>(kPollTime.count()));
 }
 
+// The chosen rows (every row when none were chosen) that planning left out as saved already.
+std::vector<int> SkippedRows(const DownloadRun& run, const std::vector<int>& chosen) {
+  std::vector<int> planned;
+  for (const PlannedRow& row : run.rows) planned.push_back(row.listRow);
+  std::vector<int> all = chosen;
+  if (all.empty()) {
+    for (int row = 0, count = run.gui.VideoList().RowCount(); row < count; ++row) all.push_back(row);
+  }
+  std::vector<int> skipped;
+  for (int row : all) {
+    if (!std::binary_search(planned.begin(), planned.end(), row)) skipped.push_back(row);
+  }
+  return skipped;
+}
+
 }  // namespace
 
 void OnDownloadAllChosen(DownloadContext& context) {
-  context.gui.StartDetachedThread([&context] { DownloadAllCoordinator(context); });
+  context.gui.StartDetachedThread([&context] { DownloadCoordinator(context, {}); });
 }
 
-void DownloadAllCoordinator(DownloadContext& context) {
+void OnDownloadSelectedChosen(DownloadContext& context) {
+  const std::vector<int> chosen = context.gui.VideoList().SelectedRows();
+  if (chosen.empty()) return;
+  context.gui.StartDetachedThread([&context, chosen] { DownloadCoordinator(context, chosen); });
+}
+
+void OnStopDownloadChosen(DownloadContext& context) {
+  if (context.control.running) context.control.stop = true;
+}
+
+Text BaseFolder(DownloadContext& context, const DownloadSettings& settings) {
+  return settings.folder.empty() ? context.gui.RunDirectory() : settings.folder;
+}
+
+void OnOpenFolderChosen(DownloadContext& context) {
+  Text folder;
+  {
+    std::lock_guard lock(context.control.mutex);
+    folder = context.control.lastFolder;
+  }
+  if (folder.empty() || !IsDirectory(folder)) {
+    folder = BaseFolder(context, context.settings ? context.settings() : DownloadSettings{});
+  }
+  std::error_code ignored;  // a folder that cannot be made is shown as it is: the file manager says why
+  std::filesystem::create_directories(folder, ignored);
+  context.gui.OpenFolder(folder);
+}
+
+Text CompletionText(int saved, int skipped) {
+  Text text = "下载完成,一共下载了" + std::to_string(saved) + "个视频.";
+  if (skipped > 0) text += "\n跳过" + std::to_string(skipped) + "个已下载的作品";
+  return text;
+}
+
+void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chosen) {
   ThreadPool& pool = context.pool;
   VideoListView& list = context.gui.VideoList();
-  const int rows = list.RowCount();
-  const int workers = rows < kMostWorkers ? rows : kMostWorkers;
+  const DownloadSettings settings = context.settings ? context.settings() : DownloadSettings{};
+  const int bodiesAtOnce = std::clamp(settings.simultaneousDownloads, 1, kMostSimultaneousDownloads);
+  const int rows = chosen.empty() ? list.RowCount() : static_cast<int>(chosen.size());
+  const int most = std::max(kMostWorkers, bodiesAtOnce);
+  const int workers = std::max(1, std::min(rows, most));
   if (!pool.Create(workers, {}, {}, EventPumping::kPump, {})) {
     TimedMessageBox(context.gui.Windows(), kPoolStartFailedMessage);
     return;
   }
+  RunControl& control = context.control;
+  control.stop = false;
+  control.running = true;
   // Tasks hold the run by address until the pool is closed. When the pool stops underneath (the process is
   // ending), tasks may still run, so the run is then deliberately left allocated.
-  auto run = std::make_unique<DownloadRun>(context.gui, context.lock);
+  auto run = std::make_unique<DownloadRun>(context.gui, context.lock, control.stop, bodiesAtOnce);
+  run->record = context.record;
+  run->settings = settings;
+  const Text base = BaseFolder(context, settings);
   // Fixed once: a run across midnight writes into one folder, where its " (2)" numbering holds.
-  run->folder = context.gui.RunDirectory() + "/" + DateTimeToText(context.gui.NowLocal(), DateTimeStyle::kDigits, DateTimePart::kDateOnly);
+  const Text day = DateTimeToText(context.gui.NowLocal(), DateTimeStyle::kDigits, DateTimePart::kDateOnly);
+  run->folder = settings.dayFolder ? base + "/" + day : base;
   // The whole path: the base folder may have been deleted since the program started.
   std::error_code folderError;
   std::filesystem::create_directories(run->folder, folderError);
   if (folderError || !IsDirectory(run->folder)) {
     pool.Close(CloseMode::kDropAndWait, {}, EventPumping::kPump);
+    control.running = false;
     TimedMessageBox(context.gui.Windows(), kFolderFailedMessage + run->folder, {}, Text(kDownloadDoneTitle));
     return;
   }
-  RemoveStaleTemporaryFilesUnder(context.gui.RunDirectory());
+  {
+    std::lock_guard lock(control.mutex);
+    control.lastFolder = run->folder;
+  }
+  RemoveStaleTemporaryFilesFor(base, run->folder);
   run->mediaHeaders = MediaRequestHeaders(context.gui.BrowserPageAddress(), context.gui.BrowserUserAgent());
-  PlanRun(*run);
-  const int planned = static_cast<int>(run->rows.size()) < rows ? static_cast<int>(run->rows.size()) : rows;
+  PlanRun(*run, chosen);
+  for (int row : SkippedRows(*run, chosen)) {
+    list.SetCellTextInListing(run->listing, row, kStatusColumn, kStatusAlreadySaved);
+  }
+  const int planned = static_cast<int>(run->rows.size());
   const auto runAddress = reinterpret_cast<std::intptr_t>(run.get());
   list.SetRunProgress(0, planned);
 
   int nextRow = 0;
-  while (nextRow < planned && !run->diskFull) {
-    WaitForWorkers(pool, [&] { return pool.IdleCount() > 0; });
+  while (nextRow < planned && !run->diskFull && !control.stop) {
+    WaitForWorkers(pool, [&] { return pool.IdleCount() > 0 || control.stop; });
     if (pool.State() != kRunning) {
       run.release();
       return;
     }
     const int idle = pool.IdleCount();
-    for (int i = 0; i < idle && nextRow < planned; ++i) {
+    for (int i = 0; i < idle && nextRow < planned && !control.stop; ++i) {
       pool.Submit(&VideoDownloadTask, nextRow, runAddress);  // a refused row simply gets no task
       ++nextRow;
     }
     list.SetRunProgress(run->ended.load(), planned);
   }
+  // Rows waiting at the gate look at the stop again.
+  if (control.stop) run->gate.Wake();
   while (!pool.IsIdle()) {
     WaitForWorkers(pool, [&] { return pool.IsIdle(); });
     if (pool.State() != kRunning) {
       run.release();
       return;
     }
+    if (control.stop) run->gate.Wake();
     list.SetRunProgress(run->ended.load(), planned);
   }
   pool.Close(CloseMode::kDropAndWait, {}, EventPumping::kPump);
   list.SetRunProgress(0, 0);
-  const Text count = std::to_string(run->saved.load());
+  const int saved = run->saved.load();
+  const int skipped = run->skipped;
   const bool diskFull = run->diskFull;
   run.reset();
+  control.running = false;
   if (diskFull) {
     TimedMessageBox(context.gui.Windows(), kDiskFullMessage, {}, Text(kDownloadDoneTitle));
     return;
   }
-  TimedMessageBox(context.gui.Windows(), "下载完成,一共下载了" + count + "个视频.", {}, Text(kDownloadDoneTitle));
+  TimedMessageBox(context.gui.Windows(), CompletionText(saved, skipped), {}, Text(kDownloadDoneTitle));
 }
 
 }  // namespace tavrimo

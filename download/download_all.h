@@ -1,11 +1,19 @@
-// "全部下载": every row of the list downloaded on the process's pool, with a closing message.
+// Download runs: "全部下载" and "下载选中" on the process's pool, "停止下载", and the run's folder.
 #pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
 
 #include "concurrency/critical_section.h"
 #include "concurrency/thread_pool.h"
+#include "runtime/download_settings.h"
 #include "runtime/gui_runtime.h"
 
 namespace tavrimo {
+
+class SavedPosts;
 
 inline constexpr char kPoolStartFailedMessage[] = "线程创建失败，请重试！";
 inline constexpr char kDownloadDoneTitle[] = "下载完成";
@@ -13,20 +21,43 @@ inline constexpr char kDiskFullMessage[] = "磁盘空间不足，下载已停止
 // Followed by the folder's path.
 inline constexpr char kFolderFailedMessage[] = "无法创建下载文件夹: ";
 
-// The process-wide objects a download-all run works with; they outlive every run.
+// Where runs stand, between the menu and the coordinator.
+struct RunControl {
+  std::atomic<bool> running{false};
+  std::atomic<bool> stop{false};  // set by "停止下载", cleared when the next run starts
+  std::mutex mutex;
+  Text lastFolder;  // the folder of the last run; "" before any
+};
+
+// The process-wide objects a download run works with; they outlive every run.
 struct DownloadContext {
   GuiRuntime& gui;
   ThreadPool& pool;
   CriticalSection& lock;
+  SavedPosts* record = nullptr;                 // saved posts are skipped and recorded here; null: none
+  std::function<DownloadSettings()> settings{};  // read when a run starts; empty: the defaults
+  RunControl control{};
 };
 
-// Menu handler: starts DownloadAllCoordinator on a detached thread and returns at once.
+// Menu handlers (GUI thread). The runs start DownloadCoordinator on a detached thread and return at once.
 void OnDownloadAllChosen(DownloadContext& context);
+void OnDownloadSelectedChosen(DownloadContext& context);
+void OnStopDownloadChosen(DownloadContext& context);
+// Opens the folder of the last run, or the base folder before any run, in the desktop's file manager.
+void OnOpenFolderChosen(DownloadContext& context);
 
-// Starts the pool with up to 3 workers, submits the row numbers present at the start in order, polls every 50 ms
-// until every task has ended, closes the pool and reports how many videos were saved in a box that closes by itself.
-// A pool that cannot start gives "线程创建失败，请重试！"; a day folder that cannot be made, a box naming it; a full disk
-// stops the run with kDiskFullMessage; a pool that stops underneath ends the run silently.
-void DownloadAllCoordinator(DownloadContext& context);
+// The folder runs write below: the settings' folder, or the program's own when none is set.
+Text BaseFolder(DownloadContext& context, const DownloadSettings& settings);
+
+// One run over the chosen rows (ascending list indexes; empty: every row). Skips posts saved already, starts the
+// pool with up to max(3, bodies at once) workers, hands each planned row to an idle worker, and reports how many
+// videos were saved, and how many were skipped, in a box that closes by itself. A pool that cannot start gives
+// "线程创建失败，请重试！"; a folder that cannot be made, a box naming it; a full disk stops the run with
+// kDiskFullMessage; "停止下载" starts no further row and cuts the running bodies; a pool that stops underneath ends
+// the run silently.
+void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chosen);
+
+// The completion box's text: what this run saved, and on a second line what it skipped.
+Text CompletionText(int saved, int skipped);
 
 }  // namespace tavrimo

@@ -1,31 +1,43 @@
-// What the tasks of one download-all run share: the GUI runtime, the process-wide download lock, what was fixed
-// when the run started (the listing, the day folder, every row's file name, the request headers) and the count.
+// What the tasks of one download run share: the GUI runtime, the gate of bodies at once, what was fixed when the run
+// started (the listing, the folder, every row's file names, the request headers, the settings) and its counts.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "concurrency/counting_gate.h"
 #include "concurrency/critical_section.h"
+#include "runtime/download_settings.h"
 #include "runtime/gui_runtime.h"
 
 namespace tavrimo {
 
+class SavedPosts;
+
 // One row as the run found it when it started.
 struct PlannedRow {
+  int listRow = 0;  // the row's index in the list
+  Text title;       // the title cell
   Text address;     // the address cell
   PostMedia media;  // the post behind the row
-  Text fileName;    // a video's claimed file name, or an image post's claimed stem
+  Text fileName;    // relative to the run's folder: a video's claimed file name, or an image post's claimed stem
 };
 
 struct DownloadRun {
-  DownloadRun(GuiRuntime& runtime, CriticalSection& downloadLock) : gui(runtime), lock(downloadLock) {}
+  DownloadRun(GuiRuntime& runtime, CriticalSection& statusLock, const std::atomic<bool>& stopFlag, int bodiesAtOnce)
+      : gui(runtime), lock(statusLock), stop(stopFlag), gate(bodiesAtOnce) {}
   GuiRuntime& gui;
-  CriticalSection& lock;
+  CriticalSection& lock;         // keeps a row's "正在下载!" and its body's start together
+  const std::atomic<bool>& stop; // the person chose "停止下载": no body starts, running ones are cut
+  CountingGate gate;             // how many bodies download at once
+  SavedPosts* record = nullptr;  // saved posts are recorded here; null: nothing is recorded
+  DownloadSettings settings;
   std::uint64_t listing = 0;  // the listing whose rows this run downloads
-  Text folder;                // the day folder, fixed when the run starts
+  Text folder;                // the run's folder (the day folder unless turned off), fixed when the run starts
   Text mediaHeaders;          // CR LF separated Referer and User-Agent lines for every media request
   std::vector<PlannedRow> rows;
+  int skipped = 0;            // chosen rows left out because their post is saved already
   std::atomic<int> saved{0};
 
   std::atomic<int> ended{0};  // tasks that have ended, for the run's overall progress

@@ -4,14 +4,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "download/file_naming.h"
+#include "download/name_claims.h"
 #include "download/name_cleaning.h"
 #include "download/redirect_lookup.h"
+#include "download/saved_posts.h"
 #include "download/video_file_writer.h"
 #include "net/request_object_fetch.h"
 #include "platform/http/response_sink.h"
+#include "runtime/row_status.h"
 
 namespace tavrimo {
 namespace {
@@ -66,8 +72,9 @@ class RowReport {
 // Streams a 2xx body into a temporary file and reports progress now and then.
 class FileSink final : public ResponseSink {
  public:
-  FileSink(RowReport& report, TemporaryFile& file, std::optional<RowProgress> fixedProgress)
-      : report_(report), file_(file), fixedProgress_(fixedProgress) {}
+  FileSink(RowReport& report, TemporaryFile& file, std::optional<RowProgress> fixedProgress,
+           const std::atomic<bool>& stop)
+      : report_(report), file_(file), fixedProgress_(fixedProgress), stop_(stop) {}
 
   bool Begin(int status, std::int64_t contentLength) override {
     if (status < 200 || status > 299) return false;
@@ -77,7 +84,7 @@ class FileSink final : public ResponseSink {
     return true;
   }
   bool Write(const std::uint8_t* data, std::size_t size) override {
-    if (!file_.Write(data, size)) return false;
+    if (stop_.load() || !file_.Write(data, size)) return false;
     progress_.done += static_cast<std::int64_t>(size);
     if (Clock::now() - lastReport_ >= kProgressInterval) Report();
     return true;
@@ -94,13 +101,15 @@ class FileSink final : public ResponseSink {
   RowReport& report_;
   TemporaryFile& file_;
   std::optional<RowProgress> fixedProgress_;  // shown instead of the bytes (an image of an image post)
+  const std::atomic<bool>& stop_;
   RowProgress progress_;
   Clock::time_point lastReport_;
   bool began_ = false;
 };
 
 // kDiskFailed: the file system refused the body (IsDiskError); another address would fail the same way.
-enum class BodyOutcome { kSaved, kFailed, kDiskFailed, kStale };
+// kStopped: the person stopped the run; nothing of the body is left.
+enum class BodyOutcome { kSaved, kFailed, kDiskFailed, kStale, kStopped };
 
 // The run's headers plus the cookies the browser itself would send to address, and no others.
 Text HeadersFor(DownloadRun& run, const Text& address) {
@@ -109,15 +118,21 @@ Text HeadersFor(DownloadRun& run, const Text& address) {
   return run.mediaHeaders + (run.mediaHeaders.empty() ? "" : "\r\n") + "Cookie: " + cookies;
 }
 
-// Downloads address into path under the run's lock: whole, 2xx and not empty, or nothing is written. kStale when
-// the rows were replaced before the body was asked for: nothing is asked then. A body that was already coming in is
-// still this run's video and is saved under the name claimed for it.
-BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& address, const Text& path,
-                         std::optional<RowProgress> fixedProgress) {
-  LockedScope locked(run.lock);
+// Downloads address into path (relative to the run's folder) through the run's gate: whole, 2xx and not empty, or
+// nothing is written. kStale when the rows were replaced before the body was asked for: nothing is asked then. A body
+// that was already coming in is still this run's video and is saved under the name claimed for it. Adds the saved
+// file to files.
+BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& address, const Text& name,
+                         std::optional<RowProgress> fixedProgress, std::vector<SavedFile>& files) {
+  GatePass pass(run.gate, &run.stop);
+  if (!pass.Entered() || run.stop) return BodyOutcome::kStopped;
   if (!report.Current()) return BodyOutcome::kStale;
-  const std::size_t slash = path.rfind('/');
-  TemporaryFile file(slash == Text::npos ? run.folder : path.substr(0, slash));
+  const Text path = run.folder + "/" + name;
+  const Text folder = path.substr(0, path.rfind('/'));
+  // A template's subfolders are made as they are needed.
+  std::error_code folderError;
+  std::filesystem::create_directories(folder, folderError);
+  TemporaryFile file(folder);
   // A disk error is final for the row: its cause goes to the row, and a full disk stops the run.
   const auto diskFailure = [&] {
     if (!IsDiskError(file.Error())) return false;
@@ -131,7 +146,7 @@ BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& addres
     report.Note(DiskErrorText(ENOSPC));
     return BodyOutcome::kDiskFailed;
   }
-  FileSink sink(report, file, fixedProgress);
+  FileSink sink(report, file, fixedProgress, run.stop);
   Text headers = HeadersFor(run, address);
   int status = 0;
   RequestObjectFetchOptions options;
@@ -139,22 +154,32 @@ BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& addres
   options.extraHeaders = &headers;
   options.sink = &sink;
   RequestObjectFetch(address, options);
+  if (run.stop) return BodyOutcome::kStopped;
   if (diskFailure()) return BodyOutcome::kDiskFailed;
   // An empty body is a common failure of the service, not a video.
   if (status < 200 || status > 299 || !sink.Began() || file.Size() == 0) return BodyOutcome::kFailed;
-  if (file.Commit(path)) return BodyOutcome::kSaved;
+  const std::uint64_t size = file.Size();
+  if (file.Commit(path)) {
+    files.push_back(SavedFile{path, size});
+    return BodyOutcome::kSaved;
+  }
   return diskFailure() ? BodyOutcome::kDiskFailed : BodyOutcome::kFailed;
 }
 
+// The row's status once a body ended without saving the post: stopped, or failed.
+const char* UnsavedStatus(const DownloadRun& run) { return run.stop ? kStatusStopped : kStatusFailed; }
+
 // The video of a row: its address, then the post's other play addresses in order, until one gives the video.
 // Returns false when the task must stop quietly.
-bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planned, bool* saved) {
+bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planned, std::vector<SavedFile>& files,
+                   bool& saved) {
   std::vector<Text> candidates{planned.address};
   for (const Text& other : planned.media.playAddresses)
     if (!other.empty() && other != planned.address) candidates.push_back(other);
   bool resolved = false;
   std::vector<Text> fetched;  // video addresses already asked: several play addresses often lead to one video
   for (const Text& candidate : candidates) {
+    if (run.stop) break;
     const Text video = LookUpVideoAddress(candidate, HeadersFor(run, candidate));
     if (video.empty() || std::find(fetched.begin(), fetched.end(), video) != fetched.end()) continue;
     fetched.push_back(video);
@@ -164,20 +189,24 @@ bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planne
       if (!report.Status(kStatusDownloading)) return false;
       resolved = true;
     }
-    BodyOutcome outcome = DownloadInto(run, report, video, run.folder + "/" + planned.fileName, std::nullopt);
+    BodyOutcome outcome = DownloadInto(run, report, video, planned.fileName, std::nullopt, files);
     if (outcome == BodyOutcome::kStale) return false;
-    if (outcome == BodyOutcome::kDiskFailed) break;
+    if (outcome == BodyOutcome::kDiskFailed || outcome == BodyOutcome::kStopped) break;
     if (outcome == BodyOutcome::kSaved) {
-      *saved = true;
+      saved = true;
       break;
     }
   }
-  return report.Status(!resolved ? kStatusResolveFailed : *saved ? kStatusSaved : kStatusFailed);
+  if (!resolved && run.stop) return report.Status(kStatusStopped);
+  return report.Status(!resolved ? kStatusResolveFailed : saved ? kStatusSaved : UnsavedStatus(run));
 }
 
-// Every image of an image post, in order; the post is saved when all of them are.
-bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& planned, bool* saved) {
+// Every image of an image post, in order, each followed by its live-photo clip; the post is saved when all of
+// them are.
+bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& planned, std::vector<SavedFile>& files,
+                    bool& saved) {
   const std::vector<Text>& images = planned.media.imageAddresses;
+  const std::vector<Text>& clips = planned.media.imageClips;
   if (images.empty()) return report.Status(kStatusResolveFailed);
   if (!report.Status(kStatusResolved)) return false;
   {
@@ -187,14 +216,31 @@ bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& plann
   const auto count = static_cast<std::int64_t>(images.size());
   bool all = true;
   for (std::size_t i = 0; i < images.size() && all; ++i) {
-    const Text path = run.folder + "/" + ImageFileName(planned.fileName, static_cast<int>(i) + 1);
+    const int n = static_cast<int>(i) + 1;
     const RowProgress progress{true, static_cast<std::int64_t>(i), count};
-    BodyOutcome outcome = DownloadInto(run, report, images[i], path, progress);
+    BodyOutcome outcome = DownloadInto(run, report, images[i], ImageFileName(planned.fileName, n), progress, files);
+    if (outcome == BodyOutcome::kSaved && i < clips.size() && !clips[i].empty()) {
+      outcome = DownloadInto(run, report, clips[i], ClipFileName(planned.fileName, n), progress, files);
+    }
     if (outcome == BodyOutcome::kStale) return false;
     all = outcome == BodyOutcome::kSaved;
   }
-  *saved = all;
-  return report.Status(all ? kStatusSaved : kStatusFailed);
+  saved = all;
+  return report.Status(all ? kStatusSaved : UnsavedStatus(run));
+}
+
+// Notes a saved post in the run's record, so that later runs skip it and never write over its files.
+void RecordSaved(DownloadRun& run, const PlannedRow& planned, std::vector<SavedFile> files) {
+  if (run.record == nullptr || planned.media.postId.empty()) return;
+  SavedPost post;
+  post.postId = planned.media.postId;
+  post.authorId = planned.media.authorId;
+  post.authorName = planned.media.authorName;
+  post.title = planned.title;
+  post.files = std::move(files);
+  post.savedAt = static_cast<std::int64_t>(std::time(nullptr));
+  // A record that cannot be written costs only the skip next time: the files are whole either way.
+  (void)run.record->Record(post);
 }
 
 }  // namespace
@@ -209,50 +255,32 @@ Text FileTitle(const Text& title, int rowNumber) {
   return cleaned.empty() ? kBlankTitlePrefix + std::to_string(rowNumber) : cleaned;
 }
 
-void PlanRun(DownloadRun& run) {
-  VideoListView& list = run.gui.VideoList();
-  for (;;) {
-    FileNameClaims names;
-    run.listing = list.Listing();
-    run.rows.clear();
-    const int rows = list.RowCount();
-    for (int row = 0; row < rows; ++row) {
-      PlannedRow planned;
-      planned.address = list.CellText(row, kAddressColumn);
-      planned.media = list.RowMedia(row);
-      const Text title = FileTitle(list.CellText(row, kTitleColumn), row + 1);
-      planned.fileName = planned.media.kind == PostMedia::Kind::kImages
-                             ? names.ClaimImageStem(title, static_cast<int>(planned.media.imageAddresses.size()))
-                             : names.Claim(title);
-      run.rows.push_back(std::move(planned));
-    }
-    // Read again when a new listing came in meanwhile, so that the plan belongs to one listing.
-    if (list.Listing() == run.listing) return;
-  }
-}
-
 void VideoDownloadTask(std::int32_t row, std::intptr_t context) {
   auto& run = *reinterpret_cast<DownloadRun*>(context);
   EndReport endReport(run);
   if (row < 0 || row >= static_cast<int>(run.rows.size())) return;
   const PlannedRow& planned = run.rows[static_cast<std::size_t>(row)];
-  RowReport report(run, row);
+  RowReport report(run, planned.listRow);
   {
     LockedScope locked(run.lock);
-    // A full disk stops the run: rows handed out before it was found do not start.
-    if (run.diskFull || !report.Status(kStatusStarted)) return;
+    // A full disk or a stop ends the run: rows handed out before it do not start.
+    if (run.diskFull || run.stop || !report.Status(kStatusStarted)) return;
   }
+  std::vector<SavedFile> files;
   bool saved = false;
   bool current;
   if (planned.address.empty() && planned.media.kind == PostMedia::Kind::kVideo) {
     // Nothing to download: end here rather than save an empty file.
     current = report.Status(kStatusResolveFailed);
   } else if (planned.media.kind == PostMedia::Kind::kImages) {
-    current = DownloadImages(run, report, planned, &saved);
+    current = DownloadImages(run, report, planned, files, saved);
   } else {
-    current = DownloadVideo(run, report, planned, &saved);
+    current = DownloadVideo(run, report, planned, files, saved);
   }
-  if (saved) ++run.saved;
+  if (saved) {
+    ++run.saved;
+    RecordSaved(run, planned, std::move(files));
+  }
   if (current) report.Ended();
 }
 

@@ -22,15 +22,12 @@ Text CleanTitle(const Text& title);
 // Windows and a USB stick take), or "标题为空白,请自己手动修改标题<rowNumber>" when nothing is left.
 Text FileTitle(const Text& title, int rowNumber);
 
-// Pool task: downloads row `row` of the run's listing; context is the DownloadRun of the run. Walks the row's
-// status cell through 下载开始, 解析失败 (and ends) or 解析成功, 正在下载!, then 下载成功! or 下载失败!. A video is
-// tried at the row's address, then at the post's other play addresses in order; an image post saves every image.
-// Only one body is downloaded at a time in the whole process (the run's lock is held for each body). Once a new
-// listing has replaced the rows, the task writes nothing more into the list and starts no further body.
+// Pool task: downloads planned row `row` of the run; context is the DownloadRun of the run. Walks the row's status
+// cell through 下载开始, 解析失败 (and ends) or 解析成功, 正在下载!, then 下载成功!, 下载失败! or, when the person stopped
+// the run, 已停止. A video is tried at the row's address, then at the post's other play addresses in order; an image
+// post saves every image and its live-photo clip. At most the run's gate of bodies download at once. A saved post is
+// noted in the run's record. Once a new listing has replaced the rows, the task writes nothing more into the list and
+// starts no further body.
 void VideoDownloadTask(std::int32_t row, std::intptr_t context);
-
-// Fills the run's plan from the list as it is now: the listing, every row's address, post and file name claimed in
-// row order.
-void PlanRun(DownloadRun& run);
 
 }  // namespace tavrimo

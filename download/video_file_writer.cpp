@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -152,6 +154,17 @@ bool TemporaryFile::Write(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+bool TemporaryFile::Restart() {
+  if (fd_ < 0 || failed_) return false;
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+    failed_ = true;
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  size_ = 0;
+  return true;
+}
+
 bool TemporaryFile::Commit(const Text& path) {
   if (fd_ < 0) return false;
   bool ok = !failed_ && !path.empty() && path.find('\0') == Text::npos;
@@ -213,32 +226,5 @@ void RemoveStaleTemporaryFiles(const Text& folder) {
   }
   ::closedir(dir);
 }
-
-Text FileNameClaims::Claim(const Text& title) {
-  std::lock_guard lock(mutex_);
-  for (int copy = 1;; ++copy) {
-    Text suffix = copy == 1 ? Text(".mp4") : " (" + std::to_string(copy) + ").mp4";
-    Text name = FitFileName(title, suffix);
-    if (claimed_.insert(name).second) return name;
-  }
-}
-
-Text FileNameClaims::ClaimImageStem(const Text& title, int count) {
-  std::lock_guard lock(mutex_);
-  const Text widest = "_" + std::to_string(count < 1 ? 1 : count) + ".jpg";
-  for (int copy = 1;; ++copy) {
-    Text copyMark = copy == 1 ? Text() : " (" + std::to_string(copy) + ")";
-    // One stem for every image: fitted against the longest image suffix.
-    Text stem = FitFileName(title, copyMark + widest);
-    stem.resize(stem.size() - widest.size());
-    bool free = true;
-    for (int n = 1; n <= count && free; ++n) free = claimed_.count(ImageFileName(stem, n)) == 0;
-    if (!free) continue;
-    for (int n = 1; n <= count; ++n) claimed_.insert(ImageFileName(stem, n));
-    return stem;
-  }
-}
-
-Text ImageFileName(const Text& stem, int n) { return stem + "_" + std::to_string(n) + ".jpg"; }
 
 }  // namespace tavrimo

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
-#include <set>
 
 #include "util/types.h"
 
@@ -33,6 +31,9 @@ class TemporaryFile {
   // Appends bytes; false on any failure (the file is then useless and only Discard is left).
   bool Write(const std::uint8_t* data, std::size_t size);
   std::uint64_t Size() const { return size_; }
+  // Empties the file and writes on from its start, for a body that starts over. False on any failure, Error() then
+  // saying why (the file is then useless and only Discard is left).
+  bool Restart();
   // Syncs the file to the disk, closes it, renames it over path and syncs the folder, so that a file shown saved
   // is whole even after a power cut. False on any failure (a path holding a NUL byte included); the temporary file
   // is removed then.
@@ -65,24 +66,5 @@ void RemoveOwnTemporaryFiles();
 // Removes the temporary files in folder that belong to processes that no longer run (a process that ended without
 // RemoveOwnTemporaryFiles, killed or crashed). Files of live processes, this one included, stay.
 void RemoveStaleTemporaryFiles(const Text& folder);
-
-// The file names one download run hands out, so that rows with equal titles do not overwrite each other. Claims are
-// made in row order before any body arrives, so which row takes the plain name never depends on timing.
-class FileNameClaims {
- public:
-  // The first free name of title + ".mp4", title + " (2).mp4", title + " (3).mp4", ..., each fitted to the file
-  // system; claims it for the rest of the run.
-  Text Claim(const Text& title);
-  // The same for an image post of count images: the first free stem s, s (2), ... such that every name
-  // s + "_<n>.jpg" (n from 1 to count) is free and fits; claims all of them. Returns the stem.
-  Text ClaimImageStem(const Text& title, int count);
-
- private:
-  std::mutex mutex_;
-  std::set<Text> claimed_;
-};
-
-// The name of image n (from 1) of an image post whose claimed stem is stem.
-Text ImageFileName(const Text& stem, int n);
 
 }  // namespace tavrimo

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "runtime/row_status.h"
 #include "runtime/timed_message_box.h"
 #include "listing/list_request.h"
 #include "net/win_http_session.h"
@@ -152,7 +153,8 @@ void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool
   if (fresh.empty() && !answer.posts.empty()) return;
   VideoListView& list = gui_.VideoList();
   for (const ListedPost* post : fresh) {
-    list.AppendRow(VideoRow{std::to_string(list.RowCount() + 1), post->title, post->address, Text()}, post->media);
+    const Text status = isSaved && isSaved(post->media) ? Text(kStatusAlreadySaved) : Text();
+    list.AppendRow(VideoRow{std::to_string(list.RowCount() + 1), post->title, post->address, status}, post->media);
   }
   ++pages_;
   hasMore_ = answer.hasMore;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -57,6 +58,9 @@ class ListingSession {
   void OnLoginWallClosed();
   // Ends the listing without a message, keeping its rows: the page is about to be used for something else.
   void EndQuietly();
+
+  // Answers whether a listed post is saved already, so its row shows kStatusAlreadySaved; empty: none is.
+  std::function<bool(const PostMedia&)> isSaved;
 
   std::uint64_t Generation() const { return generation_; }
   // True while the listing asks the page for further pages.

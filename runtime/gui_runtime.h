@@ -161,6 +161,8 @@ class GuiRuntime {
   virtual Text HomepageLinkText() = 0;
   virtual void SetHomepageLinkText(const Text& text) = 0;
   virtual void OpenInBrowser(const Text& address) = 0;
+  // Shows folder in the desktop's file manager.
+  virtual void OpenFolder(const Text& /*folder*/) {}
   virtual void ShowMessageBox(const Text& text) = 0;  // modal, one OK button, the runtime's default title
   // Loads the player window modally over the main window; its created event runs before it is shown.
   virtual void LoadPlayerWindowModal() = 0;

@@ -182,7 +182,7 @@ Outcome ToolRun(const Nginx& nginx, const std::vector<std::string>& names, const
   std::ofstream("/proc/self/clear_refs") << "5";  // the peak from here on
   const long before = StatusKib("VmRSS:");
   const Clock::time_point start = Clock::now();
-  DownloadAllCoordinator(context);
+  DownloadCoordinator(context, {});
   Outcome outcome;
   outcome.seconds = Seconds(Clock::now() - start);
   if (peakGrowthKib != nullptr) *peakGrowthKib = StatusKib("VmHWM:") - before;

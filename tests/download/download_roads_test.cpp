@@ -16,6 +16,7 @@
 #include "concurrency/thread_pool.h"
 #include "download/download_all.h"
 #include "download/preview.h"
+#include "download/saved_posts.h"
 #include "download/video_download_task.h"
 #include "fake_service/fake_video_service.h"
 #include "fakes/fake_gui_runtime.h"
@@ -71,6 +72,13 @@ class DownloadTest : public ::testing::Test {
     gui.runDirectory = runDir.string();
     gui.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
     ASSERT_TRUE(service.Start());
+    Result<std::unique_ptr<SavedPosts>> opened = SavedPosts::Open((runDir / "saved.sqlite").string());
+    ASSERT_TRUE(opened.Ok()) << opened.Error();
+    record = std::move(opened).Value();
+    context.record = record.get();
+    // One body at a time unless a test says otherwise: most cases here look at one row's road.
+    settings.simultaneousDownloads = 1;
+    context.settings = [this] { return settings; };
   }
   void TearDown() override {
     gui.JoinThreads();
@@ -82,8 +90,11 @@ class DownloadTest : public ::testing::Test {
     user.videos = videos;
     service.AddUser("u" + std::to_string(users++), user);
     for (const FakeVideo& video : videos) {
-      gui.list.AddRow({std::to_string(gui.list.RowCount() + 1), video.title.value_or(""),
-                       service.PlayAddress(video.id), ""});
+      const int row = gui.list.RowCount();
+      gui.list.AddRow({std::to_string(row + 1), video.title.value_or(""), service.PlayAddress(video.id), ""});
+      PostMedia media;
+      media.postId = video.id;  // the row's address is its only one
+      gui.list.SetRowMedia(row, media);
     }
   }
   // Runs one download-all to its end (its closing box shown).
@@ -119,6 +130,8 @@ class DownloadTest : public ::testing::Test {
   testing::FakeGuiRuntime gui;
   ThreadPool pool;
   CriticalSection lock;
+  std::unique_ptr<SavedPosts> record;
+  DownloadSettings settings;
   DownloadContext context{gui, pool, lock};
 };
 
@@ -316,9 +329,12 @@ TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
   }
   EXPECT_EQ(LastBoxText(), "下载完成,一共下载了6个视频.");
 
-  // A later run replaces the day's files of the same title instead of numbering them.
+  // A later run finds every post saved: it fetches nothing and numbers nothing.
+  const int requests = service.MediaRequestsStarted();
   DownloadAll();
   EXPECT_EQ(Files().size(), 6u);
+  EXPECT_EQ(service.MediaRequestsStarted(), requests);
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了0个视频.\n跳过6个已下载的作品");
 }
 
 TEST_F(DownloadTest, SecondChoiceWhileRunningIsRefusedAndTheFirstCompletes) {
@@ -486,7 +502,7 @@ TEST_F(DownloadTest, TitlesNeverGiveHiddenOrEmptyNames) {
       {"", "标题为空白,请自己手动修改标题3.mp4"},
       {"?*:", "标题为空白,请自己手动修改标题4.mp4"},
       {"./.a.b", "a.b.mp4"},
-      {"a.", "a..mp4"},
+      {"a.", "a.mp4"},  // a trailing dot is dropped: Windows would drop it on copy
   };
   std::vector<FakeVideo> videos;
   int n = 0;

@@ -1,4 +1,4 @@
-// Saving videos: fitted names, claims within a run, whole and atomic writes.
+// Saving videos: fitted names, whole and atomic writes.
 #include "download/video_file_writer.h"
 
 #include <gtest/gtest.h>
@@ -37,50 +37,6 @@ TEST(FitFileName, CutsAtCharacterBoundaries) {
     EXPECT_EQ(name.substr(name.size() - c.suffix.size()), c.suffix);
     EXPECT_EQ(c.title.compare(0, name.size() - c.suffix.size(), name, 0, name.size() - c.suffix.size()), 0);
   }
-}
-
-TEST(FileNameClaims, EqualTitlesGetNumberedOncePerRun) {
-  FileNameClaims claims;
-  EXPECT_EQ(claims.Claim("a"), "a.mp4");
-  EXPECT_EQ(claims.Claim("a"), "a (2).mp4");
-  EXPECT_EQ(claims.Claim("b"), "b.mp4");
-  EXPECT_EQ(claims.Claim("a"), "a (3).mp4");
-  EXPECT_EQ(claims.Claim("a (2)"), "a (2) (2).mp4");
-  FileNameClaims nextRun;
-  EXPECT_EQ(nextRun.Claim("a"), "a.mp4");
-  // Two long titles that share their first 251 bytes fit to the same name: the second is numbered.
-  FileNameClaims longOnes;
-  Text first = FileNameClaims().Claim(Text(300, 'q') + "1");
-  EXPECT_EQ(longOnes.Claim(Text(300, 'q') + "1"), first);
-  EXPECT_EQ(longOnes.Claim(Text(300, 'q') + "2"), Text(247, 'q') + " (2).mp4");
-}
-
-TEST(FileNameClaims, ConcurrentClaimsNeverHandOutOneNameTwice) {
-  FileNameClaims claims;
-  std::vector<Text> names[4];
-  std::vector<std::thread> threads;
-  for (auto& mine : names)
-    threads.emplace_back([&claims, &mine] {
-      for (int i = 0; i < 50; ++i) mine.push_back(claims.Claim("same"));
-    });
-  for (auto& t : threads) t.join();
-  std::set<Text> all;
-  for (auto& mine : names) all.insert(mine.begin(), mine.end());
-  EXPECT_EQ(all.size(), 200u);
-}
-
-TEST(FileNameClaims, ImageStemsAreNumberedLikeVideoNames) {
-  FileNameClaims claims;
-  EXPECT_EQ(claims.ClaimImageStem("图", 3), "图");
-  EXPECT_EQ(claims.Claim("图"), "图.mp4");  // a video's name never meets an image's
-  EXPECT_EQ(claims.ClaimImageStem("图", 2), "图 (2)");
-  EXPECT_EQ(ImageFileName("图 (2)", 2), "图 (2)_2.jpg");
-  // A long title: one stem for all images, every name within 255 bytes.
-  Text stem = claims.ClaimImageStem(Text(300, 'z'), 12);
-  EXPECT_LE(ImageFileName(stem, 12).size(), 255u);
-  EXPECT_EQ(ImageFileName(stem, 12).size(), 255u);
-  const Text second = claims.ClaimImageStem(Text(300, 'z'), 12);
-  EXPECT_EQ(second, Text(stem.size() - 4, 'z') + " (2)");
 }
 
 class WriteFileTest : public ::testing::Test {

@@ -249,6 +249,7 @@ class FakeGuiRuntime : public GuiRuntime {
   std::function<void()> onPlayerWindowCreated;
   Text playerUrl, playerCaption;
   int playerWindowsLoaded = 0;
+  std::vector<Text> openedFolders;
   std::vector<std::thread> threads;
 
   ~FakeGuiRuntime() override { JoinThreads(); }
@@ -267,6 +268,7 @@ class FakeGuiRuntime : public GuiRuntime {
   Text HomepageLinkText() override { return linkText; }
   void SetHomepageLinkText(const Text& text) override { linkText = text; }
   void OpenInBrowser(const Text& address) override { openedAddresses.push_back(address); }
+  void OpenFolder(const Text& folder) override { openedFolders.push_back(folder); }
   void ShowMessageBox(const Text& text) override { messageBoxes.push_back(text); }
   void LoadPlayerWindowModal() override {
     ++playerWindowsLoaded;

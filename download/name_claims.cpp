@@ -1,0 +1,61 @@
+// File name claims of a run.
+#include "download/name_claims.h"
+
+#include <algorithm>
+#include <string>
+
+#include "download/video_file_writer.h"
+
+namespace tavrimo {
+namespace {
+
+// A stem split into its folder part ("" or ending in '/') and its last component.
+std::pair<Text, Text> SplitStem(const Text& stem) {
+  const std::size_t slash = stem.rfind('/');
+  if (slash == Text::npos) return {Text(), stem};
+  return {stem.substr(0, slash + 1), stem.substr(slash + 1)};
+}
+
+Text CopyMark(int copy) { return copy == 1 ? Text() : " (" + std::to_string(copy) + ")"; }
+
+}  // namespace
+
+bool FileNameClaims::Free(const Text& name, const Text& postId) const {
+  return claimed_.count(name) == 0 && (!mayWrite_ || mayWrite_(name, postId));
+}
+
+Text FileNameClaims::Claim(const Text& stem, const Text& postId) {
+  const auto [folder, last] = SplitStem(stem);
+  std::lock_guard lock(mutex_);
+  for (int copy = 1;; ++copy) {
+    Text name = folder + FitFileName(last, CopyMark(copy) + ".mp4");
+    if (!Free(name, postId)) continue;
+    claimed_.insert(name);
+    return name;
+  }
+}
+
+Text FileNameClaims::ClaimImageStem(const Text& stem, int count, const std::vector<int>& clips, const Text& postId) {
+  const auto [folder, last] = SplitStem(stem);
+  std::lock_guard lock(mutex_);
+  const Text widest = "_" + std::to_string(count < 1 ? 1 : count) + ".jpg";  // ".mp4" is as long
+  for (int copy = 1;; ++copy) {
+    // One stem for every image: fitted against the longest image suffix.
+    Text fitted = FitFileName(last, CopyMark(copy) + widest);
+    fitted.resize(fitted.size() - widest.size());
+    const Text candidate = folder + fitted;
+    std::vector<Text> names;
+    for (int n = 1; n <= count; ++n) {
+      names.push_back(ImageFileName(candidate, n));
+      if (std::find(clips.begin(), clips.end(), n) != clips.end()) names.push_back(ClipFileName(candidate, n));
+    }
+    if (!std::all_of(names.begin(), names.end(), [&](const Text& name) { return Free(name, postId); })) continue;
+    claimed_.insert(names.begin(), names.end());
+    return candidate;
+  }
+}
+
+Text ImageFileName(const Text& stem, int n) { return stem + "_" + std::to_string(n) + ".jpg"; }
+Text ClipFileName(const Text& stem, int n) { return stem + "_" + std::to_string(n) + ".mp4"; }
+
+}  // namespace tavrimo

@@ -1,0 +1,96 @@
+// Planning a download run.
+#include "download/run_planning.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "download/name_claims.h"
+#include "download/name_template.h"
+#include "download/saved_posts.h"
+#include "download/video_download_task.h"
+
+namespace tavrimo {
+namespace {
+
+bool Exists(const Text& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Whether the run may write name (relative to its folder) for postId: nothing is there, or the record says the file
+// there is that post's own.
+bool MayWrite(const DownloadRun& run, const Text& name, const Text& postId) {
+  const Text path = run.folder + "/" + name;
+  if (!Exists(path)) return true;
+  if (run.record == nullptr || postId.empty()) return false;
+  const Result<std::optional<Text>> owner = run.record->OwnerOf(path);
+  return owner.Ok() && owner.Value() && *owner.Value() == postId;
+}
+
+bool IsSaved(const DownloadRun& run, const PostMedia& media) {
+  if (run.record == nullptr || media.postId.empty()) return false;
+  const Result<bool> saved = run.record->IsSaved(media.postId);
+  return saved.Ok() && saved.Value();
+}
+
+std::vector<int> ClipNumbers(const PostMedia& media) {
+  std::vector<int> numbers;
+  for (std::size_t i = 0; i < media.imageClips.size() && i < media.imageAddresses.size(); ++i) {
+    if (!media.imageClips[i].empty()) numbers.push_back(static_cast<int>(i) + 1);
+  }
+  return numbers;
+}
+
+}  // namespace
+
+Text PostDate(std::int64_t createTime) {
+  if (createTime <= 0) return Text();
+  const std::time_t when = static_cast<std::time_t>(createTime);
+  std::tm local{};
+  if (::localtime_r(&when, &local) == nullptr) return Text();
+  char digits[16];
+  const int length = std::snprintf(digits, sizeof digits, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                                   local.tm_mday);
+  return length == 8 ? Text(digits, 8) : Text();
+}
+
+void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
+  VideoListView& list = run.gui.VideoList();
+  for (;;) {
+    FileNameClaims names([&run](const Text& name, const Text& postId) { return MayWrite(run, name, postId); });
+    run.listing = list.Listing();
+    run.rows.clear();
+    run.skipped = 0;
+    std::vector<int> rows = chosen;
+    if (rows.empty()) {
+      for (int row = 0, count = list.RowCount(); row < count; ++row) rows.push_back(row);
+    }
+    for (const int row : rows) {
+      PlannedRow planned;
+      planned.listRow = row;
+      planned.title = list.CellText(row, kTitleColumn);
+      planned.address = list.CellText(row, kAddressColumn);
+      planned.media = list.RowMedia(row);
+      if (IsSaved(run, planned.media)) {
+        ++run.skipped;
+        continue;
+      }
+      const PostMedia& media = planned.media;
+      const Text stem = ExpandNameTemplate(
+          run.settings.nameTemplate,
+          NameFields{planned.title, media.postId, PostDate(media.createTime), media.authorName, row + 1});
+      planned.fileName =
+          media.kind == PostMedia::Kind::kImages
+              ? names.ClaimImageStem(stem, static_cast<int>(media.imageAddresses.size()), ClipNumbers(media),
+                                     media.postId)
+              : names.Claim(stem, media.postId);
+      run.rows.push_back(std::move(planned));
+    }
+    // Read again when a new listing came in meanwhile, so that the plan belongs to one listing.
+    if (list.Listing() == run.listing) return;
+  }
+}
+
+}  // namespace tavrimo

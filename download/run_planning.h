@@ -1,0 +1,19 @@
+// Fixing a download run's rows before any body is asked for: which rows, under which names.
+#pragma once
+
+#include <vector>
+
+#include "download/download_run.h"
+
+namespace tavrimo {
+
+// Fills the run's plan from the list as it is now: the listing, and for each chosen row (ascending list indexes;
+// empty: every row) whose post is not saved already, its cells, post and file names, claimed in row order from the
+// run's name template. A name held on disk by another post's file, or by a file the record does not know, is passed
+// over for the next " (k)"; the post's own file may be replaced. Saved posts are counted in run.skipped.
+void PlanRun(DownloadRun& run, const std::vector<int>& chosen);
+
+// The post's date as yyyyMMdd in local time; "" when unknown.
+Text PostDate(std::int64_t createTime);
+
+}  // namespace tavrimo
