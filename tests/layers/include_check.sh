@@ -10,6 +10,7 @@ rules=(
   '#include[[:space:]]*"platform/http/curl_transfer\.h" => platform/http/'
   '#include[[:space:]]*[<"](duktape|duk_config)\.h => platform/script/'
   '#include[[:space:]]*[<"]iconv\.h => platform/charset/'
+  '#include[[:space:]]*[<"]sqlite3\.h => platform/database/'
   '#include[[:space:]]*[<"]nlohmann/ => platform/browser/ tests/browser/'
   '#include[[:space:]]*"platform/browser/devtools_ => platform/browser/ tests/browser/'
 )

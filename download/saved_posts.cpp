@@ -1,0 +1,244 @@
+// The record of saved posts.
+#include "download/saved_posts.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <limits>
+#include <set>
+#include <string>
+#include <system_error>
+#include <variant>
+
+#include "download/saved_posts_schema.h"
+#include "platform/database/transaction.h"
+
+namespace tavrimo {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Parameter = std::variant<Text, std::int64_t>;
+
+// Binds parameters to ?1, ?2, ... in order; the first failure ends it.
+Status Bind(database::Statement& statement, std::initializer_list<Parameter> parameters) {
+  int index = 1;
+  for (const Parameter& parameter : parameters) {
+    const Status bound = std::holds_alternative<Text>(parameter)
+                             ? statement.BindText(index, std::get<Text>(parameter))
+                             : statement.BindInt64(index, std::get<std::int64_t>(parameter));
+    if (!bound.Ok()) return bound;
+    ++index;
+  }
+  return Status::Success();
+}
+
+// Prepares sql, binds parameters and runs it to its end.
+Status Run(database::Database& db, const Text& sql, std::initializer_list<Parameter> parameters) {
+  Result<database::Statement> statement = db.Prepare(sql);
+  if (!statement.Ok()) return statement.ToStatus();
+  if (Status bound = Bind(statement.Value(), parameters); !bound.Ok()) return bound;
+  return statement.Value().Run();
+}
+
+Status CheckPost(const SavedPost& post) {
+  if (post.postId.empty()) return Status::Failure("a post without an id cannot be recorded");
+  std::set<Text> paths;
+  for (const SavedFile& file : post.files) {
+    if (file.path.empty() || file.path.find('\0') != Text::npos) {
+      return Status::Failure("post " + post.postId + " lists a file without a usable path");
+    }
+    if (!paths.insert(file.path).second) {
+      return Status::Failure("post " + post.postId + " lists " + file.path + " twice");
+    }
+    if (file.size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return Status::Failure("post " + post.postId + " lists " + file.path + " with a size beyond any file's");
+    }
+  }
+  return Status::Success();
+}
+
+Status WritePost(database::Database& db, const SavedPost& post) {
+  // The post's earlier files go first, so that a file it no longer lists stops belonging to it.
+  if (Status cleared = Run(db, "DELETE FROM files WHERE post_id = ?1", {post.postId}); !cleared.Ok()) return cleared;
+  Status written = Run(db,
+                       "INSERT INTO posts (post_id, author_id, author_name, title, saved_at, file_count) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+                       "ON CONFLICT (post_id) DO UPDATE SET author_id = excluded.author_id, "
+                       "author_name = excluded.author_name, title = excluded.title, saved_at = excluded.saved_at, "
+                       "file_count = excluded.file_count",
+                       {post.postId, post.authorId, post.authorName, post.title, post.savedAt,
+                        static_cast<std::int64_t>(post.files.size())});
+  if (!written.Ok()) return written;
+  Result<database::Statement> insert = db.Prepare(
+      "INSERT INTO files (path, post_id, position, size) VALUES (?1, ?2, ?3, ?4) "
+      "ON CONFLICT (path) DO UPDATE SET post_id = excluded.post_id, position = excluded.position, "
+      "size = excluded.size");
+  if (!insert.Ok()) return insert.ToStatus();
+  std::int64_t position = 0;
+  for (const SavedFile& file : post.files) {
+    const Parameter size = static_cast<std::int64_t>(file.size);  // checked to fit by CheckPost
+    if (Status bound = Bind(insert.Value(), {file.path, post.postId, position++, size}); !bound.Ok()) return bound;
+    if (Status ran = insert.Value().Run(); !ran.Ok()) return ran;
+    if (Status reset = insert.Value().Reset(); !reset.Ok()) return reset;
+  }
+  return Status::Success();
+}
+
+// A post as recorded, with the number of files it was recorded with (more than its rows once another post took a
+// path away).
+struct KnownPost {
+  SavedPost post;
+  std::int64_t fileCount = 0;
+};
+
+// Reads one row of the post's query into known: the post's fields from the first row, a file from every row that
+// has one.
+Status ReadPostRow(const database::Statement& row, bool first, KnownPost* known) {
+  if (first) {
+    Result<Text> authorId = row.ColumnText(0);
+    Result<Text> authorName = row.ColumnText(1);
+    Result<Text> title = row.ColumnText(2);
+    Result<std::int64_t> savedAt = row.ColumnInt64(3);
+    Result<std::int64_t> fileCount = row.ColumnInt64(4);
+    for (const Status& read : {authorId.ToStatus(), authorName.ToStatus(), title.ToStatus(), savedAt.ToStatus(),
+                               fileCount.ToStatus()}) {
+      if (!read.Ok()) return read;
+    }
+    known->post.authorId = std::move(authorId).Value();
+    known->post.authorName = std::move(authorName).Value();
+    known->post.title = std::move(title).Value();
+    known->post.savedAt = savedAt.Value();
+    known->fileCount = fileCount.Value();
+  }
+  Result<bool> noFile = row.ColumnIsNull(5);
+  if (!noFile.Ok()) return noFile.ToStatus();
+  if (noFile.Value()) return Status::Success();
+  Result<Text> path = row.ColumnText(5);
+  if (!path.Ok()) return path.ToStatus();
+  Result<std::int64_t> size = row.ColumnInt64(6);
+  if (!size.Ok()) return size.ToStatus();
+  if (size.Value() < 0) return Status::Failure("the record lists " + path.Value() + " with a negative size");
+  known->post.files.push_back({std::move(path).Value(), static_cast<std::uint64_t>(size.Value())});
+  return Status::Success();
+}
+
+// The post and its files in one statement, so that a Record of another connection is seen whole or not at all.
+Result<std::optional<KnownPost>> ReadPost(database::Database& db, const Text& postId) {
+  using Answer = Result<std::optional<KnownPost>>;
+  Result<database::Statement> query = db.Prepare(
+      "SELECT p.author_id, p.author_name, p.title, p.saved_at, p.file_count, f.path, f.size "
+      "FROM posts AS p LEFT JOIN files AS f ON f.post_id = p.post_id "
+      "WHERE p.post_id = ?1 ORDER BY f.position");
+  if (!query.Ok()) return Answer::Failure(query.ToStatus());
+  if (Status bound = query.Value().BindText(1, postId); !bound.Ok()) return Answer::Failure(bound);
+  std::optional<KnownPost> known;
+  for (;;) {
+    Result<bool> row = query.Value().Step();
+    if (!row.Ok()) return Answer::Failure(row.ToStatus());
+    if (!row.Value()) break;
+    const bool first = !known.has_value();
+    if (first) known.emplace().post.postId = postId;
+    if (Status read = ReadPostRow(query.Value(), first, &*known); !read.Ok()) return Answer::Failure(read);
+  }
+  return Answer::Success(std::move(known));
+}
+
+// True when file is on disk as a regular file (a link to one counts) of exactly its recorded size.
+bool OnDiskAsRecorded(const SavedFile& file) {
+  std::error_code error;
+  const fs::file_status status = fs::status(file.path, error);
+  if (error || !fs::is_regular_file(status)) return false;
+  const std::uintmax_t size = fs::file_size(file.path, error);
+  return !error && size == file.size;
+}
+
+Status Failed(const Text& what, const Status& why) { return Status::Failure(what + ": " + why.Error()); }
+
+}  // namespace
+
+Result<std::unique_ptr<SavedPosts>> SavedPosts::Open(const Text& path) {
+  using Answer = Result<std::unique_ptr<SavedPosts>>;
+  const Text what = "cannot open the record of saved posts at " + path;
+  const fs::path folder = fs::path(path).parent_path();
+  std::error_code made;
+  if (!folder.empty() && (fs::create_directories(folder, made), made)) {
+    return Answer::Failure(what + ": cannot make its folder: " + made.message());
+  }
+  Result<database::Database> opened = database::Database::Open(path);
+  if (!opened.Ok()) return Answer::Failure(opened.ToStatus());
+  database::Database db = std::move(opened).Value();
+
+  // Readers never wait for a writer in WAL mode, and a commit appends to the log instead of rewriting pages.
+  Result<Text> mode = db.QueryText("PRAGMA journal_mode = WAL");
+  if (!mode.Ok()) return Answer::Failure(Failed(what, mode.ToStatus()));
+  if (mode.Value() != "wal") return Answer::Failure(what + ": the file system keeps no write-ahead log here");
+  // A commit has written its log entry to the operating system before it returns, so killing the process keeps
+  // it under NORMAL already. FULL also syncs the log at every commit, so the record of a post survives a power cut
+  // as its files do (they are synced before they get their names): a post saved but lost from the record would
+  // be downloaded again under another name next to its own file. One sync per post is little beside the files'.
+  for (const char* setting : {"PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
+    if (Status set = db.Execute(setting); !set.Ok()) return Answer::Failure(Failed(what, set));
+  }
+  if (Status schema = PrepareSavedPostsSchema(db); !schema.Ok()) return Answer::Failure(Failed(what, schema));
+  return Answer::Success(std::unique_ptr<SavedPosts>(new SavedPosts(std::move(db))));
+}
+
+Status SavedPosts::Record(const SavedPost& post) {
+  if (Status checked = CheckPost(post); !checked.Ok()) return checked;
+  const Text what = "cannot record post " + post.postId;
+  std::lock_guard lock(mutex_);
+  Result<database::Transaction> transaction = database::Transaction::Begin(db_);
+  if (!transaction.Ok()) return Failed(what, transaction.ToStatus());
+  if (Status written = WritePost(db_, post); !written.Ok()) return Failed(what, written);
+  if (Status committed = transaction.Value().Commit(); !committed.Ok()) return Failed(what, committed);
+  return Status::Success();
+}
+
+Result<bool> SavedPosts::IsSaved(const Text& postId) const {
+  Result<std::optional<KnownPost>> known = [&] {
+    std::lock_guard lock(mutex_);
+    return ReadPost(db_, postId);
+  }();
+  if (!known.Ok()) return Result<bool>::Failure(known.ToStatus());
+  if (!known.Value().has_value()) return Result<bool>::Success(false);
+  const KnownPost& post = *known.Value();
+  const std::vector<SavedFile>& files = post.post.files;
+  if (files.empty() || static_cast<std::int64_t>(files.size()) != post.fileCount) return Result<bool>::Success(false);
+  for (const SavedFile& file : files) {
+    if (!OnDiskAsRecorded(file)) return Result<bool>::Success(false);
+  }
+  return Result<bool>::Success(true);
+}
+
+Result<std::optional<Text>> SavedPosts::OwnerOf(const Text& path) const {
+  using Answer = Result<std::optional<Text>>;
+  std::lock_guard lock(mutex_);
+  Result<database::Statement> query = db_.Prepare("SELECT post_id FROM files WHERE path = ?1");
+  if (!query.Ok()) return Answer::Failure(query.ToStatus());
+  if (Status bound = query.Value().BindText(1, path); !bound.Ok()) return Answer::Failure(bound);
+  Result<bool> row = query.Value().Step();
+  if (!row.Ok()) return Answer::Failure(row.ToStatus());
+  if (!row.Value()) return Answer::Success(std::nullopt);
+  Result<Text> owner = query.Value().ColumnText(0);
+  if (!owner.Ok()) return Answer::Failure(owner.ToStatus());
+  return Answer::Success(std::move(owner).Value());
+}
+
+Result<std::vector<SavedFile>> SavedPosts::Files(const Text& postId) const {
+  Result<std::optional<SavedPost>> post = Find(postId);
+  if (!post.Ok()) return Result<std::vector<SavedFile>>::Failure(post.ToStatus());
+  if (!post.Value().has_value()) return Result<std::vector<SavedFile>>::Success({});
+  return Result<std::vector<SavedFile>>::Success(std::move(post.Value()->files));
+}
+
+Result<std::optional<SavedPost>> SavedPosts::Find(const Text& postId) const {
+  Result<std::optional<KnownPost>> known = [&] {
+    std::lock_guard lock(mutex_);
+    return ReadPost(db_, postId);
+  }();
+  if (!known.Ok()) return Result<std::optional<SavedPost>>::Failure(known.ToStatus());
+  if (!known.Value().has_value()) return Result<std::optional<SavedPost>>::Success(std::nullopt);
+  return Result<std::optional<SavedPost>>::Success(std::move(known.Value()->post));
+}
+
+}  // namespace tavrimo

@@ -1,0 +1,74 @@
+// The record of saved posts: which posts have their files on disk, so that a later run skips them, and which post
+// each saved file belongs to, so that a download never replaces another post's file. One SQLite file in the
+// program's data folder, shared by the threads of a run and by other copies of the program.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/database/database.h"
+#include "util/result.h"
+#include "util/types.h"
+
+namespace tavrimo {
+
+struct SavedFile {
+  Text path;  // as the downloader wrote it; looked up byte for byte
+  std::uint64_t size = 0;
+
+  bool operator==(const SavedFile&) const = default;
+};
+
+struct SavedPost {
+  Text postId;
+  Text authorId;  // the author's sec_uid
+  Text authorName;
+  Text title;
+  std::vector<SavedFile> files;
+  std::int64_t savedAt = 0;  // seconds since 1970-01-01 UTC, as the caller stamps it
+
+  bool operator==(const SavedPost&) const = default;
+};
+
+// Every call is safe from any thread; calls take turns on one connection. Other copies of the program may use the
+// same file at once: a writer waits for another's short transaction instead of failing.
+class SavedPosts {
+ public:
+  // Opens the record at path, creating it and its folder when missing, and brings its tables up to this program's
+  // version. Fails with the reason when the file cannot be opened, is not a database, or was written by a newer
+  // version of the program.
+  static Result<std::unique_ptr<SavedPosts>> Open(const Text& path);
+
+  // Replaces all that was known of post.postId with post, in one transaction: afterwards the record holds exactly
+  // this post's fields and files, or (on failure) exactly what it held before. A path recorded for another post
+  // moves to this one, and that post no longer counts as saved. Fails for an empty post id, an empty path, a path
+  // listed twice or a size beyond 2^63 - 1, with nothing written.
+  Status Record(const SavedPost& post);
+
+  // True when postId is recorded with at least one file and every one of its recorded files is on disk as a
+  // regular file of exactly the recorded size. A file deleted, moved, truncated, replaced by a folder, or taken by
+  // another post's record makes it false.
+  Result<bool> IsSaved(const Text& postId) const;
+
+  // The post whose record lists exactly this path, or nothing: the downloader may replace an existing file only
+  // when it belongs to the post being downloaded.
+  Result<std::optional<Text>> OwnerOf(const Text& path) const;
+
+  // The files recorded for postId in the order they were recorded; none for an unknown post.
+  Result<std::vector<SavedFile>> Files(const Text& postId) const;
+
+  // Everything recorded of postId, or nothing when it is unknown.
+  Result<std::optional<SavedPost>> Find(const Text& postId) const;
+
+ private:
+  explicit SavedPosts(database::Database db) : db_(std::move(db)) {}
+
+  mutable std::mutex mutex_;
+  mutable database::Database db_;
+};
+
+}  // namespace tavrimo

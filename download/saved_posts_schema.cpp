@@ -1,0 +1,71 @@
+// The tables of the record of saved posts and their versions.
+#include "download/saved_posts_schema.h"
+
+#include <iterator>
+#include <string>
+
+#include "platform/database/transaction.h"
+
+namespace tavrimo {
+namespace {
+
+// Version 1. A post is known by its id. A path belongs to at most one post: recording it for another post takes it
+// away from the first, whose file_count then no longer matches its rows, so the first no longer counts as saved.
+// position keeps a post's files in the order they were recorded.
+Status CreateFirstVersion(database::Database& db) {
+  return db.Execute(
+      "CREATE TABLE posts ("
+      "  post_id TEXT PRIMARY KEY NOT NULL,"
+      "  author_id TEXT NOT NULL,"
+      "  author_name TEXT NOT NULL,"
+      "  title TEXT NOT NULL,"
+      "  saved_at INTEGER NOT NULL,"
+      "  file_count INTEGER NOT NULL"
+      ");"
+      "CREATE TABLE files ("
+      "  path TEXT PRIMARY KEY NOT NULL,"
+      "  post_id TEXT NOT NULL REFERENCES posts(post_id),"
+      "  position INTEGER NOT NULL,"
+      "  size INTEGER NOT NULL"
+      ");"
+      "CREATE INDEX files_of_post ON files(post_id, position);");
+}
+
+// Step n brings a record of version n to version n + 1; a later version adds its step here.
+using SchemaStep = Status (*)(database::Database&);
+constexpr SchemaStep kSteps[] = {CreateFirstVersion};
+static_assert(std::size(kSteps) == kSavedPostsSchemaVersion, "one step per version");
+
+Result<std::int64_t> ReadVersion(database::Database& db) {
+  Result<std::int64_t> version = db.QueryInt64("PRAGMA user_version");
+  if (!version.Ok()) return version;
+  if (version.Value() < 0 || version.Value() > kSavedPostsSchemaVersion) {
+    return Result<std::int64_t>::Failure("the record of saved posts has version " + std::to_string(version.Value()) +
+                                         ", which this program does not know (it knows up to " +
+                                         std::to_string(kSavedPostsSchemaVersion) + ")");
+  }
+  return version;
+}
+
+}  // namespace
+
+Status PrepareSavedPostsSchema(database::Database& db) {
+  Result<std::int64_t> seen = ReadVersion(db);
+  if (!seen.Ok()) return seen.ToStatus();
+  if (seen.Value() == kSavedPostsSchemaVersion) return Status::Success();
+
+  Result<database::Transaction> transaction = database::Transaction::Begin(db);
+  if (!transaction.Ok()) return transaction.ToStatus();
+  // Read again under the write lock: another copy of the program may have brought the file up meanwhile.
+  Result<std::int64_t> version = ReadVersion(db);
+  if (!version.Ok()) return version.ToStatus();
+  for (std::int64_t step = version.Value(); step < kSavedPostsSchemaVersion; ++step) {
+    if (Status stepped = kSteps[step](db); !stepped.Ok()) return stepped;
+  }
+  if (Status set = db.Execute("PRAGMA user_version = " + std::to_string(kSavedPostsSchemaVersion)); !set.Ok()) {
+    return set;
+  }
+  return transaction.Value().Commit();
+}
+
+}  // namespace tavrimo
