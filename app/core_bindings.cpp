@@ -1,20 +1,42 @@
 // The one place where the core's handlers are bound to the main window's events.
 #include "app/core_bindings.h"
 
+#include <cstdio>
+#include <memory>
+
+#include "app/app_shell.h"
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
+#include "app/settings_store.h"
 #include "download/download_all.h"
 #include "download/preview.h"
+#include "download/run_planning.h"
+#include "download/saved_posts.h"
 #include "platform/browser/chromium_browser.h"
 #include "listing/link_resolution.h"
 #include "listing/list_request.h"
 #include "listing/listing_session.h"
 #include "ui/main_window.h"
+#include "ui/video_list_model.h"
 
 namespace tavrimo {
 namespace {
 
 ListingSession* g_listing = nullptr;
+
+constexpr char kSavedPostsFile[] = "saved_posts.sqlite";
+
+// The record of saved posts in the program's data folder; null when it cannot be opened (downloads then skip
+// nothing and record nothing, and say so on the error stream).
+SavedPosts* OpenSavedPosts() {
+  const Text path = BrowserDataDirectory() + "/" + kSavedPostsFile;
+  Result<std::unique_ptr<SavedPosts>> opened = SavedPosts::Open(path);
+  if (!opened.Ok()) {
+    std::fprintf(stderr, "tavrimo: the record of saved posts cannot be opened: %s\n", opened.Error().c_str());
+    return nullptr;
+  }
+  return std::move(opened).Value().release();
+}
 
 }  // namespace
 
@@ -23,10 +45,12 @@ ListingSession& ProgramListing() { return *g_listing; }
 void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime) {
   // Download coordinators and their tasks reach the context from other threads, possibly while the program ends:
   // it is made once and never freed, like the pool and the lock it names.
-  static auto* downloadContext = new DownloadContext{runtime, *DownloadPool, *DownloadLock};
+  static auto* downloadContext = new DownloadContext{runtime, *DownloadPool, *DownloadLock, OpenSavedPosts(),
+                                                    &LoadDownloadSettings};
   // The program's one listing; its workers' results and timers may come until the end, so it is never freed either.
   static auto* listing = new ListingSession(runtime);
   g_listing = listing;
+  listing->isSaved = [](const PostMedia& media) { return IsPostSaved(downloadContext->record, media); };
   window.onStartClicked = [&runtime] { OnStartClicked(runtime, *listing); };
   ChromiumBrowser& browser = runtime.Browser();
   browser.answerWanted = [](const Text& address) { return IsListRequest(address); };
@@ -44,6 +68,12 @@ void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime) {
   window.onSignOutChosen = [&runtime] { OnSignOutChosen(runtime); };
   window.onPreviewChosen = [&runtime] { OnPreviewChosen(runtime, PreviewAddress, PreviewTitle); };
   window.onDownloadAllChosen = [] { OnDownloadAllChosen(*downloadContext); };
+  window.onDownloadSelectedChosen = [] { OnDownloadSelectedChosen(*downloadContext); };
+  window.onStopDownloadChosen = [] { OnStopDownloadChosen(*downloadContext); };
+  window.onOpenFolderChosen = [] { OnOpenFolderChosen(*downloadContext); };
+  // "停止下载" is offered while a run has rows to go.
+  QObject::connect(window.VideoList(), &VideoListModel::RunProgressChanged, &window,
+                   [&window](int /*ended*/, int total) { window.SetRunGoingOn(total > 0); });
   runtime.onPlayerWindowCreated = [&runtime] { OnPlayerWindowCreated(runtime, PreviewAddress, PreviewTitle); };
 }
 

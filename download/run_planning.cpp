@@ -29,12 +29,6 @@ bool MayWrite(const DownloadRun& run, const Text& name, const Text& postId) {
   return owner.Ok() && owner.Value() && *owner.Value() == postId;
 }
 
-bool IsSaved(const DownloadRun& run, const PostMedia& media) {
-  if (run.record == nullptr || media.postId.empty()) return false;
-  const Result<bool> saved = run.record->IsSaved(media.postId);
-  return saved.Ok() && saved.Value();
-}
-
 std::vector<int> ClipNumbers(const PostMedia& media) {
   std::vector<int> numbers;
   for (std::size_t i = 0; i < media.imageClips.size() && i < media.imageAddresses.size(); ++i) {
@@ -44,6 +38,12 @@ std::vector<int> ClipNumbers(const PostMedia& media) {
 }
 
 }  // namespace
+
+bool IsPostSaved(const SavedPosts* record, const PostMedia& media) {
+  if (record == nullptr || media.postId.empty()) return false;
+  const Result<bool> saved = record->IsSaved(media.postId);
+  return saved.Ok() && saved.Value();
+}
 
 Text PostDate(std::int64_t createTime) {
   if (createTime <= 0) return Text();
@@ -73,7 +73,7 @@ void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
       planned.title = list.CellText(row, kTitleColumn);
       planned.address = list.CellText(row, kAddressColumn);
       planned.media = list.RowMedia(row);
-      if (IsSaved(run, planned.media)) {
+      if (IsPostSaved(run.record, planned.media)) {
         ++run.skipped;
         continue;
       }

@@ -13,6 +13,9 @@ namespace tavrimo {
 // over for the next " (k)"; the post's own file may be replaced. Saved posts are counted in run.skipped.
 void PlanRun(DownloadRun& run, const std::vector<int>& chosen);
 
+// True when the record holds the post with every file of it on disk as recorded; false without a record or an id.
+bool IsPostSaved(const SavedPosts* record, const PostMedia& media);
+
 // The post's date as yyyyMMdd in local time; "" when unknown.
 Text PostDate(std::int64_t createTime);
 

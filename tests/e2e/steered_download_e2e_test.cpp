@@ -1,0 +1,239 @@
+// Downloads a person steers, through the real window: saved posts skipped on the next run, a deleted file fetched
+// again, two homepages' equal titles both kept, "停止下载" in the middle of a run, "下载选中" and the name template.
+#include <QDateTime>
+#include <QTableView>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/settings_store.h"
+#include "e2e_app.h"
+#include "fake_service/fake_video_service.h"
+#include "ui/main_window.h"
+#include "ui/video_list_model.h"
+
+namespace tavrimo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using fake::FakeUser;
+using fake::FakeVideo;
+using fake::FakeVideoService;
+using fake::Fault;
+using fake::VideoPost;
+
+constexpr char kAlreadySaved[] = "已下载";
+constexpr char kStopped[] = "已停止";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+// Every file under the day folder, by its path relative to it, with its contents; hidden temporary files included.
+std::map<std::string, std::string> TreeFiles() {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(DayFolder(), error), end; !error && it != end; it.increment(error)) {
+    if (it->is_regular_file()) files[fs::relative(it->path(), DayFolder()).string()] = ReadFile(it->path());
+  }
+  return files;
+}
+
+// The names of files, for comparisons that print readable names rather than bytes.
+std::vector<std::string> Names(const std::map<std::string, std::string>& files) {
+  std::vector<std::string> names;
+  for (const auto& entry : files) names.push_back(entry.first);
+  return names;
+}
+
+// Compares names first, then every file's bytes without printing them.
+void ExpectTree(const std::map<std::string, std::string>& actual, const std::map<std::string, std::string>& expected) {
+  ASSERT_EQ(Names(actual), Names(expected));
+  for (const auto& [name, bytes] : expected) EXPECT_TRUE(actual.at(name) == bytes) << name << " differs";
+}
+
+class SteeredDownloadE2eTest : public E2eTest {
+ protected:
+  SteeredDownloadE2eTest() { usesDayFolder = true; }
+
+  void SetUp() override {
+    E2eTest::SetUp();
+    SaveDownloadSettings(DownloadSettings{});
+  }
+  void TearDown() override {
+    E2eTest::TearDown();
+    SaveDownloadSettings(DownloadSettings{});
+  }
+
+  void ListUser(const std::string& userId, const FakeUser& user) {
+    service.AddUser(userId, user);
+    TypeLinkAndClickStart(user.generation == fake::Generation::kToday ? service.ProfileShortLink(userId)
+                                                                      : service.ShortLink(userId));
+    ASSERT_TRUE(WaitForSettledRows(static_cast<int>(user.videos.size()))) << "rows: " << Store().RowCount();
+  }
+
+  // Chooses item and waits until the run it starts has ended: its completion box seen and gone.
+  std::string RunAndWait(const std::string& item, std::chrono::milliseconds limit = 60s) {
+    const std::size_t before = boxes->Seen().size();
+    ChooseMenuItem(item);
+    std::string text;
+    auto ended = [&] {
+      std::vector<SeenBox> seen = boxes->Seen();
+      for (std::size_t i = before; i < seen.size(); ++i) {
+        if (seen[i].title == kDoneTitle && seen[i].goneMs >= 0) {
+          text = seen[i].text;
+          return true;
+        }
+      }
+      return false;
+    };
+    EXPECT_TRUE(ProcessEventsUntil(ended, limit)) << item << ": the run did not end with its box";
+    EXPECT_TRUE(WaitForPoolStopped(30s));
+    return text;
+  }
+
+  // Clicks the rows with Ctrl held, so that each is added to the selection.
+  void SelectRows(const std::vector<int>& rows) {
+    QTableView* list = Window().VideoListView();
+    list->clearSelection();
+    for (int row : rows) {
+      QModelIndex cell = Window().VideoList()->index(row, 1);
+      list->scrollTo(cell);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualRect(cell).center());
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Store().SelectedRows() == rows; }, 5s));
+  }
+
+  static std::string Bytes(const FakeVideo& video) { return FakeVideoService::MediaBytes(video.id, video.mediaSize); }
+};
+
+TEST_F(SteeredDownloadE2eTest, TheNextRunSkipsSavedPostsAndFetchesADeletedOneAgain) {
+  FakeUser user;
+  user.videos = {VideoPost("sk1", "第一条", 30000), VideoPost("sk2", "第二条", 31000), VideoPost("sk3", "第三条", 32000),
+                 VideoPost("sk4", "第四条", 33000)};
+  ListUser("5101", user);
+  EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了4个视频.");
+  const std::map<std::string, std::string> saved = TreeFiles();
+  ASSERT_EQ(saved.size(), 4u);
+
+  // Listed again, every row says it is saved; the run fetches nothing and says what it skipped.
+  ListUser("5101", user);
+  EXPECT_EQ(Statuses(), std::vector<std::string>(4, kAlreadySaved));
+  const int mediaBefore = service.MediaRequestsStarted();
+  EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了0个视频.\n跳过4个已下载的作品");
+  EXPECT_EQ(service.MediaRequestsStarted(), mediaBefore);
+  ExpectTree(TreeFiles(), saved);
+
+  // One file deleted: only that post is fetched again, byte for byte.
+  fs::remove(fs::path(DayFolder()) / "第三条.mp4");
+  ListUser("5101", user);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{kAlreadySaved, kAlreadySaved, "", kAlreadySaved}));
+  EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了1个视频.\n跳过3个已下载的作品");
+  EXPECT_EQ(service.MediaRequestsStarted(), mediaBefore + 1);
+  ExpectTree(TreeFiles(), saved);
+}
+
+TEST_F(SteeredDownloadE2eTest, TwoHomepagesWithATitleInCommonKeepBothFiles) {
+  FakeUser first;
+  first.videos = {VideoPost("cm1", "同一个标题", 20000), VideoPost("cm2", kBlankTitle, 21000)};
+  FakeUser second;
+  second.videos = {VideoPost("cm3", "同一个标题", 22000), VideoPost("cm4", kBlankTitle, 23000)};
+  ListUser("5201", first);
+  EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了2个视频.");
+  ListUser("5202", second);
+  EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了2个视频.");
+  const std::string blank = std::string(kBlankTitle) + kBlankTitleNote + "1";  // its index in the answer
+  ExpectTree(TreeFiles(), {{"同一个标题.mp4", Bytes(first.videos[0])},
+                           {blank + ".mp4", Bytes(first.videos[1])},
+                           {"同一个标题 (2).mp4", Bytes(second.videos[0])},
+                           {blank + " (2).mp4", Bytes(second.videos[1])}});
+}
+
+TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesTheRest) {
+  FakeUser user;
+  for (int i = 1; i <= 6; ++i) user.videos.push_back(VideoPost("st" + std::to_string(i), "停" + std::to_string(i), 300000));
+  ListUser("5301", user);
+  // Rows 3 to 6 come slowly: 300 KB in pieces of 10 KB, 100 ms apart.
+  for (int i = 3; i <= 6; ++i) {
+    Fault slow;
+    slow.kind = Fault::Kind::kTrickle;
+    slow.contentType = "video/mp4";
+    slow.body = Bytes(user.videos[static_cast<std::size_t>(i - 1)]);
+    slow.pieceBytes = 10000;
+    slow.stallMs = 100;
+    service.SetFault("/media/st" + std::to_string(i), slow);
+  }
+  const std::size_t before = boxes->Seen().size();
+  ChooseMenuItem("全部下载");
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Store().Progress(2).done > 20000; }, 30s)) << "row 3 never came in";
+  ChooseMenuItem("停止下载");
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] {
+        auto seen = boxes->Seen();
+        return seen.size() > before && seen.back().title == kDoneTitle && seen.back().goneMs >= 0;
+      },
+      30s));
+  ASSERT_TRUE(WaitForPoolStopped(30s));
+  const std::vector<std::string> statuses = Statuses();
+  EXPECT_EQ(statuses[0], kSaved);
+  EXPECT_EQ(statuses[1], kSaved);
+  EXPECT_EQ(statuses[2], kStopped);
+  int stopped = 0;
+  for (const std::string& status : statuses) stopped += status == kStopped ? 1 : 0;
+  const std::map<std::string, std::string> files = TreeFiles();
+  for (const auto& [name, bytes] : files) {
+    EXPECT_NE(name.front(), '.') << "a temporary file was left: " << name;
+  }
+  EXPECT_TRUE(files.count("停1.mp4") == 1 && files.at("停1.mp4") == Bytes(user.videos[0]));
+  EXPECT_TRUE(files.count("停2.mp4") == 1 && files.at("停2.mp4") == Bytes(user.videos[1]));
+  const int savedFirst = static_cast<int>(files.size());
+  EXPECT_EQ(savedFirst + stopped + static_cast<int>(std::count(statuses.begin(), statuses.end(), std::string())), 6)
+      << "every row is saved, stopped or never started";
+  EXPECT_EQ(boxes->Seen().back().text, "下载完成,一共下载了" + std::to_string(savedFirst) + "个视频.");
+
+  service.ClearFaults();
+  EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了" + std::to_string(6 - savedFirst) + "个视频.\n跳过" +
+                                        std::to_string(savedFirst) + "个已下载的作品");
+  std::map<std::string, std::string> expected;
+  for (int i = 1; i <= 6; ++i) expected["停" + std::to_string(i) + ".mp4"] = Bytes(user.videos[static_cast<std::size_t>(i - 1)]);
+  ExpectTree(TreeFiles(), expected);
+}
+
+TEST_F(SteeredDownloadE2eTest, DownloadSelectedSavesExactlyTheSelectedRows) {
+  FakeUser user;
+  for (int i = 1; i <= 6; ++i) user.videos.push_back(VideoPost("se" + std::to_string(i), "选" + std::to_string(i), 20000));
+  ListUser("5401", user);
+  SelectRows({1, 3, 4});
+  EXPECT_EQ(RunAndWait("下载选中"), "下载完成,一共下载了3个视频.");
+  ExpectTree(TreeFiles(), {{"选2.mp4", Bytes(user.videos[1])},
+                           {"选4.mp4", Bytes(user.videos[3])},
+                           {"选5.mp4", Bytes(user.videos[4])}});
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"", kSaved, "", kSaved, kSaved, ""}));
+}
+
+TEST_F(SteeredDownloadE2eTest, TheTemplateMakesAFolderPerAuthorAndDatedNames) {
+  DownloadSettings settings;
+  settings.nameTemplate = "{author}/{date}_{title}";
+  SaveDownloadSettings(settings);
+  FakeUser user;
+  user.generation = fake::Generation::kToday;  // today's answers carry the author and the post's time
+  user.nickname = "旅行/作者";                 // a slash in a name never adds a level
+  user.videos = {VideoPost("tp1", "海边", 20000), VideoPost("tp2", "山里", 21000)};
+  ListUser("MS4wLjABAAAAc3RlZXJlZC10ZW1wbGF0ZQ", user);
+  EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了2个视频.");
+  std::map<std::string, std::string> expected;
+  for (int row = 0; row < 2; ++row) {
+    const QString date = QDateTime::fromSecsSinceEpoch(Store().RowMedia(row).createTime).toString("yyyyMMdd");
+    ASSERT_EQ(date.size(), 8);
+    expected["旅行作者/" + date.toStdString() + "_" + *user.videos[static_cast<std::size_t>(row)].title + ".mp4"] =
+        Bytes(user.videos[static_cast<std::size_t>(row)]);
+  }
+  ExpectTree(TreeFiles(), expected);
+}
+
+}  // namespace
+}  // namespace tavrimo::e2e
