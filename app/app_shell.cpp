@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
 #include "app/qt_pending_events.h"
+#include "app/window_memory.h"
 #include "download/video_file_writer.h"
 #include "runtime/video_list_store.h"
 #include "ui/main_window.h"
@@ -57,6 +58,7 @@ void RunApplication(int argc, char** argv, const ShellTestHooks* hooks) {
     runtime->AttachMainWindow(&created);
     BindWindowHandlers(created);
     BindCoreHandlers(created, *runtime);
+    KeepWindowBetweenRuns(created);
     OnMainWindowCreated();
   });
   QObject::connect(window, &MainWindow::Closed, application, &QCoreApplication::quit, Qt::QueuedConnection);

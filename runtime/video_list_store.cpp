@@ -1,6 +1,8 @@
 // The thread-safe row store behind the video list view.
 #include "runtime/video_list_store.h"
 
+#include <algorithm>
+
 namespace tavrimo {
 
 int VideoListStore::SetChangeCallback(ChangeCallback callback) {
@@ -9,9 +11,14 @@ int VideoListStore::SetChangeCallback(ChangeCallback callback) {
   return static_cast<int>(rows_.size());
 }
 
-void VideoListStore::SetSelectedRow(int row) {
+void VideoListStore::SetSelectedRow(int row) { SetSelectedRows({row}); }
+
+void VideoListStore::SetSelectedRows(std::vector<int> rows) {
   std::lock_guard lock(mutex_);
-  selectedRow_ = HasRow(row) ? row : -1;
+  std::erase_if(rows, [this](int row) { return !HasRow(row); });
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  selectedRows_ = std::move(rows);
 }
 
 VideoRow VideoListStore::Row(int row) const {
@@ -26,7 +33,7 @@ void VideoListStore::DeleteAllRows() {
   progress_.clear();
   notes_.clear();
   ++listing_;
-  selectedRow_ = -1;
+  selectedRows_.clear();
   Notify(VideoListChange::Kind::kAllRowsDeleted, -1, -1);
 }
 
@@ -115,7 +122,12 @@ Text VideoListStore::CellText(int row, int column) {
 
 int VideoListStore::SelectedRow() {
   std::lock_guard lock(mutex_);
-  return selectedRow_;
+  return selectedRows_.empty() ? -1 : selectedRows_.front();
+}
+
+std::vector<int> VideoListStore::SelectedRows() {
+  std::lock_guard lock(mutex_);
+  return selectedRows_;
 }
 
 void VideoListStore::RowDownloadEnded(int row) {

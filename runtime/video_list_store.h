@@ -43,6 +43,8 @@ class VideoListStore final : public VideoListView {
 
   // Records the row the user selected (-1: none); the GUI calls it when the selection changes.
   void SetSelectedRow(int row);
+  // Records every row the user selected; rows that do not exist are left out, the rest kept once each, ascending.
+  void SetSelectedRows(std::vector<int> rows);
 
   // A copy of one row; an empty row when it does not exist.
   VideoRow Row(int row) const;
@@ -53,7 +55,9 @@ class VideoListStore final : public VideoListView {
   int RowCount() override;
   void SetCellText(int row, int column, const Text& text) override;
   Text CellText(int row, int column) override;
+  // The first selected row, -1 when none is selected.
   int SelectedRow() override;
+  std::vector<int> SelectedRows() override;
   void RowDownloadEnded(int row) override;
   void SetRowMedia(int row, const PostMedia& media) override;
   PostMedia RowMedia(int row) override;
@@ -80,7 +84,7 @@ class VideoListStore final : public VideoListView {
   std::vector<Text> notes_;            // one per row
   std::uint64_t listing_ = 0;
   std::pair<int, int> runProgress_{0, 0};
-  int selectedRow_ = -1;
+  std::vector<int> selectedRows_;  // ascending, each an existing row
   ChangeCallback callback_;
 };
 

@@ -10,7 +10,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTableView>
+#include <algorithm>
+#include <vector>
 
 #include "runtime/gui_runtime.h"
 #include "ui/progress_delegate.h"
@@ -22,6 +25,18 @@ namespace tavrimo {
 namespace {
 
 constexpr int kColumnWidths[kColumnCount] = {40, 200, 200, 150};
+
+// Where the controls sit at the window's smallest size.
+constexpr QRect kLinkLabelPlace(56, 13, 80, 24);
+constexpr QRect kLinkEditPlace(136, 16, 280, 20);
+constexpr QRect kStartButtonPlace(432, 8, 80, 32);
+constexpr QRect kSessionLabelPlace(524, 16, 72, 20);
+constexpr QRect kListPlace(-1, 48, 605, 296);
+
+// The strip between the list's edge and the window's, of designGap at the smallest size, once the window has grown
+// by grown: it closes as the window grows, so that a larger window is filled to its edge; a list that reaches past
+// the edge at the smallest size (a negative gap) keeps doing so.
+int ListGap(int designGap, int grown) { return std::min(designGap, std::max(0, designGap - grown)); }
 
 void Run(const std::function<void()>& handler) {
   if (handler) handler();
@@ -35,7 +50,7 @@ MainWindow::MainWindow(VideoListStore& store, QWidget* parent) : QWidget(parent)
   setObjectName(QStringLiteral("MainWindow"));
   setAttribute(Qt::WA_StyledBackground);  // so the skin's window background reaches a plain widget
   setWindowTitle(QString::fromUtf8(kCaption));
-  PlaceAtDesign(this, kDesign);
+  PlaceAtDesign(this, kDesign, DesignSize::kMinimum);
   BuildControls(store);
   BuildMenu();
 }
@@ -45,21 +60,21 @@ MainWindow::~MainWindow() = default;
 void MainWindow::BuildControls(VideoListStore& store) {
   linkLabel_ = new TransparentLabel(QStringLiteral("个人主页链接"), this);
   linkLabel_->setObjectName(QStringLiteral("透明标签1"));
-  linkLabel_->setGeometry(56, 13, 80, 24);
+  linkLabel_->setGeometry(kLinkLabelPlace);
 
   homepageLinkEdit_ = new QLineEdit(QString::fromUtf8(kSampleLink), this);
   homepageLinkEdit_->setObjectName(QStringLiteral("编辑框_个人主页链接"));
-  homepageLinkEdit_->setGeometry(136, 16, 280, 20);
+  homepageLinkEdit_->setGeometry(kLinkEditPlace);
   homepageLinkEdit_->setCursorPosition(0);
 
   startButton_ = new QPushButton(QStringLiteral("开始获取"), this);
   startButton_->setObjectName(QStringLiteral("按钮_开始获取"));
-  startButton_->setGeometry(432, 8, 80, 32);
+  startButton_->setGeometry(kStartButtonPlace);
   connect(startButton_, &QPushButton::clicked, this, [this] { Run(onStartClicked); });
 
   sessionLabel_ = new QLabel(QString::fromUtf8(kSignedOutText), this);
   sessionLabel_->setObjectName(QStringLiteral("登录状态"));
-  sessionLabel_->setGeometry(524, 16, 72, 20);
+  sessionLabel_->setGeometry(kSessionLabelPlace);
   QFont small = sessionLabel_->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
   sessionLabel_->setFont(small);
@@ -67,12 +82,12 @@ void MainWindow::BuildControls(VideoListStore& store) {
 
   videoList_ = new QTableView(this);
   videoList_->setObjectName(QStringLiteral("超级列表框1"));
-  videoList_->setGeometry(-1, 48, 605, 296);
+  videoList_->setGeometry(kListPlace);
   model_ = new VideoListModel(store, videoList_);
   videoList_->setModel(model_);
-  // Report style: a header per column, whole rows selected one at a time, cells not edited in place.
+  // Report style: a header per column, whole rows selected (several with Ctrl and Shift), cells not edited in place.
   videoList_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  videoList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  videoList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   videoList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   videoList_->setAlternatingRowColors(true);
   videoList_->setShowGrid(false);
@@ -107,6 +122,11 @@ void MainWindow::BuildMenu() {
   popupMenu_->addSeparator();
   QAction* about = popupMenu_->addAction(QStringLiteral("关于"));
   popupMenu_->addSeparator();
+  downloadSelectedItem_ = popupMenu_->addAction(QStringLiteral("下载选中"));
+  stopDownloadItem_ = popupMenu_->addAction(QStringLiteral("停止下载"));
+  QAction* openFolder = popupMenu_->addAction(QStringLiteral("打开下载文件夹"));
+  QAction* settings = popupMenu_->addAction(QStringLiteral("设置"));
+  popupMenu_->addSeparator();
   QAction* login = popupMenu_->addAction(QString::fromUtf8(kLoginTitle));
   QAction* signOut = popupMenu_->addAction(QStringLiteral("退出登录"));
   // Queued: the menu has closed by the time a handler opens a modal window.
@@ -115,13 +135,43 @@ void MainWindow::BuildMenu() {
   connect(about, &QAction::triggered, this, [this] { Run(onAboutChosen); }, Qt::QueuedConnection);
   connect(login, &QAction::triggered, this, [this] { Run(onLoginChosen); }, Qt::QueuedConnection);
   connect(signOut, &QAction::triggered, this, [this] { Run(onSignOutChosen); }, Qt::QueuedConnection);
+  connect(downloadSelectedItem_, &QAction::triggered, this, [this] { Run(onDownloadSelectedChosen); },
+          Qt::QueuedConnection);
+  connect(stopDownloadItem_, &QAction::triggered, this, [this] { Run(onStopDownloadChosen); }, Qt::QueuedConnection);
+  connect(openFolder, &QAction::triggered, this, [this] { Run(onOpenFolderChosen); }, Qt::QueuedConnection);
+  connect(settings, &QAction::triggered, this, [this] { Run(onSettingsChosen); }, Qt::QueuedConnection);
+  downloadSelectedItem_->setEnabled(false);  // no row is selected yet
+  stopDownloadItem_->setEnabled(false);
 }
 
 void MainWindow::PopUpMenuAtCursor() { popupMenu_->popup(QCursor::pos()); }
 
+void MainWindow::SetRunGoingOn(bool goingOn) { stopDownloadItem_->setEnabled(goingOn); }
+
 void MainWindow::RecordSelection() {
-  QModelIndexList rows = videoList_->selectionModel()->selectedRows();
-  model_->Store().SetSelectedRow(rows.isEmpty() ? -1 : rows.front().row());
+  std::vector<int> rows;
+  for (const QModelIndex& index : videoList_->selectionModel()->selectedRows()) rows.push_back(index.row());
+  model_->Store().SetSelectedRows(std::move(rows));
+  downloadSelectedItem_->setEnabled(!model_->Store().SelectedRows().empty());
+}
+
+// At the smallest size every control sits at its designed place. Growth widens the link box, moves the start button
+// and the session label along with its end, and gives the list the rest.
+void MainWindow::ArrangeControls() {
+  const QSize least = minimumSize();
+  const int grownWidth = std::max(0, width() - least.width());
+  const int grownHeight = std::max(0, height() - least.height());
+  homepageLinkEdit_->setGeometry(kLinkEditPlace.adjusted(0, 0, grownWidth, 0));
+  startButton_->setGeometry(kStartButtonPlace.translated(grownWidth, 0));
+  sessionLabel_->setGeometry(kSessionLabelPlace.translated(grownWidth, 0));
+  const int right = width() - ListGap(least.width() - (kListPlace.x() + kListPlace.width()), grownWidth);
+  const int bottom = height() - ListGap(least.height() - (kListPlace.y() + kListPlace.height()), grownHeight);
+  videoList_->setGeometry(kListPlace.x(), kListPlace.y(), right - kListPlace.x(), bottom - kListPlace.y());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ArrangeControls();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

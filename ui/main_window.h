@@ -17,9 +17,11 @@ namespace tavrimo {
 
 class VideoListModel;
 
-// Built from the fixed design; every control's objectName() is its design name. The On... members are the
-// connection points of the window's events: each runs on the GUI thread when its event happens and does nothing
-// while empty. onListRightClick and onAboutChosen are bound by the window handlers; the others by the program.
+// Built from the design; every control's objectName() is its design name. The design is the window's smallest size,
+// where every control sits at its designed place; a larger window gives the room to the list and the link box. The
+// On... members are the connection points of the window's events: each runs on the GUI thread when its event happens
+// and does nothing while empty. onListRightClick and onAboutChosen are bound by the window handlers; the others by
+// the program.
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -39,6 +41,10 @@ class MainWindow : public QWidget {
   std::function<void()> onAboutChosen;        // "关于"
   std::function<void()> onLoginChosen;        // "登录"
   std::function<void()> onSignOutChosen;      // "退出登录"
+  std::function<void()> onDownloadSelectedChosen;  // "下载选中"
+  std::function<void()> onStopDownloadChosen;      // "停止下载"
+  std::function<void()> onOpenFolderChosen;        // "打开下载文件夹"
+  std::function<void()> onSettingsChosen;          // "设置"
 
   QLabel* LinkLabel() const { return linkLabel_; }
   QLineEdit* HomepageLinkEdit() const { return homepageLinkEdit_; }
@@ -52,16 +58,21 @@ class MainWindow : public QWidget {
   // Pops up the menu "菜单" at the mouse cursor and returns at once.
   void PopUpMenuAtCursor();
 
+  // "停止下载" can be chosen only while a download run goes on; no run goes on when the window is built.
+  void SetRunGoingOn(bool goingOn);
+
  signals:
   // The user closed the window.
   void Closed();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildControls(VideoListStore& store);
   void BuildMenu();
+  void ArrangeControls();
   void RecordSelection();
 
   QLabel* linkLabel_ = nullptr;
@@ -71,6 +82,8 @@ class MainWindow : public QWidget {
   QTableView* videoList_ = nullptr;
   VideoListModel* model_ = nullptr;
   QMenu* popupMenu_ = nullptr;
+  QAction* downloadSelectedItem_ = nullptr;
+  QAction* stopDownloadItem_ = nullptr;
 };
 
 }  // namespace tavrimo

@@ -6,6 +6,7 @@
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 #include "ui/player_window.h"
+#include "ui/settings_window.h"
 
 namespace tavrimo {
 
@@ -21,6 +22,17 @@ void LoadAboutWindowModal(QWidget* parent) {
   QPointer<AboutWindow> window = new AboutWindow(parent);  // created: no action
   window->exec();
   delete window.data();
+}
+
+std::optional<DownloadSettings> LoadSettingsWindowModal(QWidget* parent, const DownloadSettings& settings,
+                                                        const QString& defaultFolder,
+                                                        const std::function<Text(const DownloadSettings&)>& validator) {
+  QPointer<SettingsWindow> window = new SettingsWindow(settings, defaultFolder, validator, parent);
+  const bool kept = window->exec() == QDialog::Accepted && window;
+  std::optional<DownloadSettings> chosen;
+  if (kept) chosen = window->Settings();
+  delete window.data();
+  return chosen;
 }
 
 void LoadPlayerWindowModal(QWidget* parent, const std::function<void(PlayerWindow&)>& created) {

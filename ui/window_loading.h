@@ -1,8 +1,11 @@
-// Loading the three windows from their designs: the created event runs before the window is shown.
+// Loading the windows from their designs: the created event runs before the window is shown.
 #pragma once
 
+#include <QString>
 #include <functional>
+#include <optional>
 
+#include "runtime/download_settings.h"
 #include "runtime/video_list_store.h"
 
 class QWidget;
@@ -17,6 +20,12 @@ MainWindow* LoadMainWindow(VideoListStore& store, const std::function<void(MainW
 
 // Builds the About window over parent, shows it modally and returns when it has been closed; it is destroyed then.
 void LoadAboutWindowModal(QWidget* parent);
+
+// Builds the settings window over parent showing settings, shows it modally and returns the settings it was closed
+// with by "确定" (which validator let through), or nothing when it was cancelled; it is destroyed then.
+std::optional<DownloadSettings> LoadSettingsWindowModal(QWidget* parent, const DownloadSettings& settings,
+                                                        const QString& defaultFolder,
+                                                        const std::function<Text(const DownloadSettings&)>& validator);
 
 // Builds the player window over parent, runs created, shows it modally and returns when it has been closed; it is
 // destroyed then, which ends its playback.

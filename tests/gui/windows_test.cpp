@@ -1,4 +1,4 @@
-// The three windows as designed: geometry, captions, controls, list columns, popup menu, About text, and the
+// The windows as designed: geometry, captions, controls, list columns and selection, popup menu, About text, and the
 // created events of the About and player windows.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
+#include <iterator>
+#include <vector>
 
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
@@ -107,20 +110,74 @@ TEST_F(MainWindowTest, ListIsInReportStyleWithFourColumnsAndNoRows) {
   }
 }
 
-// The designed items first, in their order; the sign-in items after them, below a separator.
-TEST_F(MainWindowTest, PopupMenuHoldsTheDesignedItemsFirstThenTheSignInItems) {
+// The designed items first, in their order; the download and settings items below a separator, the sign-in items
+// below another. "下载选中" needs a selected row and "停止下载" a run going on; neither is there at first.
+TEST_F(MainWindowTest, PopupMenuHoldsTheDesignedItemsFirstThenTheNewOnes) {
   QMenu* menu = window.PopupMenu();
   EXPECT_EQ(menu->title().toStdString(), "菜单");
+  const struct {
+    const char* text;  // null: a separator
+    bool enabled;
+  } expected[] = {{"视频预览", true}, {"全部下载", true}, {nullptr, true},          {"关于", true},
+                  {nullptr, true},    {"下载选中", false}, {"停止下载", false},     {"打开下载文件夹", true},
+                  {"设置", true},     {nullptr, true},    {"登录", true},          {"退出登录", true}};
   QList<QAction*> items = menu->actions();
-  ASSERT_EQ(items.size(), 7);
-  EXPECT_EQ(items[0]->text().toStdString(), "视频预览");
-  EXPECT_EQ(items[1]->text().toStdString(), "全部下载");
-  EXPECT_TRUE(items[2]->isSeparator());
-  EXPECT_EQ(items[3]->text().toStdString(), "关于");
-  EXPECT_TRUE(items[4]->isSeparator());
-  EXPECT_EQ(items[5]->text().toStdString(), "登录");
-  EXPECT_EQ(items[6]->text().toStdString(), "退出登录");
-  for (QAction* item : items) EXPECT_TRUE(item->isEnabled());
+  ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
+  for (int i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i]->isSeparator(), expected[i].text == nullptr) << i;
+    if (expected[i].text != nullptr) {
+      EXPECT_EQ(items[i]->text().toStdString(), expected[i].text) << i;
+    }
+    EXPECT_EQ(items[i]->isEnabled(), expected[i].enabled) << i;
+  }
+}
+
+TEST_F(MainWindowTest, StopItemFollowsTheRunAndDownloadSelectedFollowsTheSelection) {
+  QList<QAction*> items = window.PopupMenu()->actions();
+  QAction* downloadSelected = items[5];
+  QAction* stop = items[6];
+  window.SetRunGoingOn(true);
+  EXPECT_TRUE(stop->isEnabled());
+  window.SetRunGoingOn(false);
+  EXPECT_FALSE(stop->isEnabled());
+
+  store.AppendRow();
+  store.AppendRow();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.VideoList()->rowCount() == 2; }));
+  window.VideoListView()->selectRow(1);
+  EXPECT_TRUE(downloadSelected->isEnabled());
+  window.VideoListView()->clearSelection();
+  EXPECT_FALSE(downloadSelected->isEnabled());
+  window.VideoListView()->selectRow(0);
+  store.DeleteAllRows();  // a new listing drops the rows and the selection with them
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.VideoList()->rowCount() == 0; }));
+  EXPECT_FALSE(downloadSelected->isEnabled());
+}
+
+// Plain, Shift and Ctrl clicks on the list: the store keeps every selected row, ascending, the first as SelectedRow.
+TEST_F(MainWindowTest, CtrlAndShiftClicksSelectSeveralRows) {
+  for (int i = 0; i < 6; ++i) store.AppendRow();
+  window.show();
+  QTableView* list = window.VideoListView();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.VideoList()->rowCount() == 6; }));
+  const struct {
+    int row;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<int> selected;
+  } clicks[] = {
+      {1, Qt::NoModifier, {1}},
+      {3, Qt::ShiftModifier, {1, 2, 3}},
+      {5, Qt::ControlModifier, {1, 2, 3, 5}},
+      {2, Qt::ControlModifier, {1, 3, 5}},  // a Ctrl click on a selected row lets it go
+      {0, Qt::ControlModifier, {0, 1, 3, 5}},
+      {4, Qt::NoModifier, {4}},
+  };
+  for (const auto& click : clicks) {
+    QPoint at = list->visualRect(window.VideoList()->index(click.row, kTitleColumn)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, click.modifiers, at);
+    EXPECT_EQ(store.SelectedRows(), click.selected) << "row " << click.row;
+    EXPECT_EQ(store.SelectedRow(), click.selected.front()) << "row " << click.row;
+  }
 }
 
 TEST_F(MainWindowTest, RightClickPopsTheMenuUpAtTheCursorWithoutTestingTheSelection) {
@@ -142,21 +199,38 @@ TEST_F(MainWindowTest, RightClickPopsTheMenuUpAtTheCursorWithoutTestingTheSelect
 }
 
 TEST_F(MainWindowTest, EventsRunTheirBoundHandlers) {
-  int start = 0, preview = 0, downloadAll = 0, about = 0;
+  int start = 0, preview = 0, downloadAll = 0, about = 0, downloadSelected = 0, stop = 0, openFolder = 0, settings = 0;
   window.onStartClicked = [&] { ++start; };
   window.onPreviewChosen = [&] { ++preview; };
   window.onDownloadAllChosen = [&] { ++downloadAll; };
   window.onAboutChosen = [&] { ++about; };
+  window.onDownloadSelectedChosen = [&] { ++downloadSelected; };
+  window.onStopDownloadChosen = [&] { ++stop; };
+  window.onOpenFolderChosen = [&] { ++openFolder; };
+  window.onSettingsChosen = [&] { ++settings; };
+  store.AppendRow();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window.VideoList()->rowCount() == 1; }));
+  window.VideoListView()->selectRow(0);
+  window.SetRunGoingOn(true);
   window.StartButton()->click();
   QList<QAction*> items = window.PopupMenu()->actions();
   items[0]->trigger();
   items[1]->trigger();
   items[1]->trigger();
+  items[5]->trigger();
+  items[6]->trigger();
+  items[7]->trigger();
+  items[8]->trigger();
+  items[8]->trigger();
   items[3]->trigger();
   ASSERT_TRUE(ProcessEventsUntil([&] { return about == 1; }));
   EXPECT_EQ(start, 1);
   EXPECT_EQ(preview, 1);
   EXPECT_EQ(downloadAll, 2);
+  EXPECT_EQ(downloadSelected, 1);
+  EXPECT_EQ(stop, 1);
+  EXPECT_EQ(openFolder, 1);
+  EXPECT_EQ(settings, 2);
 }
 
 // "关于" loads the About window modally over the main window; a second choice shows the same content again.

@@ -55,6 +55,29 @@ TEST(VideoListStore, SelectionFollowsExistingRowsAndIsDroppedWithThem) {
   EXPECT_EQ(store.RowCount(), 0);
 }
 
+// Several selected rows come back ascending, each once, only the rows that exist; the first of them is SelectedRow.
+TEST(VideoListStore, SeveralSelectedRowsAreKeptAscendingAndExisting) {
+  VideoListStore store;
+  for (int i = 0; i < 5; ++i) store.AppendRow();
+  const struct {
+    std::vector<int> chosen;
+    std::vector<int> kept;
+  } cases[] = {
+      {{3, 0, 2}, {0, 2, 3}}, {{4, 4, 1}, {1, 4}}, {{7, -1, 2, 5}, {2}},
+      {{9}, {}},              {{}, {}},            {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    store.SetSelectedRows(c.chosen);
+    EXPECT_EQ(store.SelectedRows(), c.kept);
+    EXPECT_EQ(store.SelectedRow(), c.kept.empty() ? -1 : c.kept.front());
+  }
+  store.SetSelectedRow(3);
+  EXPECT_EQ(store.SelectedRows(), std::vector<int>{3});
+  store.SetSelectedRows({1, 2});
+  store.DeleteAllRows();
+  EXPECT_TRUE(store.SelectedRows().empty());
+}
+
 TEST(VideoListStore, NotesDescribeEachChangeInOrder) {
   VideoListStore store;
   std::vector<VideoListChange> notes;

@@ -1,0 +1,219 @@
+// The settings window "设置" and the kept download settings: defaults, a round trip through the store and the
+// window, damaged kept values, the controls' ranges, the validator's refusal and the folder chooser.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "app/program_settings.h"
+#include "app/settings_store.h"
+#include "gui_test_support.h"
+#include "ui/settings_window.h"
+#include "ui/window_loading.h"
+
+namespace tavrimo {
+namespace {
+
+using testing::ProcessEventsUntil;
+using testing::VisibleTopLevel;
+
+auto Fields(const DownloadSettings& settings) {
+  return std::make_tuple(settings.folder, settings.nameTemplate, settings.dayFolder, settings.simultaneousDownloads,
+                         static_cast<int>(settings.quality));
+}
+
+const QString kDefaultFolder = QStringLiteral("/home/someone/Videos/Tavrimo");
+
+Text NoProblem(const DownloadSettings&) { return Text(); }
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ProgramSettings().clear(); }  // the process's own settings folder (PrepareHeadlessQt)
+};
+
+TEST_F(SettingsTest, NothingKeptReadsAsTheDefaultsAndTheWindowShowsThem) {
+  const DownloadSettings loaded = LoadDownloadSettings();
+  EXPECT_EQ(Fields(loaded), Fields(DownloadSettings{}));
+  EXPECT_EQ(loaded.nameTemplate, "{title}");
+  EXPECT_TRUE(loaded.dayFolder);
+  EXPECT_EQ(loaded.simultaneousDownloads, 3);
+  EXPECT_EQ(loaded.quality, VideoQuality::kBestH264);
+
+  SettingsWindow window(loaded, kDefaultFolder, NoProblem);
+  EXPECT_EQ(window.windowTitle().toStdString(), "设置");
+  EXPECT_TRUE(window.FolderEdit()->text().isEmpty());
+  EXPECT_EQ(window.FolderEdit()->placeholderText(), kDefaultFolder);
+  EXPECT_EQ(window.NameTemplateEdit()->text().toStdString(), "{title}");
+  EXPECT_TRUE(window.DayFolderBox()->isChecked());
+  EXPECT_EQ(window.DayFolderBox()->text().toStdString(), "按日期建立子文件夹");
+  EXPECT_EQ(window.SimultaneousBox()->value(), 3);
+  EXPECT_EQ(window.QualityBox()->currentText().toStdString(), "最高(H.264)");
+  EXPECT_EQ(window.BrowseButton()->text().toStdString(), "浏览...");
+  EXPECT_EQ(window.OkButton()->text().toStdString(), "确定");
+  EXPECT_EQ(window.CancelButton()->text().toStdString(), "取消");
+  EXPECT_FALSE(window.ProblemLabel()->isVisibleTo(&window));
+}
+
+// What the window shows is what it gives back, and what is kept is what is read next time.
+TEST_F(SettingsTest, EveryFieldSurvivesTheStoreAndTheWindow) {
+  const DownloadSettings cases[] = {
+      {"/srv/视频", "{date}/{author}/{title}_{n}", false, 1, VideoQuality::kBestAny},
+      {"", "{id}", true, 8, VideoQuality::kStandard},
+      {"/tmp/a b", "{title}", false, 5, VideoQuality::kBestH264},
+  };
+  for (const DownloadSettings& settings : cases) {
+    SaveDownloadSettings(settings);
+    const DownloadSettings loaded = LoadDownloadSettings();
+    EXPECT_EQ(Fields(loaded), Fields(settings)) << settings.nameTemplate;
+    SettingsWindow window(loaded, kDefaultFolder, NoProblem);
+    EXPECT_EQ(Fields(window.Settings()), Fields(settings)) << settings.nameTemplate;
+  }
+}
+
+// Each damaged value falls back to its own default; the values beside it are still read.
+TEST_F(SettingsTest, UnusableKeptValuesFallBackToTheirDefaults) {
+  const DownloadSettings kept{"/srv/downloads", "{id}", false, 6, VideoQuality::kStandard};
+  const struct {
+    const char* key;
+    QVariant value;
+  } damaged[] = {
+      {"download/simultaneous", 0},
+      {"download/simultaneous", 9},
+      {"download/simultaneous", -3},
+      {"download/simultaneous", QStringLiteral("many")},
+      {"download/quality", QStringLiteral("ultra")},
+      {"download/quality", 2},
+      {"download/dayFolder", QStringLiteral("maybe")},
+      {"download/nameTemplate", QString()},
+  };
+  for (const auto& entry : damaged) {
+    SaveDownloadSettings(kept);
+    ProgramSettings().setValue(QString::fromLatin1(entry.key), entry.value);
+    DownloadSettings expected = kept;
+    const QString key = QString::fromLatin1(entry.key);
+    if (key.endsWith(QStringLiteral("simultaneous"))) expected.simultaneousDownloads = 3;
+    if (key.endsWith(QStringLiteral("quality"))) expected.quality = VideoQuality::kBestH264;
+    if (key.endsWith(QStringLiteral("dayFolder"))) expected.dayFolder = true;
+    if (key.endsWith(QStringLiteral("nameTemplate"))) expected.nameTemplate = "{title}";
+    EXPECT_EQ(Fields(LoadDownloadSettings()), Fields(expected))
+        << entry.key << " " << entry.value.toString().toStdString();
+  }
+}
+
+TEST_F(SettingsTest, ControlsOfferOnlyTheAllowedChoices) {
+  SettingsWindow window(DownloadSettings{}, kDefaultFolder, NoProblem);
+  QSpinBox* simultaneous = window.SimultaneousBox();
+  EXPECT_EQ(simultaneous->minimum(), 1);
+  EXPECT_EQ(simultaneous->maximum(), 8);
+  const struct {
+    int asked, shown;
+  } values[] = {{0, 1}, {1, 1}, {4, 4}, {8, 8}, {9, 8}, {100, 8}};
+  for (const auto& value : values) {
+    simultaneous->setValue(value.asked);
+    EXPECT_EQ(window.Settings().simultaneousDownloads, value.shown) << value.asked;
+  }
+
+  QComboBox* quality = window.QualityBox();
+  const struct {
+    const char* name;
+    VideoQuality quality;
+  } qualities[] = {{"最高(H.264)", VideoQuality::kBestH264},
+                   {"最高(含H.265)", VideoQuality::kBestAny},
+                   {"标准", VideoQuality::kStandard}};
+  ASSERT_EQ(quality->count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(quality->itemText(i).toStdString(), qualities[i].name);
+    quality->setCurrentIndex(i);
+    EXPECT_EQ(window.Settings().quality, qualities[i].quality) << i;
+  }
+
+  // Empty fields mean the defaults their grey texts show.
+  window.NameTemplateEdit()->clear();
+  window.FolderEdit()->setText(QStringLiteral("  "));
+  EXPECT_EQ(window.Settings().nameTemplate, "{title}");
+  EXPECT_EQ(window.Settings().folder, "");
+}
+
+// The validator sees the settings the controls show; its reason stays in the open window until the settings pass.
+TEST_F(SettingsTest, ARefusedChoiceShowsTheReasonAndKeepsTheWindowOpen) {
+  std::vector<Text> checked;
+  auto validator = [&](const DownloadSettings& settings) {
+    checked.push_back(settings.nameTemplate);
+    return settings.nameTemplate.find('}') == Text::npos ? Text("文件名模板缺少 }") : Text();
+  };
+  bool driven = false;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(ProcessEventsUntil([] { return VisibleTopLevel<SettingsWindow>() != nullptr; }));
+    SettingsWindow* window = VisibleTopLevel<SettingsWindow>();
+    EXPECT_EQ(QApplication::activeModalWidget(), window);
+    window->NameTemplateEdit()->setText(QStringLiteral("{title"));
+    window->SimultaneousBox()->setValue(5);
+    window->OkButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->ProblemLabel()->isVisible());
+    EXPECT_EQ(window->ProblemLabel()->text().toStdString(), "文件名模板缺少 }");
+    window->NameTemplateEdit()->setText(QStringLiteral("{title}_{n}"));
+    driven = true;
+    window->OkButton()->click();
+  });
+  std::optional<DownloadSettings> chosen =
+      LoadSettingsWindowModal(nullptr, DownloadSettings{}, kDefaultFolder, validator);
+  EXPECT_TRUE(driven);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->nameTemplate, "{title}_{n}");
+  EXPECT_EQ(chosen->simultaneousDownloads, 5);
+  EXPECT_EQ(checked, (std::vector<Text>{"{title", "{title}_{n}"}));
+  EXPECT_EQ(VisibleTopLevel<SettingsWindow>(), nullptr);
+}
+
+TEST_F(SettingsTest, CancelGivesNothingBackAndAsksNoValidator) {
+  int asked = 0;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(ProcessEventsUntil([] { return VisibleTopLevel<SettingsWindow>() != nullptr; }));
+    SettingsWindow* window = VisibleTopLevel<SettingsWindow>();
+    window->SimultaneousBox()->setValue(7);
+    window->CancelButton()->click();
+  });
+  std::optional<DownloadSettings> chosen = LoadSettingsWindowModal(nullptr, DownloadSettings{}, kDefaultFolder,
+                                                                   [&](const DownloadSettings&) {
+                                                                     ++asked;
+                                                                     return Text();
+                                                                   });
+  EXPECT_FALSE(chosen.has_value());
+  EXPECT_EQ(asked, 0);
+}
+
+// "浏览..." starts at the default folder when the field is empty and puts the chosen folder into the field.
+TEST_F(SettingsTest, BrowseFillsTheFolderField) {
+  QTemporaryDir start, chosen;
+  ASSERT_TRUE(start.isValid() && chosen.isValid());
+  SettingsWindow window(DownloadSettings{}, start.path(), NoProblem);
+  window.show();
+  QString startedAt;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(ProcessEventsUntil([] { return VisibleTopLevel<QFileDialog>() != nullptr; }));
+    QFileDialog* dialog = VisibleTopLevel<QFileDialog>();
+    startedAt = dialog->directory().absolutePath();
+    dialog->setDirectory(chosen.path());
+    dialog->selectFile(chosen.path());
+    static_cast<QDialog*>(dialog)->accept();  // public there, protected in QFileDialog
+  });
+  window.BrowseButton()->click();
+  EXPECT_EQ(startedAt, QDir(start.path()).absolutePath());
+  EXPECT_EQ(window.FolderEdit()->text(), QDir::toNativeSeparators(chosen.path()));
+  EXPECT_EQ(window.Settings().folder, chosen.path().toStdString());
+}
+
+}  // namespace
+}  // namespace tavrimo

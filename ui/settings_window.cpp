@@ -1,0 +1,136 @@
+// The settings window's controls and its check before closing.
+#include "ui/settings_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace tavrimo {
+namespace {
+
+struct QualityChoice {
+  VideoQuality quality;
+  const char* name;
+};
+constexpr QualityChoice kQualities[] = {
+    {VideoQuality::kBestH264, "最高(H.264)"},
+    {VideoQuality::kBestAny, "最高(含H.265)"},
+    {VideoQuality::kStandard, "标准"},
+};
+
+QString FromText(const Text& text) { return QString::fromStdString(text); }
+Text ToText(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(const DownloadSettings& settings, const QString& defaultFolder, Validator validator,
+                               QWidget* parent)
+    : QDialog(parent), validator_(std::move(validator)) {
+  setObjectName(QStringLiteral("SettingsWindow"));
+  setWindowTitle(QString::fromUtf8(kCaption));
+
+  folderEdit_ = new QLineEdit(this);
+  folderEdit_->setPlaceholderText(QDir::toNativeSeparators(defaultFolder));
+  folderEdit_->setMinimumWidth(320);
+  browseButton_ = new QPushButton(QStringLiteral("浏览..."), this);
+  connect(browseButton_, &QPushButton::clicked, this, [this] { Browse(); });
+  auto* folderRow = new QHBoxLayout;
+  folderRow->addWidget(folderEdit_, 1);
+  folderRow->addWidget(browseButton_);
+
+  nameTemplateEdit_ = new QLineEdit(this);
+  nameTemplateEdit_->setPlaceholderText(QString::fromUtf8(kDefaultNameTemplate));
+  auto* nameHint = new QLabel(QStringLiteral("可用 {title} {id} {date} {author} {n}，\"/\" 建立子文件夹"), this);
+  nameHint->setStyleSheet(QStringLiteral("color: #666;"));
+  auto* nameColumn = new QVBoxLayout;
+  nameColumn->addWidget(nameTemplateEdit_);
+  nameColumn->addWidget(nameHint);
+
+  dayFolderBox_ = new QCheckBox(QStringLiteral("按日期建立子文件夹"), this);
+  dayFolderBox_->setToolTip(QStringLiteral("每次下载放进以当天日期命名的文件夹 (yyyyMMdd)，再按文件名模板分下去"));
+
+  simultaneousBox_ = new QSpinBox(this);
+  simultaneousBox_->setRange(1, kMostSimultaneousDownloads);
+
+  qualityBox_ = new QComboBox(this);
+  for (const QualityChoice& choice : kQualities) {
+    qualityBox_->addItem(QString::fromUtf8(choice.name), static_cast<int>(choice.quality));
+  }
+
+  problemLabel_ = new QLabel(this);
+  problemLabel_->setObjectName(QStringLiteral("设置问题"));
+  problemLabel_->setStyleSheet(QStringLiteral("color: #c00000;"));
+  problemLabel_->setWordWrap(true);
+  problemLabel_->hide();
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  okButton_ = buttons->button(QDialogButtonBox::Ok);
+  okButton_->setText(QStringLiteral("确定"));
+  cancelButton_ = buttons->button(QDialogButtonBox::Cancel);
+  cancelButton_->setText(QStringLiteral("取消"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &SettingsWindow::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &SettingsWindow::reject);
+
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("下载文件夹"), folderRow);
+  form->addRow(QStringLiteral("文件名模板"), nameColumn);
+  form->addRow(QString(), dayFolderBox_);
+  form->addRow(QStringLiteral("同时下载数"), simultaneousBox_);
+  form->addRow(QStringLiteral("画质"), qualityBox_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(problemLabel_);
+  layout->addWidget(buttons);
+
+  Show(settings);
+}
+
+void SettingsWindow::Show(const DownloadSettings& settings) {
+  folderEdit_->setText(FromText(settings.folder));
+  nameTemplateEdit_->setText(FromText(settings.nameTemplate));
+  dayFolderBox_->setChecked(settings.dayFolder);
+  simultaneousBox_->setValue(settings.simultaneousDownloads);
+  const int quality = qualityBox_->findData(static_cast<int>(settings.quality));
+  qualityBox_->setCurrentIndex(quality < 0 ? 0 : quality);
+}
+
+DownloadSettings SettingsWindow::Settings() const {
+  DownloadSettings settings;
+  settings.folder = ToText(folderEdit_->text().trimmed());
+  // An empty field shows the default template in grey, and means it.
+  const QString nameTemplate = nameTemplateEdit_->text();
+  settings.nameTemplate = nameTemplate.isEmpty() ? Text(kDefaultNameTemplate) : ToText(nameTemplate);
+  settings.dayFolder = dayFolderBox_->isChecked();
+  settings.simultaneousDownloads = simultaneousBox_->value();
+  settings.quality = static_cast<VideoQuality>(qualityBox_->currentData().toInt());
+  return settings;
+}
+
+void SettingsWindow::accept() {
+  const Text problem = validator_ ? validator_(Settings()) : Text();
+  if (!problem.empty()) {
+    problemLabel_->setText(FromText(problem));
+    problemLabel_->show();
+    return;
+  }
+  problemLabel_->hide();
+  QDialog::accept();
+}
+
+void SettingsWindow::Browse() {
+  const QString start = folderEdit_->text().isEmpty() ? folderEdit_->placeholderText() : folderEdit_->text();
+  const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("选择下载文件夹"), start);
+  if (!chosen.isEmpty()) folderEdit_->setText(QDir::toNativeSeparators(chosen));
+}
+
+}  // namespace tavrimo
