@@ -112,6 +112,7 @@ bool ThreadPool::Create(std::optional<int> initialWorkers, std::optional<int> ma
   liveWorkers_.store(0);
   busyWorkers_.store(0);
   queuedTasks_.store(0);
+  managerRestedAt_.store(growthWakes_.load());  // nothing asked of the manager yet
   managerThread_ = StartThread([this, objects] { ManagerLoop(objects); }, kManagerStackSize);
   if (!managerThread_) {
     StoreObjects(Objects{});
@@ -175,7 +176,12 @@ void ThreadPool::WorkerLoop(const Objects& objects, bool timed) {
   const auto takePacket = [&] {
     const std::int32_t wait = timed ? idleTimeoutMs_.load(std::memory_order_relaxed) : kInfinite;
     const bool taken = objects.completionPort->Dequeue(&packet, wait);
-    objects.runGate->Wait(kInfinite);  // a paused pool holds its workers here, each with its packet
+    // A paused pool holds its workers here, each with its packet; an open gate costs one read.
+    if (!objects.runGate->Wait(0)) {
+      heldWorkers_.fetch_add(1);
+      objects.runGate->Wait(kInfinite);
+      heldWorkers_.fetch_sub(1);
+    }
     return taken;
   };
   bool taken = takePacket();
@@ -215,6 +221,8 @@ void ThreadPool::ManagerLoop(const Objects& objects) {
   int failures = 0;
   // Tied to its run: once a later Create has started another run, the state reads running again but is not ours.
   while (state_.load() == kRunning && run_.load() == objects.run) {
+    // Read before the look: a wake asked for after this read brings the manager back at once.
+    const std::uint64_t wakes = growthWakes_.load();
     if (GrowthWanted()) {
       if (StartWorker(objects, true, true)) {
         failures = 0;
@@ -224,6 +232,7 @@ void ThreadPool::ManagerLoop(const Objects& objects) {
         failures = 0;
       }
     } else {
+      if (run_.load() == objects.run) managerRestedAt_.store(wakes);
       objects.managerWake->Wait(kInfinite);
     }
     objects.runGate->Wait(kInfinite);  // a paused pool does not grow
@@ -235,7 +244,10 @@ bool ThreadPool::GrowthWanted() const {
   return live < maxWorkers_.load(std::memory_order_relaxed) && busyWorkers_.load() + queuedTasks_.load() - live > 0;
 }
 
-void ThreadPool::WakeManager() const { SetIfAny(managerWake_.Load()); }
+void ThreadPool::WakeManager() {
+  growthWakes_.fetch_add(1);
+  SetIfAny(managerWake_.Load());
+}
 
 bool ThreadPool::Close(CloseMode mode, std::optional<int> timeoutMs, EventPumping pumping) {
   std::int32_t expected = kRunning;

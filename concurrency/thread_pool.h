@@ -87,6 +87,11 @@ class ThreadPool {
   std::int32_t State() const { return state_.load(); }
   std::int32_t IdleTimeout() const { return idleTimeoutMs_.load(std::memory_order_relaxed); }
   std::int32_t StackSize() const { return stackSize_.load(std::memory_order_relaxed); }
+  // What a test waits for before it checks that something did not happen. ManagerAtRest: the manager sleeps and has
+  // looked at the pool since the last wake asked of it, so it adds no worker until the next one. HeldCount: workers
+  // that a pause holds, each with the packet it took.
+  bool ManagerAtRest() const { return managerRestedAt_.load() == growthWakes_.load(); }
+  std::int32_t HeldCount() const { return heldWorkers_.load(); }
 
   // Only while running. SetMaxWorkers: at least 1. SetIdleTimeout: at least 100, from each worker's next wait on.
   // SetStackSize: 0 for the default, else at least 8192 rounded down to a multiple of 8192, for workers started
@@ -119,12 +124,13 @@ class ThreadPool {
   void TearDown();
   // Tasks are waiting that no idle worker will take, and the pool may still grow.
   bool GrowthWanted() const;
-  void WakeManager() const;
+  void WakeManager();
   // The port of the current run for Submit, through the calling thread's own reference (see the .cpp).
   CompletionPort* PortForSubmit() const;
 
   // Cache lines are laid out for the task path: the two counters every task writes have a line each, the fields
-  // every task only reads share one, and the handle slots (whose reads write a lock bit) share another.
+  // every task only reads share one, the handle slots (whose reads write a lock bit) share another, and the
+  // manager's wake count has the last.
   static constexpr std::size_t kLine = 64;
   alignas(kLine) std::atomic<std::int32_t> state_{kStopped};
   std::atomic<std::int32_t> accepting_{0};
@@ -133,6 +139,7 @@ class ThreadPool {
   std::atomic<std::int32_t> idleTimeoutMs_{0};
   std::atomic<std::int32_t> stackSize_{0};
   std::atomic<std::uint64_t> run_{0};  // the current run's number, unique in the process
+  std::atomic<std::int32_t> heldWorkers_{0};  // written only while paused
   alignas(kLine) std::atomic<std::int32_t> busyWorkers_{0};
   alignas(kLine) std::atomic<std::int32_t> queuedTasks_{0};
   alignas(kLine) HandleSlot<CompletionPort> completionPort_;
@@ -140,6 +147,10 @@ class ThreadPool {
   HandleSlot<KernelEvent> workerStarted_;
   HandleSlot<KernelEvent> taskDone_;
   HandleSlot<KernelEvent> runGate_;
+  // Wakes asked of the manager for growth, and that count as the manager read it before the look that put it to
+  // sleep. A line of their own: a pool that wants to grow writes the first on every Submit.
+  alignas(kLine) std::atomic<std::uint64_t> growthWakes_{0};
+  std::atomic<std::uint64_t> managerRestedAt_{0};
   // Set by Create while starting, taken by Close as it begins stopping: the state keeps the two apart.
   std::shared_ptr<KernelThread> managerThread_;
 };

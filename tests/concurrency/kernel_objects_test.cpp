@@ -27,6 +27,12 @@ struct CompletionPortTestPeer {
     port.WakeASleeper();
   }
   static int UnsignaledSleepers(CompletionPort& port) { return port.sleepers_.Unsignaled(); }
+  // True while another thread holds the port's lock, as a taker does while it waits for a claimed cell.
+  static bool LockHeld(CompletionPort& port) {
+    if (!port.mutex_.try_lock()) return true;
+    port.mutex_.unlock();
+    return false;
+  }
 };
 
 struct KernelEventTestPeer {
@@ -135,8 +141,9 @@ TEST(CompletionPort, AHalfPostedPacketIsNotOvertakenByTheOverflow) {
     CompletionPacket packet;
     if (port.Dequeue(&packet, kInfinite)) first.store(packet.completionAddress);
   });
-  std::this_thread::sleep_for(milliseconds(50));
-  EXPECT_EQ(first.load(), 0u);  // still waiting for the claimed cell
+  // The taker has found the overflow non-empty and waits, holding the lock, for the claimed cell to be filled.
+  ASSERT_TRUE(WaitUntil([&] { return Peer::LockHeld(port); }));
+  EXPECT_EQ(first.load(), 0u);
   Peer::Fill(port, claimed, Packet(1000000));
   taker.join();
   EXPECT_EQ(first.load(), 1000000u);

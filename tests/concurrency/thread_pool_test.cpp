@@ -17,7 +17,6 @@
 namespace tavrimo {
 namespace {
 
-using std::chrono::milliseconds;
 using SteadyClock = std::chrono::steady_clock;
 
 // What the tasks of a test report to; a task finds it through its context value.
@@ -26,6 +25,7 @@ struct Probe {
   std::atomic<int> finished{0};
   std::atomic<std::int64_t> argumentSum{0};
   std::atomic<std::size_t> stackSize{0};
+  std::atomic<std::thread::id> thread{};
   KernelEvent gate{true, false};  // blocking tasks wait here until the test opens it
 
   std::intptr_t Context() { return reinterpret_cast<std::intptr_t>(this); }
@@ -45,6 +45,11 @@ void BlockingTask(std::int32_t, std::intptr_t context) {
   probe.started.fetch_add(1);
   probe.gate.Wait(kInfinite);
   probe.finished.fetch_add(1);
+}
+
+void ThreadRecordingTask(std::int32_t, std::intptr_t context) {
+  ProbeOf(context).thread.store(std::this_thread::get_id());
+  ProbeOf(context).finished.fetch_add(1);
 }
 
 void StackMeasuringTask(std::int32_t, std::intptr_t context) {
@@ -69,6 +74,14 @@ class ThreadPoolTest : public ::testing::Test {
     const int before = probe_.started.load();
     for (int i = 0; i < count; ++i) ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe_.Context()));
     ASSERT_TRUE(WaitUntil([&] { return probe_.started.load() == before + count; }));
+  }
+
+  // The thread that runs the next task; an empty id when the task does not run.
+  std::thread::id ThreadOfNextTask() {
+    Probe probe;
+    if (!pool_.Submit(&ThreadRecordingTask, 0, probe.Context())) return {};
+    if (!WaitUntil([&] { return probe.finished.load() == 1; })) return {};
+    return probe.thread.load();
   }
 
   ThreadPool pool_;
@@ -277,8 +290,10 @@ TEST_F(ThreadPoolTest, TemporaryWorkersGrowToTheMaximumAndEndAfterTheIdleTimeOut
   EXPECT_EQ(pool_.WorkerCount(), 3);
   EXPECT_EQ(pool_.BusyCount(), 3);
   EXPECT_EQ(pool_.QueuedCount(), 2);
-  std::this_thread::sleep_for(milliseconds(100));
+  // Once the manager has looked at the full pool and gone back to sleep, it adds nobody until it is woken again.
+  ASSERT_TRUE(WaitUntil([&] { return pool_.ManagerAtRest(); }));
   EXPECT_EQ(pool_.WorkerCount(), 3);  // the maximum holds although tasks still wait
+  EXPECT_EQ(pool_.QueuedCount(), 2);
 
   const auto opened = SteadyClock::now();
   probe_.gate.Set();
@@ -286,8 +301,27 @@ TEST_F(ThreadPoolTest, TemporaryWorkersGrowToTheMaximumAndEndAfterTheIdleTimeOut
   EXPECT_EQ(probe_.finished.load(), 5);
   ASSERT_TRUE(WaitUntil([&] { return pool_.WorkerCount() == 1; }));
   EXPECT_GE(MsSince(opened), 100);  // no temporary worker ends before its idle time-out
-  std::this_thread::sleep_for(milliseconds(250));
-  EXPECT_EQ(pool_.WorkerCount(), 1);  // the permanent worker does not time out
+  EXPECT_EQ(pool_.State(), kRunning);
+}
+
+// The permanent worker goes idle first, under a 100 ms time-out, and the two temporary ones afterwards under 300 ms:
+// had the permanent worker a time-out, it would have ended long before the last temporary one does.
+TEST_F(ThreadPoolTest, ThePermanentWorkerOutlastsTheTemporaryOnes) {
+  ASSERT_TRUE(pool_.Create(1, 3, 100, EventPumping::kNone, {}));
+  const std::thread::id permanent = ThreadOfNextTask();
+  ASSERT_NE(permanent, std::thread::id());
+  Probe first;
+  ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, first.Context()));
+  ASSERT_TRUE(WaitUntil([&] { return first.started.load() == 1; }));
+  OccupyWorkers(2);  // on two temporary workers
+  ASSERT_EQ(pool_.WorkerCount(), 3);
+
+  first.gate.Set();
+  ASSERT_TRUE(WaitUntil([&] { return first.finished.load() == 1 && pool_.BusyCount() == 2; }));
+  pool_.SetIdleTimeout(300);
+  probe_.gate.Set();
+  ASSERT_TRUE(WaitUntil([&] { return pool_.WorkerCount() == 1; }));  // both temporary workers have timed out
+  EXPECT_EQ(ThreadOfNextTask(), permanent);
   EXPECT_EQ(pool_.State(), kRunning);
 }
 
@@ -296,7 +330,8 @@ TEST_F(ThreadPoolTest, NoGrowthWhileIdleWorkersCanTakeTheTasks) {
   OccupyWorkers(2);  // one worker left idle for one more task
   ASSERT_TRUE(pool_.Submit(&BlockingTask, 0, probe_.Context()));
   ASSERT_TRUE(WaitUntil([&] { return probe_.started.load() == 3; }));
-  std::this_thread::sleep_for(milliseconds(100));
+  // A wake asked for the last task would keep the manager from resting until it had looked, and grown.
+  ASSERT_TRUE(WaitUntil([&] { return pool_.ManagerAtRest(); }));
   EXPECT_EQ(pool_.WorkerCount(), 3);
 }
 
@@ -308,13 +343,14 @@ TEST_F(ThreadPoolTest, PauseHoldsQueuedTasksUntilResume) {
   EXPECT_FALSE(pool_.WaitWhilePaused(30));
   probe_.gate.Set();  // the running task finishes...
   ASSERT_TRUE(WaitUntil([&] { return probe_.finished.load() == 1; }));
-  std::this_thread::sleep_for(milliseconds(100));
-  EXPECT_EQ(probe_.finished.load(), 1);  // ...but no new one starts
+  ASSERT_TRUE(WaitUntil([&] { return pool_.HeldCount() == 1; }));  // ...its worker takes the next packet...
+  EXPECT_EQ(probe_.finished.load(), 1);  // ...but does not start it
   EXPECT_FALSE(pool_.IsIdle());
   EXPECT_EQ(pool_.QueuedCount(), 3);
   EXPECT_EQ(pool_.BusyCount(), 0);
 
   ASSERT_TRUE(pool_.Resume());
+  EXPECT_TRUE(WaitUntil([&] { return pool_.HeldCount() == 0; }));
   EXPECT_TRUE(pool_.WaitWhilePaused(0));
   EXPECT_TRUE(pool_.WaitWhilePaused());
   ASSERT_TRUE(WaitUntil([&] { return pool_.IsIdle(); }));
@@ -427,11 +463,12 @@ TEST_F(ThreadPoolTest, PumpingWaitsProcessWindowEvents) {
   EXPECT_GE(g_eventPasses.load(), 2);
 
   OccupyWorkers(1);
+  g_eventPasses.store(0);
+  // The task ends only once the closing thread has processed events twice while it waits.
   std::thread opener([&] {
-    std::this_thread::sleep_for(milliseconds(150));
+    WaitUntil([] { return g_eventPasses.load() >= 2; });
     probe_.gate.Set();
   });
-  g_eventPasses.store(0);
   EXPECT_TRUE(pool_.Close(CloseMode::kDropAndWait, {}, EventPumping::kPump));
   opener.join();
   EXPECT_GE(g_eventPasses.load(), 2);
