@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/app_shell.h"
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
 #include "app/settings_store.h"
 #include "download/download_all.h"
+#include "download/download_settings_check.h"
 #include "download/preview.h"
 #include "download/run_planning.h"
 #include "download/saved_posts.h"
@@ -17,7 +19,9 @@
 #include "listing/list_request.h"
 #include "listing/listing_session.h"
 #include "ui/main_window.h"
+#include "ui/user_folders.h"
 #include "ui/video_list_model.h"
+#include "ui/window_loading.h"
 
 namespace tavrimo {
 namespace {
@@ -68,6 +72,14 @@ void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime) {
   window.onSignOutChosen = [&runtime] { OnSignOutChosen(runtime); };
   window.onPreviewChosen = [&runtime] { OnPreviewChosen(runtime, PreviewAddress, PreviewTitle); };
   window.onDownloadAllChosen = [] { OnDownloadAllChosen(*downloadContext); };
+  // Kept settings apply from the next run, which reads them when it starts.
+  window.onSettingsChosen = [&window] {
+    const QString defaultFolder = QString::fromStdString(ProgramUserFolders().downloadBase);
+    if (std::optional<DownloadSettings> chosen =
+            LoadSettingsWindowModal(&window, LoadDownloadSettings(), defaultFolder, &DownloadSettingsProblem)) {
+      SaveDownloadSettings(*chosen);
+    }
+  };
   window.onDownloadSelectedChosen = [] { OnDownloadSelectedChosen(*downloadContext); };
   window.onStopDownloadChosen = [] { OnStopDownloadChosen(*downloadContext); };
   window.onOpenFolderChosen = [] { OnOpenFolderChosen(*downloadContext); };
