@@ -66,6 +66,7 @@ ByteSet FetchOn(RequestObject& object, bool ownObject, const Text& url, const Re
   }
   SetHeaderLines(object, headers);
   if (options.sink != nullptr) object.SetResponseSink(options.sink);
+  if (options.cancel != nullptr) object.SetCancelFlag(options.cancel);
 
   if (options.byteBody.has_value() && !options.byteBody->empty()) {
     object.Send(*options.byteBody);
@@ -77,6 +78,7 @@ ByteSet FetchOn(RequestObject& object, bool ownObject, const Text& url, const Re
   Text responseHeaders = NormaliseSetCookieNames(object.GetAllResponseHeaders());
   if (options.responseHeaders != nullptr) *options.responseHeaders = responseHeaders;
   if (options.statusCode != nullptr) *options.statusCode = object.Status();
+  if (options.fault != nullptr) *options.fault = object.Fault();
 
   Text cookies = ReturnedCookies(responseHeaders);
   if (options.mergeCookies.value_or(true) && options.sendCookies != nullptr) {

@@ -1,6 +1,7 @@
 // The request-object web client: one HTTP request through the platform request object, returning the body bytes.
 #pragma once
 
+#include <atomic>
 #include <optional>
 
 #include "net/request_basics.h"
@@ -8,8 +9,9 @@
 
 namespace tavrimo {
 
-class RequestObject;  // platform/http/request_object.h; reusable across calls
-class ResponseSink;   // platform/http/response_sink.h
+class RequestObject;       // platform/http/request_object.h; reusable across calls
+class ResponseSink;        // platform/http/response_sink.h
+enum class TransferFault;  // platform/http/transfer_fault.h
 
 // Optional parameters of RequestObjectFetch. Pointers are the caller's in/out and out variables (nullptr: not
 // supplied, not written); std::optional members left empty are omitted.
@@ -31,6 +33,8 @@ struct RequestObjectFetchOptions {
   RequestObject* requestObject = nullptr;  // run the request on this object instead of a fresh one
   std::optional<bool> mergeCookies{};      // default true: merge returnedCookies into a supplied sendCookies
   ResponseSink* sink = nullptr;            // receives the final response as it arrives; the result is then empty
+  const std::atomic<bool>* cancel = nullptr;  // set from any thread: the request breaks off within about a second
+  TransferFault* fault = nullptr;             // out: how the transfer ended; kNone when an answer arrived whole
 };
 
 // Performs one request and returns the response body; empty when the request object cannot be created (no output

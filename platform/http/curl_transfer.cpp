@@ -121,6 +121,7 @@ bool CurlTransfer::Begin(const Text& url, const Text& method) {
   rawHeaders_.clear();
   finalStatus_ = 0;
   sink_ = nullptr;
+  cancel_ = nullptr;
   method_ = method;
   followRedirects_ = true;
   timeouts_ = PhaseTimeouts{};
@@ -272,6 +273,7 @@ bool CurlTransfer::SetBody(const std::uint8_t* data, std::size_t size) {
 }
 
 TransferFailure CurlTransfer::Perform() {
+  fault_ = TransferFault::kOther;
   if (handle_ == nullptr) return TransferFailure::kSend;
   rawHeaders_.clear();
   ByteSet().swap(body_);
@@ -286,6 +288,7 @@ TransferFailure CurlTransfer::Perform() {
   stalledInUpload_ = false;
   reserved_ = false;
   stoppedAtHeaders_ = false;
+  cancelled_ = false;
   lastDownloaded_ = 0;
   lastUploaded_ = 0;
   lastActivity_ = Clock::now();
@@ -297,7 +300,11 @@ TransferFailure CurlTransfer::Perform() {
   }
   CURLcode code = curl_easy_perform(handle_);
   // The sink took what it wanted: the headers of the final response.
-  if (stoppedAtHeaders_) return TransferFailure::kNone;
+  if (stoppedAtHeaders_) {
+    fault_ = TransferFault::kNone;
+    return TransferFailure::kNone;
+  }
+  fault_ = FaultOf(code);
   TransferFailure failure = Classify(code);
   if (failure != TransferFailure::kNone && !inBody_) finalStatus_ = 0;
   return failure;
@@ -312,6 +319,25 @@ TransferFailure CurlTransfer::Classify(CURLcode code) const {
   if (!connected_) return TransferFailure::kSend;
   if (code == CURLE_SEND_ERROR || (idleTimedOut_ && stalledInUpload_)) return TransferFailure::kSend;
   return TransferFailure::kReceive;
+}
+
+TransferFault CurlTransfer::FaultOf(CURLcode code) const {
+  if (code == CURLE_OK) return TransferFault::kNone;
+  if (cancelled_) return TransferFault::kCancelled;
+  if (idleTimedOut_ || code == CURLE_OPERATION_TIMEDOUT) return TransferFault::kTimedOut;
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+      return TransferFault::kNoConnection;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return inBody_ ? TransferFault::kCut : TransferFault::kReset;
+    default:
+      return TransferFault::kOther;
+  }
 }
 
 std::size_t CurlTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -381,6 +407,7 @@ bool CurlTransfer::EndHeaderBlock() {
   }
   inBody_ = true;
   if (sink_ == nullptr) return true;
+  sink_->Headers(rawHeaders_);
   if (sink_->Begin(finalStatus_, ContentLengthOf(rawHeaders_))) return true;
   stoppedAtHeaders_ = true;
   return false;
@@ -412,6 +439,10 @@ std::size_t CurlTransfer::HandleBody(const char* data, std::size_t length) {
 }
 
 int CurlTransfer::HandleProgress(curl_off_t dlNow, curl_off_t ulNow) {
+  if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+    cancelled_ = true;
+    return 1;
+  }
   Clock::time_point now = Clock::now();
   if (dlNow != lastDownloaded_ || ulNow != lastUploaded_) {
     lastDownloaded_ = dlNow;

@@ -5,12 +5,14 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/http/request_headers.h"
 #include "platform/http/response_sink.h"
+#include "platform/http/transfer_fault.h"
 #include "util/types.h"
 
 namespace tavrimo {
@@ -70,11 +72,16 @@ class CurlTransfer {
   // The final response goes to sink (nullptr: into Body()); it must stay alive until Perform returns. Begin drops
   // it.
   void SetSink(ResponseSink* sink) { sink_ = sink; }
+  // While the flag is set (from any thread) the transfer breaks off, within about a second even when nothing
+  // arrives: the progress callback sees it. nullptr: none. Begin drops it.
+  void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
 
   // Runs the request to its end (blocking), or to the final response's headers when the sink stops it there. On
   // failure the response kept so far may be partial.
   TransferFailure Perform();
 
+  // How the last Perform ended, by its cause.
+  TransferFault Fault() const { return fault_; }
   // Status code of the final response; 0 when none arrived.
   int StatusCode() const { return finalStatus_; }
   // The final response's header block as received: status line, header lines and the empty line, each with its
@@ -97,6 +104,7 @@ class CurlTransfer {
   // False when the sink stops the request at these headers.
   bool EndHeaderBlock();
   TransferFailure Classify(CURLcode code) const;
+  TransferFault FaultOf(CURLcode code) const;
   void FreeLists();
   // Unsets the header lists on the handle, then frees them; false (lists kept) when libcurl refuses.
   bool DropHeaderLists();
@@ -117,6 +125,9 @@ class CurlTransfer {
   Text rawHeaders_;
   ByteSet body_;
   ResponseSink* sink_ = nullptr;
+  const std::atomic<bool>* cancel_ = nullptr;
+  TransferFault fault_ = TransferFault::kNone;
+  bool cancelled_ = false;
   bool stoppedAtHeaders_ = false;
   int blockStatus_ = 0;
   bool blockHasLocation_ = false;

@@ -43,6 +43,7 @@ struct RequestObject::OpenRequest {
   bool followRedirects = true;
   bool sent = false;
   ResponseSink* sink = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 RequestObject::RequestObject(Cookies cookies) : transfer_(std::make_unique<CurlTransfer>()), cookies_(cookies) {}
@@ -99,6 +100,12 @@ bool RequestObject::SetResponseSink(ResponseSink* sink) {
   return true;
 }
 
+bool RequestObject::SetCancelFlag(const std::atomic<bool>* flag) {
+  if (!request_ || request_->sent) return false;
+  request_->cancel = flag;
+  return true;
+}
+
 bool RequestObject::Send(const Text& body) {
   return SendBytes(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
 }
@@ -115,10 +122,13 @@ void RequestObject::ClearResponse() {
   ByteSet().swap(body_);
   status_ = 0;
   headers_.clear();
+  fault_ = TransferFault::kNone;
 }
 
 bool RequestObject::SendBytes(const std::uint8_t* data, std::size_t size) {
   ClearResponse();
+  // What a request that never reached the network reports.
+  fault_ = TransferFault::kOther;
   if (!request_ || request_->sent || !Valid()) return false;
   request_->sent = true;
   Text proxyUrl;
@@ -142,7 +152,12 @@ bool RequestObject::SendBytes(const std::uint8_t* data, std::size_t size) {
                transfer.SetFollowRedirects(request_->followRedirects) && transfer.SetHeaders(headers, proxyHeaders) &&
                transfer.SetBody(sendsBody ? data : nullptr, sendsBody ? size : 0);
   transfer.SetSink(request_->sink);
-  if (!ready || transfer.Perform() != TransferFailure::kNone) {
+  transfer.SetCancelFlag(request_->cancel);
+  if (ready) {
+    ready = transfer.Perform() == TransferFailure::kNone;
+    fault_ = transfer.Fault();
+  }
+  if (!ready) {
     ByteSet().swap(transfer.Body());
     return false;
   }

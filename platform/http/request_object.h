@@ -3,9 +3,11 @@
 // requests keeps its open connections and, unless made without them, its own in-memory cookies.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "platform/http/response_sink.h"
+#include "platform/http/transfer_fault.h"
 #include "util/types.h"
 
 namespace tavrimo {
@@ -71,6 +73,10 @@ class RequestObject {
   // sink must outlive Send. Only between Open and Send; false otherwise.
   bool SetResponseSink(ResponseSink* sink);
 
+  // While the flag is set (from any thread), the next Send breaks off within about a second, even when the server
+  // sends nothing; the flag must outlive Send. Only between Open and Send; false otherwise.
+  bool SetCancelFlag(const std::atomic<bool>* flag);
+
   // Sends the request with a text or byte body ("GET" and "HEAD" send none) and waits for the whole response.
   // False when the request failed (no connection, time-out, refused redirect target, broken body); the response
   // members then read as empty, with status 0.
@@ -81,6 +87,8 @@ class RequestObject {
   // The response body moved out of the object (ResponseBody is empty afterwards).
   ByteSet TakeResponseBody();
   int Status() const { return status_; }
+  // How the last Send ended, by its cause: kNone when an answer arrived whole.
+  TransferFault Fault() const { return fault_; }
   // The response's header lines, each ended by CR LF, then an empty line; the status line is not included.
   Text GetAllResponseHeaders() const { return headers_; }
 
@@ -100,6 +108,7 @@ class RequestObject {
   ByteSet body_;
   int status_ = 0;
   Text headers_;
+  TransferFault fault_ = TransferFault::kNone;
 };
 
 }  // namespace tavrimo

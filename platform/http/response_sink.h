@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "util/types.h"
+
 namespace tavrimo {
 
 // Receives the final response of a request (redirects followed or not) as it arrives. Called on the requesting
@@ -13,6 +15,9 @@ class ResponseSink {
   static constexpr std::int64_t kUnknownLength = -1;
 
   virtual ~ResponseSink() = default;
+  // The final response's header block as received (status line, header lines and the empty line, each with its line
+  // break), just before Begin: for a sink that decides by fields other than the status and the length.
+  virtual void Headers(const Text& /*block*/) {}
   // The final response's status and its Content-Length (kUnknownLength when it announced none), before any body
   // byte. False stops the request here: it still succeeds, with the status and headers and no body.
   virtual bool Begin(int status, std::int64_t contentLength) = 0;

@@ -163,6 +163,40 @@ SilentPort::~SilentPort() {
   if (socket_ >= 0) ::close(socket_);
 }
 
+ResettingPort::ResettingPort() {
+  socket_ = BoundLoopbackSocket(&port_);
+  if (socket_ >= 0 && ::listen(socket_, 16) != 0) {
+    ::close(socket_);
+    socket_ = -1;
+    port_ = -1;
+  }
+  if (socket_ >= 0) thread_ = std::thread([this] { Serve(); });
+}
+
+ResettingPort::~ResettingPort() {
+  ending_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (socket_ >= 0) ::close(socket_);
+}
+
+void ResettingPort::Serve() {
+  constexpr int kLookMs = 20;  // how often the loop looks whether the port is ending
+  while (!ending_) {
+    pollfd listening{socket_, POLLIN, 0};
+    if (::poll(&listening, 1, kLookMs) != 1) continue;
+    const int connection = ::accept(socket_, nullptr, nullptr);
+    if (connection < 0) continue;
+    // Waits for the request (bounded), so that the reset answers it rather than the connection.
+    pollfd request{connection, POLLIN, 0};
+    char buffer[4096];
+    if (::poll(&request, 1, 2000) == 1) static_cast<void>(::recv(connection, buffer, sizeof buffer, 0));
+    const linger reset{1, 0};  // closing with a zero linger time sends RST instead of FIN
+    ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(connection);
+    ++resets_;
+  }
+}
+
 TestCertificates::TestCertificates() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tavrimo-tls-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return;

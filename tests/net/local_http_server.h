@@ -1,9 +1,11 @@
 // A cpp-httplib server on 127.0.0.1 (port chosen at start) for the HTTP tests, recording what it received, plus
-// the other loopback fixtures the tests need: a port that refuses, a port that never answers, test certificates.
+// the other loopback fixtures the tests need: a port that refuses, a port that never answers, a port that resets
+// every connection, test certificates.
 #pragma once
 
 #include <httplib.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -90,6 +92,28 @@ class SilentPort {
  private:
   int socket_ = -1;
   int port_ = -1;
+};
+
+// A loopback port that takes every connection, reads the request and resets the connection (RST), as an overloaded
+// server or a middlebox does. Stopped by the destructor.
+class ResettingPort {
+ public:
+  ResettingPort();
+  ~ResettingPort();
+  ResettingPort(const ResettingPort&) = delete;
+  ResettingPort& operator=(const ResettingPort&) = delete;
+  int Port() const { return port_; }
+  // How many connections it has reset so far.
+  int Resets() const { return resets_.load(); }
+
+ private:
+  void Serve();
+
+  int socket_ = -1;
+  int port_ = -1;
+  std::atomic<int> resets_{0};
+  std::atomic<bool> ending_{false};
+  std::thread thread_;
 };
 
 // A certificate authority and a server certificate for 127.0.0.1 and localhost made with the openssl tool in a

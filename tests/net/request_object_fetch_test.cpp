@@ -13,6 +13,7 @@
 #include "platform/http/http_platform.h"
 #include "platform/http/request_object.h"
 #include "platform/http/response_sink.h"
+#include "platform/http/transfer_fault.h"
 
 namespace tavrimo {
 namespace {
@@ -518,8 +519,10 @@ TEST(FetchBody, LargeBodyArrivesWholeAndABrokenOneFails) {
 // after breakAfter bytes.
 class RecordingSink : public ResponseSink {
  public:
+  void Headers(const Text& block) override { lastBlock = block; }
   bool Begin(int status, std::int64_t contentLength) override {
     begins.push_back({status, contentLength});
+    blockAtBegin = lastBlock;
     return status >= 200 && status <= 299;
   }
   bool Write(const std::uint8_t* data, std::size_t size) override {
@@ -528,6 +531,8 @@ class RecordingSink : public ResponseSink {
     return body.size() < breakAfter;
   }
   std::vector<std::pair<int, std::int64_t>> begins;
+  Text lastBlock;
+  Text blockAtBegin;  // the header block the sink had when Begin came
   ByteSet body;
   int pieces = 0;
   std::size_t breakAfter = SIZE_MAX;
@@ -564,6 +569,8 @@ TEST(FetchSink, StreamsRefusesAndBreaksOff) {
   EXPECT_EQ(status, 404);
   EXPECT_NE(headers.find("Content-Length: 8"), Text::npos);
   EXPECT_EQ(refused.pieces, 0);
+  EXPECT_EQ(refused.blockAtBegin.rfind("HTTP/1.1 404 ", 0), 0u) << refused.blockAtBegin;
+  EXPECT_NE(refused.blockAtBegin.find("Content-Length: 8\r\n"), Text::npos);
 
   RecordingSink broken;
   broken.breakAfter = 1;
@@ -597,6 +604,90 @@ TEST(FetchSink, HeadersOnlyNeverWaitsForTheBody) {
   EXPECT_EQ(status, 200);
   EXPECT_TRUE(body.empty());
   EXPECT_NE(headers.find("Content-Length: 1048576"), Text::npos);
+}
+
+// The fault names what the network did, so that a caller can tell a failure worth another try from one that is not.
+TEST(FetchFault, NamesWhatTheNetworkDid) {
+  LocalHttpServer server;
+  server.Route("/whole", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("whole", "text/plain");
+  });
+  server.Route("/missing", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 404;
+    response.set_content("not here", "text/plain");
+  });
+  server.Route("/cut", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(100000, "application/octet-stream",
+                                  [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset > 0) return false;
+                                    std::string half(50000, 'x');
+                                    return sink.write(half.data(), half.size());
+                                  });
+  });
+  ASSERT_TRUE(server.Start());
+  test::RefusingPort refusing;
+  test::ResettingPort resetting;
+  test::SilentPort silent;
+  const auto at = [](int port) { return "http://127.0.0.1:" + std::to_string(port) + "/"; };
+  RecordingSink refusesPieces;
+  refusesPieces.breakAfter = 1;
+  struct Case {
+    const char* name;
+    std::string url;
+    int timeoutSeconds;
+    ResponseSink* sink;
+    TransferFault expected;
+  };
+  const Case cases[] = {
+      {"a whole answer", server.Url("/whole"), 0, nullptr, TransferFault::kNone},
+      {"a whole 404 answer", server.Url("/missing"), 0, nullptr, TransferFault::kNone},
+      {"a refused connection", at(refusing.Port()), 0, nullptr, TransferFault::kNoConnection},
+      {"a reset connection", at(resetting.Port()), 0, nullptr, TransferFault::kReset},
+      {"a body cut off", server.Url("/cut"), 0, nullptr, TransferFault::kCut},
+      {"a server that never answers", at(silent.Port()), 1, nullptr, TransferFault::kTimedOut},
+      {"a piece the sink refused", server.Url("/whole"), 0, &refusesPieces, TransferFault::kOther},
+  };
+  for (const Case& c : cases) {
+    // Starts at a value the call must overwrite.
+    TransferFault fault = c.expected == TransferFault::kNone ? TransferFault::kOther : TransferFault::kNone;
+    RequestObjectFetch(c.url, {.timeoutSeconds = c.timeoutSeconds, .sink = c.sink, .fault = &fault});
+    EXPECT_EQ(static_cast<int>(fault), static_cast<int>(c.expected)) << c.name;
+  }
+}
+
+// A cancel flag set from another thread breaks off a body the server holds back, within about a second.
+TEST(FetchFault, CancelBreaksOffABodyThatStalls) {
+  std::promise<void> firstPieceSent;
+  std::promise<void> answered;
+  std::shared_future<void> letGo = answered.get_future().share();
+  LocalHttpServer server;
+  server.Route("/held", [&firstPieceSent, letGo](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(1 << 20, "video/mp4",
+                                  [&firstPieceSent, letGo](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset > 0) {
+                                      letGo.wait();
+                                      return false;
+                                    }
+                                    std::string piece(65536, 'v');
+                                    const bool sent = sink.write(piece.data(), piece.size());
+                                    firstPieceSent.set_value();
+                                    return sent;
+                                  });
+  });
+  ASSERT_TRUE(server.Start());
+  std::atomic<bool> cancel{false};
+  auto fetch = std::async(std::launch::async, [&] {
+    TransferFault fault = TransferFault::kNone;
+    RequestObjectFetch(server.Url("/held"), {.cancel = &cancel, .fault = &fault});
+    return fault;
+  });
+  const bool sent = firstPieceSent.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  cancel = true;
+  const bool endedInTime = fetch.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  answered.set_value();
+  EXPECT_TRUE(sent);
+  EXPECT_TRUE(endedInTime);
+  EXPECT_EQ(static_cast<int>(fetch.get()), static_cast<int>(TransferFault::kCancelled));
 }
 
 }  // namespace
