@@ -9,6 +9,10 @@
 namespace tavrimo {
 namespace {
 
+// Count counts the members of an object and the letters of a string as well; a list read entry by entry must be an
+// array.
+bool IsArray(JsonDocument& document, const Text& path) { return document.GetValue(path, true).rfind('[', 0) == 0; }
+
 // The entries of the string array at path, in order.
 std::vector<Text> Strings(JsonDocument& document, const Text& path) {
   std::vector<Text> values;
@@ -17,13 +21,48 @@ std::vector<Text> Strings(JsonDocument& document, const Text& path) {
   return values;
 }
 
-std::int64_t CursorOf(const Text& text) {
-  std::int64_t cursor = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), cursor);
-  return error == std::errc() && end == text.data() + text.size() ? cursor : 0;
+// The entries of the array at path that are not empty, in order; none when it is no array.
+std::vector<Text> Addresses(JsonDocument& document, const Text& path) {
+  if (!IsArray(document, path)) return {};
+  std::vector<Text> addresses = Strings(document, path);
+  std::erase(addresses, Text());
+  return addresses;
+}
+
+// A whole decimal number; 0 for anything else.
+std::int64_t IntegerOf(const Text& text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
 bool Truthy(const Text& value) { return value == "true" || (!value.empty() && value != "false" && value != "0"); }
+
+// The qualities in video.bit_rate, in the answer's order; an entry without an address is left out.
+std::vector<VideoVariant> Variants(JsonDocument& document, const Text& post) {
+  const Text list = post + "['video']['bit_rate']";
+  std::vector<VideoVariant> variants;
+  if (!IsArray(document, list)) return variants;
+  const int count = document.Count(list);
+  for (int k = 0; k < count; ++k) {
+    const Text entry = list + "[" + std::to_string(k) + "]";
+    VideoVariant variant;
+    variant.addresses = Addresses(document, entry + "['play_addr']['url_list']");
+    if (variant.addresses.empty()) continue;
+    variant.bitRate = IntegerOf(document.GetValue(entry + "['bit_rate']"));
+    variant.gearName = document.GetValue(entry + "['gear_name']");
+    variant.h265 =
+        Truthy(document.GetValue(entry + "['is_h265']")) || Truthy(document.GetValue(entry + "['is_bytevc1']"));
+    variants.push_back(std::move(variant));
+  }
+  return variants;
+}
+
+// The live-photo clip of image k: the first address of its video; "" when it has none.
+Text ClipOf(JsonDocument& document, const Text& image) {
+  const std::vector<Text> clip = Addresses(document, image + "['video']['play_addr']['url_list']");
+  return clip.empty() ? Text() : clip.front();
+}
 
 ListedPost ReadPost(JsonDocument& document, int index) {
   const Text post = "['aweme_list'][" + std::to_string(index) + "]";
@@ -34,18 +73,23 @@ ListedPost ReadPost(JsonDocument& document, int index) {
   listed.media.postId = document.GetValue(post + "['aweme_id']");
   listed.media.authorId = document.GetValue(post + "['author']['sec_uid']");
   listed.media.authorName = document.GetValue(post + "['author']['nickname']");
-  listed.media.createTime = CursorOf(document.GetValue(post + "['create_time']"));
+  listed.media.createTime = IntegerOf(document.GetValue(post + "['create_time']"));
   listed.media.playAddresses = Strings(document, post + "['video']['play_addr']['url_list']");
   const int images = document.Count(post + "['images']");
   for (int k = 0; k < images; ++k) {
-    std::vector<Text> image = Strings(document, post + "['images'][" + std::to_string(k) + "]['url_list']");
-    listed.media.imageAddresses.push_back(image.empty() ? Text() : image.back());
+    const Text image = post + "['images'][" + std::to_string(k) + "]";
+    std::vector<Text> addresses = Strings(document, image + "['url_list']");
+    listed.media.imageAddresses.push_back(addresses.empty() ? Text() : addresses.back());
+    listed.media.imageClips.push_back(ClipOf(document, image));
   }
+  const std::vector<Text>& plays = listed.media.playAddresses;
   if (!listed.media.imageAddresses.empty()) {
     listed.media.kind = PostMedia::Kind::kImages;
     listed.address = listed.media.imageAddresses.front();
-  } else if (listed.media.playAddresses.size() >= 2) {
-    listed.address = listed.media.playAddresses[1];
+  } else {
+    // The first play address is the one most often refused, so the second is taken when there is one.
+    listed.address = plays.size() >= 2 ? plays[1] : plays.empty() ? Text() : plays[0];
+    listed.media.variants = Variants(document, post);
   }
   return listed;
 }
@@ -62,7 +106,7 @@ ListAnswer ReadListAnswer(const Text& json) {
   const int posts = document.Count("aweme_list");
   for (int k = 0; k < posts; ++k) answer.posts.push_back(ReadPost(document, k));
   answer.hasMore = Truthy(document.GetValue("['has_more']"));
-  answer.maxCursor = CursorOf(document.GetValue("['max_cursor']"));
+  answer.maxCursor = IntegerOf(document.GetValue("['max_cursor']"));
   return answer;
 }
 

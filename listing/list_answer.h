@@ -15,7 +15,7 @@ inline constexpr char kBlankTitleNote[] = "标题为空白,请自己手动修改
 // One post as the list shows it.
 struct ListedPost {
   Text title;    // after the default-title rule
-  Text address;  // the address cell: a video's second play address, an image post's first image
+  Text address;  // the address cell: a video's second play address (its first when alone), an image post's first image
   PostMedia media;
 };
 
@@ -33,7 +33,8 @@ struct ListAnswer {
 
 // Reads a list answer. Titles: share_info.share_desc when present and not empty, else desc; a title equal to
 // kDefaultPageTitle gets kBlankTitleNote and the post's index in this answer appended. A post with a non-empty
-// "images" list is an image post.
+// "images" list is an image post; each image's clip is the first address of its video. A video's qualities come
+// from video.bit_rate, those without an address left out; H.265 when is_h265 or is_bytevc1 is truthy.
 ListAnswer ReadListAnswer(const Text& json);
 
 }  // namespace tavrimo

@@ -215,7 +215,7 @@ std::vector<VideoRow> ExpectedRows(const fake::FakeUser& user, const fake::FakeV
     VideoRow row;
     row.number = std::to_string(firstNumber + static_cast<int>(i));
     row.title = ExpectedTitle(video, static_cast<int>(i));
-    row.downloadAddress = video.playAddressCount >= 2 ? service.PlayAddress(video.id) : "";
+    row.downloadAddress = video.playAddressCount >= 1 ? service.PlayAddress(video.id) : "";
     rows.push_back(row);
   }
   return rows;

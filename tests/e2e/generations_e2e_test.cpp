@@ -42,7 +42,7 @@ std::vector<VideoRow> PagedRows(const FakeUser& user, int pageSize, const fake::
     row.number = std::to_string(i + 1);
     row.title = PagedTitle(video, static_cast<int>(i) % pageSize);
     row.downloadAddress = video.imageCount > 0          ? service.ImageAddress(video.id, 1)
-                          : video.playAddressCount >= 2 ? service.PlayAddress(video.id)
+                          : video.playAddressCount >= 1 ? service.PlayAddress(video.id)
                                                         : "";
     rows.push_back(row);
   }

@@ -98,7 +98,7 @@ TEST(ListAnswerTest, ReadsTitlesAddressesMediaAndPaging) {
   } expected[] = {
       {"分享的描述", "https://v/p0/1", PostMedia::Kind::kVideo, 3, 0},
       {"只有说明", "https://v/p1/1", PostMedia::Kind::kVideo, 2, 0},
-      {"没有分享描述", "", PostMedia::Kind::kVideo, 1, 0},
+      {"没有分享描述", "https://v/p2/0", PostMedia::Kind::kVideo, 1, 0},  // a lone play address is the cell's
       {"", "", PostMedia::Kind::kVideo, 0, 0},
       {"抖音-原创音乐短视频社区标题为空白,请自己手动修改标题4", "https://v/p4/1", PostMedia::Kind::kVideo, 2, 0},
       {"图文", "https://i/1.jpeg", PostMedia::Kind::kImages, 0, 2},
@@ -118,6 +118,93 @@ TEST(ListAnswerTest, ReadsTitlesAddressesMediaAndPaging) {
   EXPECT_EQ(answer.posts[0].media.playAddresses,
             (std::vector<Text>{"https://v/p0/0", "https://v/p0/1", "https://v/p0/2"}));
   EXPECT_EQ(answer.posts[5].media.imageAddresses, (std::vector<Text>{"https://i/1.jpeg", "https://i/2.jpeg"}));
+}
+
+// A video post whose video member is `video` (JSON text), read as the only post of an answer.
+PostMedia ReadVideo(const std::string& video) {
+  const ListAnswer answer = ReadListAnswer("{\"aweme_list\":[" + Post("q", "t", nullptr, video) + "]}");
+  EXPECT_EQ(answer.posts.size(), 1u);
+  return answer.posts.empty() ? PostMedia() : answer.posts[0].media;
+}
+
+// One bit_rate entry as the service writes it; flags and bit rate are JSON text, "" leaves the member out.
+std::string Rate(const std::string& gear, const std::string& bitRate, const std::string& urls,
+                 const std::string& isH265 = "0", const std::string& isBytevc1 = "0") {
+  std::string json = "{\"gear_name\":" + JsonString(gear) + ",\"play_addr\":{\"url_list\":" + urls + "}";
+  if (!bitRate.empty()) json += ",\"bit_rate\":" + bitRate;
+  if (!isH265.empty()) json += ",\"is_h265\":" + isH265;
+  if (!isBytevc1.empty()) json += ",\"is_bytevc1\":" + isBytevc1;
+  return json + "}";
+}
+
+TEST(ListAnswerTest, ReadsAVideosQualitiesAndLeavesOutWhatCannotBeUsed) {
+  const std::string play = "\"play_addr\":{\"url_list\":[\"https://v/0\",\"https://v/1\"]}";
+  const struct Case {
+    const char* what;
+    std::string bitRate;  // the bit_rate member's JSON text; "" leaves it out
+    std::vector<VideoVariant> expected;
+  } cases[] = {
+      {"no bit_rate", "", {}},
+      {"null", "null", {}},
+      {"an empty list", "[]", {}},
+      {"an object", "{\"0\":" + Rate("g", "1", "[\"https://q/0\"]") + "}", {}},
+      {"a string", "\"https://q/0\"", {}},
+      {"H.264 and H.265 in the answer's order",
+       "[" + Rate("normal_720_0", "1480000", "[\"https://q/720a\",\"https://q/720b\"]") + "," +
+           Rate("2160_bytevc1", "9800000", "[\"https://q/4k\"]", "1", "1") + "," +
+           Rate("1080_bytevc1", "3050000", "[\"https://q/1080h\"]", "0", "1") + "," +
+           Rate("h265_only", "2000000", "[\"https://q/h\"]", "true", "") + "]",
+       {{{"https://q/720a", "https://q/720b"}, 1480000, "normal_720_0", false},
+        {{"https://q/4k"}, 9800000, "2160_bytevc1", true},
+        {{"https://q/1080h"}, 3050000, "1080_bytevc1", true},
+        {{"https://q/h"}, 2000000, "h265_only", true}}},
+      {"entries without an address are left out, empty addresses dropped",
+       "[" + Rate("none", "5", "[]") + "," + Rate("null", "6", "null") + "," + Rate("text", "7", "\"https://q/x\"") +
+           ",42,null," + Rate("some", "8", "[\"\",\"https://q/8\"]") + "]",
+       {{{"https://q/8"}, 8, "some", false}}},
+      {"a bit rate that is no whole number reads as 0",
+       "[" + Rate("missing", "", "[\"https://q/a\"]", "", "") + "," + Rate("text", "\"fast\"", "[\"https://q/b\"]") +
+           "," + Rate("fraction", "1.5", "[\"https://q/c\"]", "false", "0") + "]",
+       {{{"https://q/a"}, 0, "missing", false},
+        {{"https://q/b"}, 0, "text", false},
+        {{"https://q/c"}, 0, "fraction", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PostMedia media = ReadVideo("{" + play + (c.bitRate.empty() ? "" : ",\"bit_rate\":" + c.bitRate) + "}");
+    EXPECT_EQ(media.playAddresses, (std::vector<Text>{"https://v/0", "https://v/1"}));
+    ASSERT_EQ(media.variants.size(), c.expected.size());
+    for (std::size_t k = 0; k < c.expected.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(media.variants[k].addresses, c.expected[k].addresses);
+      EXPECT_EQ(media.variants[k].bitRate, c.expected[k].bitRate);
+      EXPECT_EQ(media.variants[k].gearName, c.expected[k].gearName);
+      EXPECT_EQ(media.variants[k].h265, c.expected[k].h265);
+    }
+  }
+}
+
+TEST(ListAnswerTest, ReadsOneLivePhotoClipPerImageAndTheCellOfALonePlayAddress) {
+  const std::string clip = "\"video\":{\"play_addr\":{\"url_list\":[\"https://c/1a\",\"https://c/1b\"]}},"
+                           "\"live_photo_type\":1";
+  const std::string images =
+      "[{\"url_list\":[\"https://i/1.jpeg\"]," + clip + "},{\"url_list\":[\"https://i/2.jpeg\"]}," +
+      "{\"url_list\":[\"https://i/3.jpeg\"],\"video\":null,\"live_photo_type\":0}," +
+      "{\"url_list\":[\"https://i/4.jpeg\"],\"video\":{\"play_addr\":{\"url_list\":[\"\",\"https://c/4\"]}}}," +
+      "{\"url_list\":[\"https://i/5.jpeg\"],\"video\":{\"play_addr\":{\"url_list\":\"https://c/5\"}}}]";
+  const std::string json = "{\"aweme_list\":[" + Post("i", "实况", nullptr, "null", images, 68) + "," +
+                           Post("n", "无实况", nullptr, Video("n", 2), "[{\"url_list\":[\"https://i/n.jpeg\"]}]", 68) +
+                           "," + Post("v", "一个地址", nullptr, Video("v", 1)) + "," +
+                           Post("e", "没有地址", nullptr, "{\"play_addr\":{\"url_list\":[]}}") + "]}";
+  const ListAnswer answer = ReadListAnswer(json);
+  ASSERT_EQ(answer.posts.size(), 4u);
+  EXPECT_EQ(answer.posts[0].media.imageClips, (std::vector<Text>{"https://c/1a", "", "", "https://c/4", ""}));
+  EXPECT_EQ(answer.posts[0].media.imageAddresses.size(), 5u);
+  EXPECT_EQ(answer.posts[1].media.imageClips, (std::vector<Text>{""}));
+  EXPECT_TRUE(answer.posts[1].media.variants.empty());
+  EXPECT_TRUE(answer.posts[2].media.imageClips.empty());
+  EXPECT_EQ(answer.posts[2].address, "https://v/v/0");
+  EXPECT_EQ(answer.posts[3].address, "");
 }
 
 TEST(ListAnswerTest, ReadsEveryFormOfMoreAndTellsUnreadableAnswersApart) {

@@ -28,7 +28,7 @@ class ListingTest : public ::testing::Test {
     FakeUser mixed;
     mixed.videos = {
         {"m0", "抖音-原创音乐短视频社区", 3, 10, ""},          // blank title: gets the note and its index
-        {"m1", "一个视频", 1, 10, ""},                           // a single play address: no download address
+        {"m1", "一个视频", 1, 10, ""},                           // a single play address: the cell takes it
         {"m2", std::nullopt, 3, 10, ""},                         // no share description
         {"m3", "我爱抖音-原创音乐短视频社区", 3, 10, ""},      // merely contains the default title
         {"m4", "抖音-原创音乐短视频社区", 2, 10, ""},
@@ -162,7 +162,7 @@ TEST_F(ListingTest, SignedAnswerFillsNumberedRowsWithSecondPlayAddress) {
   EXPECT_EQ(titles[6], "我爱抖音-原创音乐短视频社区");
   EXPECT_EQ(titles[7], "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题4");
   auto addresses = Column(2);
-  EXPECT_EQ(addresses[4], "");  // only one play address
+  EXPECT_EQ(addresses[4], service.PlayAddress("m1"));  // its only play address
   EXPECT_EQ(addresses[7], service.PlayAddress("m4"));
 }
 
