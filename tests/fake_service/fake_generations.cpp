@@ -386,7 +386,9 @@ std::string FakeVideoService::PostJson(const FakeUser& user, const FakeVideo& vi
     json += ",\"video\":null";
   } else {
     json += ",\"video\":{\"duration\":" + std::string(image ? "0" : "2000") + ",\"play_addr\":{\"uri\":" +
-            JsonString(video.id) + ",\"url_list\":" + PlayListJson(video.id, video.playAddressCount) + "}}";
+            JsonString(video.id) + ",\"url_list\":" + PlayListJson(video.id, video.playAddressCount) + "}";
+    if (!image && video.qualities && generation == Generation::kToday) json += ",\"bit_rate\":" + QualitiesJson(video);
+    json += "}";
   }
   if (!image) {
     json += ",\"images\":null";
@@ -396,7 +398,11 @@ std::string FakeVideoService::PostJson(const FakeUser& user, const FakeVideo& vi
       std::string stem = BaseUrl() + "/image/" + video.id + "/" + std::to_string(n);
       if (n > 1) json += ",";
       json += "{\"width\":1080,\"height\":1440,\"url_list\":[" + JsonString(stem + ".webp?from=1", true) + "," +
-              JsonString(stem + ".webp?from=2", true) + "," + JsonString(ImageAddress(video.id, n), true) + "]}";
+              JsonString(stem + ".webp?from=2", true) + "," + JsonString(ImageAddress(video.id, n), true) + "]";
+      const auto& clips = video.clipImages;
+      if (generation == Generation::kToday && std::find(clips.begin(), clips.end(), n) != clips.end())
+        json += "," + ClipJson(video.id, n);
+      json += "}";
     }
     json += "]";
   }

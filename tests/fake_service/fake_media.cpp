@@ -1,10 +1,16 @@
 // The media side of the local stand-in for the video service: play addresses that answer with the video itself,
-// images of image posts, and the media servers' refusal of requests that do not come from the homepage's browser.
+// a video's qualities, images of image posts and their live-photo clips, and the media servers' refusal of requests
+// that do not come from the homepage's browser.
 #include <httplib.h>
 
+#include <algorithm>
+
 #include "fake_service/fake_video_service.h"
+#include "fixtures/video_list_fixture.h"
 
 namespace tavrimo::fake {
+
+using fixtures::JsonString;
 
 FakeVideo VideoPost(const std::string& id, const std::string& title, std::size_t mediaSize) {
   FakeVideo video;
@@ -26,12 +32,68 @@ std::string FakeVideoService::ImageBytes(const std::string& videoId, int n) {
   return bytes;
 }
 
+const std::vector<FakeQuality>& FakeVideoService::Qualities() {
+  static const std::vector<FakeQuality> qualities = {
+      {"normal_720_0", 1480000, false, false},
+      {"2160_bytevc1_4k", 9800000, true, true},
+      {"normal_1080_0", 2410000, false, false},
+      {"adapt_540_0", 890000, false, false},
+      {"1080_bytevc1", 3050000, false, true},
+  };
+  return qualities;
+}
+
+std::string FakeVideoService::TopGear(bool withH265) {
+  const FakeQuality* top = nullptr;
+  for (const FakeQuality& quality : Qualities()) {
+    if ((withH265 || !quality.H265()) && (!top || quality.bitRate > top->bitRate)) top = &quality;
+  }
+  return top ? top->gear : std::string();
+}
+
+std::string FakeVideoService::QualityAddress(const std::string& videoId, const std::string& gear) const {
+  return BaseUrl() + "/media/" + videoId + "/" + gear + ".mp4";
+}
+
+std::string FakeVideoService::QualityPlayAddress(const std::string& videoId, const std::string& gear) const {
+  return BaseUrl() + "/play/" + videoId + "/" + gear;
+}
+
+std::string FakeVideoService::ClipAddress(const std::string& videoId, int n) const {
+  return BaseUrl() + "/clip/" + videoId + "/" + std::to_string(n) + ".mp4";
+}
+
+std::string FakeVideoService::ClipBytes(const std::string& videoId, int n) {
+  return MediaBytes(videoId + "/clip/" + std::to_string(n), 6000 + static_cast<std::size_t>(n) * 157);
+}
+
+std::string FakeVideoService::QualitiesJson(const FakeVideo& video) const {
+  std::string json = "[";
+  for (const FakeQuality& quality : Qualities()) {
+    if (json.size() > 1) json += ",";
+    json += "{\"gear_name\":" + JsonString(quality.gear) + ",\"bit_rate\":" + std::to_string(quality.bitRate) +
+            ",\"is_h265\":" + (quality.isH265 ? "1" : "0") + ",\"is_bytevc1\":" + (quality.isBytevc1 ? "1" : "0") +
+            ",\"FPS\":30,\"play_addr\":{\"uri\":" + JsonString(video.id + "_" + quality.gear) +
+            ",\"url_list\":[" + JsonString(QualityAddress(video.id, quality.gear), true) + "," +
+            JsonString(QualityPlayAddress(video.id, quality.gear), true) +
+            "],\"data_size\":" + std::to_string(video.mediaSize) + "}}";
+  }
+  return json + "]";
+}
+
+std::string FakeVideoService::ClipJson(const std::string& videoId, int n) const {
+  const std::string clip = ClipAddress(videoId, n);
+  return "\"video\":{\"duration\":2900,\"play_addr\":{\"uri\":" +
+         JsonString("clip_" + videoId + "_" + std::to_string(n)) + ",\"url_list\":[" + JsonString(clip, true) + "," +
+         JsonString(clip + "?from=2", true) + "]}},\"live_photo_type\":1";
+}
+
 bool FakeVideoService::GuardRefuses(const void* request) const {
   if (!mediaGuard_.load()) return false;
   const auto& req = *static_cast<const httplib::Request*>(request);
   const std::string& path = req.path;
   bool media = path.rfind("/play/", 0) == 0 || path.rfind("/direct/", 0) == 0 || path.rfind("/media/", 0) == 0 ||
-               path.rfind("/image/", 0) == 0;
+               path.rfind("/image/", 0) == 0 || path.rfind("/clip/", 0) == 0;
   if (!media) return false;
   bool siteReferer = req.get_header_value("Referer") == BaseUrl() + "/";
   bool browserAgent = req.get_header_value("User-Agent").rfind("Mozilla/5.0", 0) == 0;
@@ -40,11 +102,23 @@ bool FakeVideoService::GuardRefuses(const void* request) const {
 
 void FakeVideoService::RouteMedia() {
   server_->Get(R"(/direct/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-    ServeMedia(req.matches[1], req.path, &res);
+    ServeMedia(req, res, req.matches[1], "");
+  });
+  server_->Get(R"(/media/([^/]+)/([^/]+)\.mp4)", [this](const httplib::Request& req, httplib::Response& res) {
+    ServeMedia(req, res, req.matches[1], req.matches[2]);
+  });
+  server_->Get(R"(/play/([^/]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string target = QualityAddress(req.matches[1], req.matches[2]);
+    res.status = 302;
+    res.set_header("Location", target);
+    res.set_content("<a href=\"" + target + "\">Found</a>", "text/html; charset=utf-8");
   });
   server_->Get(R"(/image/([^/]+)/([0-9]{1,6})\.jpeg)", [this](const httplib::Request& req, httplib::Response& res) {
     ++imageRequests_;
-    res.set_content(ImageBytes(req.matches[1], std::stoi(req.matches[2])), "image/jpeg");
+    ServeBody(req, res, BytesBody(ImageBytes(req.matches[1], std::stoi(req.matches[2])), "image/jpeg"), nullptr);
+  });
+  server_->Get(R"(/clip/([^/]+)/([0-9]{1,6})\.mp4)", [this](const httplib::Request& req, httplib::Response& res) {
+    ServeBody(req, res, BytesBody(ClipBytes(req.matches[1], std::stoi(req.matches[2])), "video/mp4"), nullptr);
   });
 }
 

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "script/json_document.h"
@@ -138,6 +142,190 @@ TEST_F(FakeServiceTest, ShortAndTricklingBodies) {
   EXPECT_EQ(slow->body, trickle.body);
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
   EXPECT_EQ(service.MaxConcurrentMedia(), 1);
+}
+
+// The media bodies' own modes: faults that pass after some requests, Range, the pace cap and the counters.
+class MediaBodyTest : public ::testing::Test {
+ protected:
+  static constexpr std::size_t kSize = 50000;
+
+  void SetUp() override {
+    FakeUser user;
+    FakeVideo video = VideoPost("m1", "有多种清晰度", kSize);
+    video.qualities = true;
+    user.videos = {video};
+    service.AddUser("42", user);
+    ASSERT_TRUE(service.Start());
+  }
+
+  struct Answer {
+    bool whole = false;  // the client got the announced body
+    int status = 0;
+    std::string body;    // what arrived, whole or not
+    std::string retryAfter;
+    std::string contentRange;
+  };
+
+  // One request on a connection of its own.
+  Answer Get(const std::string& path, const std::string& range = "") {
+    httplib::Client client("127.0.0.1", service.Port());
+    httplib::Headers headers;
+    if (!range.empty()) headers.emplace("Range", range);
+    Answer answer;
+    auto result = client.Get(path.c_str(), headers, [&](const char* data, std::size_t length) {
+      answer.body.append(data, length);
+      return true;
+    });
+    answer.whole = static_cast<bool>(result);
+    if (result) {
+      answer.status = result->status;
+      answer.retryAfter = result->get_header_value("Retry-After");
+      answer.contentRange = result->get_header_value("Content-Range");
+    }
+    return answer;
+  }
+
+  // Waits until done() holds, for at most five seconds.
+  static bool WaitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  FakeVideoService service;
+};
+
+TEST_F(MediaBodyTest, FaultsThatPassAfterSomeRequestsCountEachPathOnItsOwn) {
+  const std::string whole = FakeVideoService::MediaBytes("m1", kSize);
+  auto fault = [](Fault::Kind kind, int status, int times, const std::string& retryAfter) {
+    Fault made;
+    made.kind = kind;
+    made.status = status;
+    made.times = times;
+    made.retryAfter = retryAfter;
+    return made;
+  };
+  struct Expected {
+    int status;  // 0: the connection broke off
+    std::size_t received;
+    std::string retryAfter;
+  };
+  const struct Case {
+    const char* what;
+    Fault fault;
+    std::vector<Expected> answers;
+  } cases[] = {
+      {"cut once",
+       fault(Fault::Kind::kCutOnce, 0, 0, ""),
+       {{0, kSize * 2 / 5, ""}, {200, kSize, ""}, {200, kSize, ""}}},
+      {"503 twice", fault(Fault::Kind::kStatusFirst, 503, 2, ""), {{503, 0, ""}, {503, 0, ""}, {200, kSize, ""}}},
+      {"429 with Retry-After", fault(Fault::Kind::kStatusFirst, 429, 1, "3"), {{429, 0, "3"}, {200, kSize, ""}}},
+      {"404", fault(Fault::Kind::kStatus, 404, 0, ""), {{404, 0, ""}, {404, 0, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service.ResetBodyCounters();
+    service.SetFault("/media/m1", c.fault);
+    std::size_t sent = 0;
+    for (const std::string path : {"/media/m1.mp4", "/media/m1/normal_720_0.mp4"}) {
+      SCOPED_TRACE(path);
+      for (std::size_t k = 0; k < c.answers.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Expected& expected = c.answers[k];
+        const Answer answer = Get(path);
+        EXPECT_EQ(answer.whole, expected.status != 0);
+        EXPECT_EQ(answer.status, expected.status);
+        EXPECT_EQ(answer.retryAfter, expected.retryAfter);
+        if (expected.status == 0 || expected.status == 200) {
+          ASSERT_EQ(answer.body.size(), expected.received);
+          const std::string bytes =
+              path == "/media/m1.mp4" ? whole : FakeVideoService::QualityBytes("m1", "normal_720_0", kSize);
+          EXPECT_TRUE(answer.body == bytes.substr(0, expected.received));
+          sent += expected.received;
+        }
+      }
+      EXPECT_EQ(service.RequestsOf(path), static_cast<int>(c.answers.size()));
+    }
+    EXPECT_EQ(service.BodyBytesSent("/media/m1.mp4") + service.BodyBytesSent("/media/m1/normal_720_0.mp4"), sent);
+    // Setting the fault again starts its count again.
+    service.SetFault("/media/m1", c.fault);
+    EXPECT_EQ(Get("/media/m1.mp4").status, c.answers[0].status);
+  }
+  service.ClearFaults();
+  service.ResetBodyCounters();
+  EXPECT_EQ(service.MostBodiesInFlight(), 0) << "every body, whole or cut, has left the gauge";
+}
+
+TEST_F(MediaBodyTest, RangeAsksForTheRestOfABodyUnlessIgnored) {
+  const std::string whole = FakeVideoService::MediaBytes("m1", kSize);
+  const std::string image = FakeVideoService::ImageBytes("m1", 1);
+  const struct Case {
+    const char* path;
+    const char* range;
+    bool honoured;
+    int status;
+    std::string contentRange;
+    std::string body;
+  } cases[] = {
+      {"/media/m1.mp4", "bytes=20000-", true, 206, "bytes 20000-49999/50000", whole.substr(20000)},
+      {"/media/m1.mp4", "bytes=0-", true, 206, "bytes 0-49999/50000", whole},
+      {"/media/m1.mp4", "bytes=49999-", true, 206, "bytes 49999-49999/50000", whole.substr(49999)},
+      {"/media/m1.mp4", "bytes=100-199", true, 206, "bytes 100-199/50000", whole.substr(100, 100)},
+      {"/media/m1.mp4", "bytes=40000-90000", true, 206, "bytes 40000-49999/50000", whole.substr(40000)},
+      {"/media/m1.mp4", "bytes=50000-", true, 416, "bytes */50000", ""},
+      {"/media/m1.mp4", "bytes=-500", true, 200, "", whole},  // a suffix is answered whole
+      {"/media/m1.mp4", "bytes=20000-", false, 200, "", whole},
+      {"/image/m1/1.jpeg", "bytes=10-", true, 206, "bytes 10-" + std::to_string(image.size() - 1) + "/" +
+                                                       std::to_string(image.size()), image.substr(10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.range + (c.honoured ? "" : " ignored"));
+    service.SetRangeHonoured(c.honoured);
+    service.ResetBodyCounters();
+    const Answer answer = Get(c.path, c.range);
+    ASSERT_TRUE(answer.whole);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.contentRange, c.contentRange);
+    EXPECT_TRUE(answer.body == c.body) << answer.body.size() << " bytes";
+    EXPECT_EQ(service.BodyBytesSent(c.path), c.body.size());
+  }
+}
+
+TEST_F(MediaBodyTest, PaceCapHoldsEachBodyBackAndTheGaugeSeesThemOverlap) {
+  constexpr std::size_t kRate = 50000;  // a body of kSize takes a second
+  service.SetMediaRate(kRate);
+  const std::string paths[] = {"/media/m1.mp4", "/media/m1/" + FakeVideoService::TopGear(true) + ".mp4"};
+  std::vector<Answer> answers(2);
+  std::vector<std::chrono::milliseconds> took(2);
+  auto fetch = [&](int k) {
+    const auto start = std::chrono::steady_clock::now();
+    answers[k] = Get(paths[k]);
+    took[k] = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  };
+  std::thread first(fetch, 0);
+  ASSERT_TRUE(WaitFor([&] { return service.BodyBytesSent(paths[0]) > 0; }));
+  EXPECT_LT(service.BodyBytesSent(paths[0]), kSize / 2) << "the body goes out piece by piece";
+  std::thread second(fetch, 1);
+  first.join();
+  second.join();
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(paths[k]);
+    EXPECT_TRUE(answers[k].whole);
+    EXPECT_EQ(answers[k].body.size(), kSize);
+    EXPECT_GE(took[k], std::chrono::milliseconds(kSize * 1000 / kRate - 100));
+  }
+  EXPECT_EQ(service.MostBodiesInFlight(), 2);
+
+  service.SetMediaRate(0);
+  service.ResetBodyCounters();
+  EXPECT_EQ(service.MostBodiesInFlight(), 0);
+  EXPECT_EQ(service.RequestsOf(paths[0]), 0);
+  EXPECT_EQ(service.BodyBytesSent(paths[0]), 0u);
+  for (const std::string& path : paths) EXPECT_TRUE(Get(path).whole);
+  EXPECT_EQ(service.MostBodiesInFlight(), 1) << "one after the other";
 }
 
 // The 2020 and today's generations: a user of each, and a browser stand-in that signs as the security script does.
@@ -422,6 +610,82 @@ TEST_F(GenerationsTest, PostsCarryCaptionsShareInfoAndImageOrVideoAddresses) {
     EXPECT_EQ(list.Count("aweme_list[3].video.play_addr.url_list"), 3) << "an image post with its music";
   }
   EXPECT_EQ(today.GetValue("aweme_list[1].video.play_addr.url_list[1]"), service.OwnPlayAddress("102"));
+}
+
+TEST_F(GenerationsTest, TodaysPostsListQualitiesClipsAndALonePlayAddressWhenAsked) {
+  FakeUser user;
+  user.generation = Generation::kToday;
+  user.videos = {{"201", "多种清晰度", 3, 3000, "", "多种清晰度", 0},
+                 {"202", "只有一种", 3, 3000, "", "只有一种", 0},
+                 {"203", "实况图文", 3, 3000, "", "实况图文", 3},
+                 {"204", "一个地址", 1, 3000, "", "一个地址", 0}};
+  user.videos[0].qualities = true;
+  user.videos[2].clipImages = {1, 3};
+  service.AddUser("MS4wLjABAAAAmedia", user);
+  OpenProfile("MS4wLjABAAAAmedia");
+  JsonDocument list = Page(Get(Signed(ListQuery("MS4wLjABAAAAmedia", "0"))));
+  ASSERT_EQ(list.Count("aweme_list"), 4);
+
+  const std::vector<FakeQuality>& qualities = FakeVideoService::Qualities();
+  ASSERT_EQ(list.Count("aweme_list[0].video.bit_rate"), static_cast<int>(qualities.size()));
+  std::vector<std::int64_t> rates;
+  std::set<std::string> bodies = {FakeVideoService::MediaBytes("201", 3000)};
+  for (std::size_t k = 0; k < qualities.size(); ++k) {
+    const FakeQuality& quality = qualities[k];
+    SCOPED_TRACE(quality.gear);
+    const std::string at = "aweme_list[0].video.bit_rate[" + std::to_string(k) + "]";
+    EXPECT_EQ(list.GetValue(at + ".gear_name"), quality.gear);
+    EXPECT_EQ(list.GetValue(at + ".bit_rate", true), std::to_string(quality.bitRate));
+    EXPECT_EQ(list.GetValue(at + ".is_h265", true), quality.isH265 ? "1" : "0");
+    EXPECT_EQ(list.GetValue(at + ".is_bytevc1", true), quality.isBytevc1 ? "1" : "0");
+    EXPECT_EQ(list.GetValue(at + ".play_addr.url_list[0]"), service.QualityAddress("201", quality.gear));
+    EXPECT_EQ(list.GetValue(at + ".play_addr.url_list[1]"), service.QualityPlayAddress("201", quality.gear));
+    rates.push_back(quality.bitRate);
+    auto media = client->Get(service.QualityAddress("201", quality.gear).substr(service.BaseUrl().size()));
+    ASSERT_TRUE(media);
+    EXPECT_TRUE(media->body == FakeVideoService::QualityBytes("201", quality.gear, 3000));
+    EXPECT_TRUE(bodies.insert(media->body).second) << "each quality has bytes of its own";
+    auto play = client->Get(service.QualityPlayAddress("201", quality.gear).substr(service.BaseUrl().size()));
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->status, 302);
+    EXPECT_EQ(play->get_header_value("Location"), service.QualityAddress("201", quality.gear));
+  }
+  EXPECT_FALSE(std::is_sorted(rates.begin(), rates.end()));
+  EXPECT_FALSE(std::is_sorted(rates.rbegin(), rates.rend()));
+  const auto top = std::max_element(qualities.begin(), qualities.end(),
+                                    [](const auto& a, const auto& b) { return a.bitRate < b.bitRate; });
+  EXPECT_TRUE(top->H265());
+  EXPECT_EQ(FakeVideoService::TopGear(true), top->gear);
+  const std::string bestH264 = FakeVideoService::TopGear(false);
+  EXPECT_NE(bestH264, top->gear);
+  const std::int64_t bestH264Rate =
+      std::find_if(qualities.begin(), qualities.end(), [&](const FakeQuality& q) { return q.gear == bestH264; })
+          ->bitRate;
+  EXPECT_TRUE(std::any_of(qualities.begin(), qualities.end(), [&](const FakeQuality& q) {
+    return q.isBytevc1 && !q.isH265 && q.bitRate > bestH264Rate;
+  })) << "an H.265 quality flagged by is_bytevc1 alone outranks the best H.264";
+  auto unlisted = client->Get("/media/202/" + bestH264 + ".mp4");
+  ASSERT_TRUE(unlisted);
+  EXPECT_EQ(unlisted->status, 404) << "a video without qualities has no quality media";
+  EXPECT_FALSE(list.GetSubDocument("aweme_list[1].video").HasMember("bit_rate"));
+
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    const std::string image = "aweme_list[2].images[" + std::to_string(n - 1) + "]";
+    const bool clip = n != 2;
+    EXPECT_EQ(list.GetSubDocument(image).HasMember("video"), clip);
+    if (!clip) continue;
+    EXPECT_EQ(list.GetValue(image + ".live_photo_type", true), "1");
+    EXPECT_EQ(list.GetValue(image + ".video.play_addr.url_list[0]"), service.ClipAddress("203", n));
+    EXPECT_EQ(list.Count(image + ".video.play_addr.url_list"), 2);
+    auto body = client->Get(service.ClipAddress("203", n).substr(service.BaseUrl().size()));
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->body == FakeVideoService::ClipBytes("203", n));
+  }
+  EXPECT_NE(FakeVideoService::ClipBytes("203", 1), FakeVideoService::ClipBytes("203", 3));
+
+  ASSERT_EQ(list.Count("aweme_list[3].video.play_addr.url_list"), 1);
+  EXPECT_EQ(list.GetValue("aweme_list[3].video.play_addr.url_list[0]"), service.PlayAddress("204"));
 }
 
 TEST_F(GenerationsTest, DecoysAreSignedListsOfOtherPeoplesPosts) {

@@ -14,8 +14,6 @@
 namespace tavrimo::fake {
 namespace {
 
-constexpr std::size_t kChunk = 256 * 1024;
-
 using fixtures::JsonString;
 
 std::uint64_t SplitMix(std::uint64_t x) {
@@ -82,11 +80,19 @@ void FakeVideoService::AddUser(const std::string& userId, FakeUser user) {
 void FakeVideoService::SetFault(const std::string& pathPrefix, Fault fault) {
   std::lock_guard lock(mutex_);
   faults_[pathPrefix] = std::move(fault);
+  for (auto it = faultHits_.lower_bound(pathPrefix); it != faultHits_.end() && it->first.rfind(pathPrefix, 0) == 0;)
+    it = faultHits_.erase(it);
 }
 
 void FakeVideoService::ClearFaults() {
   std::lock_guard lock(mutex_);
   faults_.clear();
+  faultHits_.clear();
+}
+
+int FakeVideoService::CountFaultHit(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  return faultHits_[path]++;
 }
 
 void FakeVideoService::SetPlayAddress(const std::string& videoId, const std::string& address) {
@@ -107,7 +113,8 @@ std::string FakeVideoService::PlayListArray(const std::string& videoId, int coun
     std::string entry;
     if (every != everyPlayAddress_.end()) {
       entry = every->second;
-    } else if (k == 1) {  // the one the tool downloads; the others carry a different line so a wrong pick shows
+    } else if (k == 1 || count == 1) {  // the one the tool downloads; the others carry another line so a wrong pick
+                                        // shows
       entry = own != playAddresses_.end() ? own->second : PlayAddress(videoId);
     } else {
       entry = BaseUrl() + "/play/?video_id=" + videoId + "&line=" + std::to_string(k + 1);
@@ -249,8 +256,9 @@ bool FakeVideoService::ApplyFault(const Fault& fault, const std::string& path, v
     case Fault::Kind::kShortBody: {
       auto sent = std::make_shared<std::string>(fault.body);
       res.set_content_provider(sent->size() + fault.missingBytes, fault.contentType,
-                               [sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               [this, path, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                  if (offset >= sent->size()) return false;  // the rest never comes
+                                 AddBodyBytes(path, sent->size() - offset, true);
                                  sink.write(sent->data() + offset, sent->size() - offset);
                                  return true;
                                },
@@ -263,14 +271,15 @@ bool FakeVideoService::ApplyFault(const Fault& fault, const std::string& path, v
       int pauseMs = fault.stallMs;
       std::function<void()> hold = fault.hold;
       res.set_content_provider(whole->size(), fault.contentType,
-                               [this, whole, piece, pauseMs, bodyEnded, hold](std::size_t offset, std::size_t,
-                                                                               httplib::DataSink& sink) {
+                               [this, path, whole, piece, pauseMs, bodyEnded, hold](
+                                   std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                  if (offset == 0 && hold) hold();
                                  if (StallFor(pauseMs)) return false;  // stopping: break off
                                  std::size_t count = std::min(piece, whole->size() - offset);
                                  // Ended just before the last piece, as a whole media body ends (see the media
                                  // route): the client cannot have it all earlier.
                                  if (offset + count == whole->size() && bodyEnded) bodyEnded(true);
+                                 AddBodyBytes(path, count, true);
                                  sink.write(whole->data() + offset, count);
                                  return true;
                                },
@@ -281,14 +290,22 @@ bool FakeVideoService::ApplyFault(const Fault& fault, const std::string& path, v
       std::size_t total = fault.body.empty() ? 200000 : fault.body.size();
       std::string whole = fault.body.empty() ? MediaBytes(path, total) : fault.body;
       res.set_content_provider(total, fault.contentType,
-                               [whole, total](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               [this, path, whole, total](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                  if (offset >= total / 2) return false;  // the connection breaks here
+                                 AddBodyBytes(path, total / 2 - offset, true);
                                  sink.write(whole.data() + offset, total / 2 - offset);
                                  return true;
                                },
                                bodyEnded);
       return true;
     }
+    case Fault::Kind::kCutOnce:
+      return false;  // only a media body can be cut: ServeBody does it
+    case Fault::Kind::kStatusFirst:
+      if (CountFaultHit(path) >= fault.times) return false;
+      if (!fault.retryAfter.empty()) res.set_header("Retry-After", fault.retryAfter);
+      SetHtml(res, fault.status, "<html><body><h1>" + std::to_string(fault.status) + "</h1></body></html>");
+      return true;
   }
   return false;
 }
@@ -350,14 +367,15 @@ void FakeVideoService::Route() {
     {
       std::lock_guard lock(mutex_);
       log_.push_back(req.method + " " + req.path + query);
+      ++pathRequests_[req.path];
     }
     if (GuardRefuses(&req)) {
       ++guardRefusals_;
       SetHtml(res, 403, "<html><body>403 Forbidden</body></html>");
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (req.path.rfind("/media/", 0) == 0 || req.path.rfind("/direct/", 0) == 0) {
-      return httplib::Server::HandlerResponse::Unhandled;  // counted there
+    for (const char* body : {"/media/", "/direct/", "/image/", "/clip/"}) {
+      if (req.path.rfind(body, 0) == 0) return httplib::Server::HandlerResponse::Unhandled;  // faults applied there
     }
     if (auto fault = FaultFor(req.path); fault && ApplyFault(*fault, req.path, &res, nullptr))
       return httplib::Server::HandlerResponse::Handled;
@@ -415,14 +433,14 @@ void FakeVideoService::Route() {
   });
 
   server_->Get(R"(/media/([^/]+)\.mp4)", [this](const Request& req, Response& res) {
-    ServeMedia(req.matches[1], req.path, &res);
+    ServeMedia(req, res, req.matches[1], "");
   });
   RouteMedia();
   RouteToday();
 }
 
-void FakeVideoService::ServeMedia(const std::string& videoId, const std::string& path, void* response) {
-  auto& res = *static_cast<httplib::Response*>(response);
+void FakeVideoService::ServeMedia(const httplib::Request& req, httplib::Response& res, const std::string& videoId,
+                                  const std::string& gear) {
   int now = ++mediaInProgress_;
   ++mediaStarted_;
   int seen = maxConcurrentMedia_.load();
@@ -434,14 +452,7 @@ void FakeVideoService::ServeMedia(const std::string& videoId, const std::string&
   auto release = [this, ended](bool) {
     if (!ended->exchange(true)) --mediaInProgress_;
   };
-  if (auto fault = FaultFor(path); fault && ApplyFault(*fault, path, &res, release)) {
-    // A streamed fault body stays in progress until its releaser runs; the others end here.
-    bool streamed = fault->kind == Fault::Kind::kDropMidBody || fault->kind == Fault::Kind::kShortBody ||
-                    fault->kind == Fault::Kind::kTrickle;
-    if (!streamed) release(true);
-    return;
-  }
-  std::size_t size = 0;
+  std::optional<std::size_t> size;
   std::string file;
   {
     std::lock_guard lock(mutex_);
@@ -450,36 +461,26 @@ void FakeVideoService::ServeMedia(const std::string& videoId, const std::string&
       size = video->mediaSize;
       file = video->mediaFile;
     }
+    const auto& qualities = Qualities();
+    bool listed = video && video->qualities &&
+                  std::any_of(qualities.begin(), qualities.end(), [&](const FakeQuality& q) { return q.gear == gear; });
+    if (!gear.empty() && !listed) size.reset();
   }
-  if (!file.empty()) {
-    auto bytes = std::make_shared<std::string>(ReadWholeFile(file));
-    res.set_content_provider(
-        bytes->size(), "video/mp4",
-        [bytes, release](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-          std::size_t count = std::min(length, bytes->size() - offset);
-          if (offset + count == bytes->size()) release(true);
-          sink.write(bytes->data() + offset, count);
-          return true;
-        },
-        release);
-    return;
-  }
-  if (size == 0) {  // a provider of zero bytes is never called and would leave the answer hanging
-    res.set_content("", "video/mp4");
+  if (!gear.empty() && !size) {  // a quality the video does not list
+    SetHtml(res, 404, "<html><body>404 Not Found</body></html>");
     release(true);
     return;
   }
-  std::uint64_t seed = SeedOf(videoId);
-  res.set_content_provider(
-      size, "video/mp4",
-      [seed, size, release](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        std::string chunk;
-        FillMedia(seed, offset, std::min({length, kChunk, size - offset}), chunk);
-        if (offset + chunk.size() == size) release(true);
-        sink.write(chunk.data(), chunk.size());
-        return true;
-      },
-      release);
+  if (gear.empty() && !file.empty()) return ServeBody(req, res, BytesBody(ReadWholeFile(file), "video/mp4"), release);
+  std::uint64_t seed = SeedOf(gear.empty() ? videoId : videoId + "@" + gear);
+  BodySource body{size.value_or(0), "video/mp4", [seed](std::size_t offset, std::size_t count, std::string& out) {
+                    FillMedia(seed, offset, count, out);
+                  }};
+  ServeBody(req, res, std::move(body), release);
+}
+
+std::string FakeVideoService::QualityBytes(const std::string& videoId, const std::string& gear, std::size_t size) {
+  return MediaBytes(videoId + "@" + gear, size);
 }
 
 FakeUser DemoUser(std::size_t mediaSize, const std::string& mediaFile) {
