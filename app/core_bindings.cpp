@@ -70,7 +70,9 @@ void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime) {
   runtime.onLoginWallClosed = [] { listing->OnLoginWallClosed(); };
   window.onLoginChosen = [&runtime] { OnLoginChosen(runtime, *listing); };
   window.onSignOutChosen = [&runtime] { OnSignOutChosen(runtime); };
-  window.onPreviewChosen = [&runtime] { OnPreviewChosen(runtime, PreviewAddress, PreviewTitle); };
+  window.onPreviewChosen = [&runtime] {
+    OnPreviewChosen(runtime, PreviewAddress, PreviewTitle, LoadDownloadSettings().quality);
+  };
   window.onDownloadAllChosen = [] { OnDownloadAllChosen(*downloadContext); };
   // Kept settings apply from the next run, which reads them when it starts.
   window.onSettingsChosen = [&window] {

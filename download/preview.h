@@ -1,15 +1,17 @@
 // "视频预览": the selected row's video played in the player window.
 #pragma once
 
+#include "runtime/download_settings.h"
 #include "runtime/gui_runtime.h"
 
 namespace tavrimo {
 
-// Menu handler: resolves the selected row's address to the video's address (its "Location: " target, or itself when
-// it answers 2xx) and stores it in previewAddress and
-// the row's title in previewTitle (the process-wide preview texts, which keep their last values), then loads the
-// player window modally and returns when it is closed.
-void OnPreviewChosen(GuiRuntime& gui, Text& previewAddress, Text& previewTitle);
+// Menu handler: takes the address a download of the selected row would try first for quality (a play address is
+// resolved to its "Location: " target, or itself when it answers 2xx) and stores it in previewAddress and the row's
+// title in previewTitle (the process-wide preview texts, which keep their last values), then loads the player window
+// modally and returns when it is closed.
+void OnPreviewChosen(GuiRuntime& gui, Text& previewAddress, Text& previewTitle,
+                     VideoQuality quality = VideoQuality::kBestH264);
 
 // Created handler of the player window: the player's address and the window caption from the preview texts.
 void OnPlayerWindowCreated(GuiRuntime& gui, const Text& previewAddress, const Text& previewTitle);

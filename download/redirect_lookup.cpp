@@ -1,6 +1,8 @@
 // Lookup of a play address.
 #include "download/redirect_lookup.h"
 
+#include <algorithm>
+
 #include "net/request_object_fetch.h"
 #include "net/session_response.h"
 #include "platform/http/response_sink.h"
@@ -39,6 +41,12 @@ Text LookUpVideoAddress(const Text& address, const Text& headers) {
     return ResolveReference(address, *location);
   }
   return status >= 200 && status <= 299 ? address : Text();
+}
+
+Text VideoAddressOf(const PostMedia& media, const Text& rowAddress, const Text& candidate, const Text& headers) {
+  const bool playAddress = candidate == rowAddress || std::find(media.playAddresses.begin(), media.playAddresses.end(),
+                                                                candidate) != media.playAddresses.end();
+  return playAddress ? LookUpVideoAddress(candidate, headers) : candidate;
 }
 
 }  // namespace tavrimo

@@ -1,6 +1,7 @@
 // The lookup of a play address, shared by the download task and the preview.
 #pragma once
 
+#include "runtime/gui_runtime.h"
 #include "util/types.h"
 
 namespace tavrimo {
@@ -13,5 +14,9 @@ Text MediaRequestHeaders(const Text& pageAddress, const Text& userAgent);
 // address: the last "Location: " target (any letter case) when there is one, address itself when it answers 2xx
 // without one, "" otherwise or when the request failed. headers are sent with the request.
 Text LookUpVideoAddress(const Text& address, const Text& headers);
+
+// The address a video's body comes from, for one of its candidate addresses: a play address (the row's, or one of
+// the post's) leads to the video through a redirect and is looked up; a quality's own address is the video itself.
+Text VideoAddressOf(const PostMedia& media, const Text& rowAddress, const Text& candidate, const Text& headers);
 
 }  // namespace tavrimo

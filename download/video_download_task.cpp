@@ -9,14 +9,14 @@
 #include <optional>
 #include <system_error>
 
+#include "download/body_fetch.h"
 #include "download/file_naming.h"
 #include "download/name_claims.h"
 #include "download/name_cleaning.h"
+#include "download/quality_choice.h"
 #include "download/redirect_lookup.h"
 #include "download/saved_posts.h"
 #include "download/video_file_writer.h"
-#include "net/request_object_fetch.h"
-#include "platform/http/response_sink.h"
 #include "runtime/row_status.h"
 
 namespace tavrimo {
@@ -54,7 +54,8 @@ class RowReport {
  public:
   RowReport(DownloadRun& run, int row) : run_(run), list_(run.gui.VideoList()), row_(row) {}
   // False when the row is no longer this run's: the task then stops without another write.
-  bool Status(const char* text) { return list_.SetCellTextInListing(run_.listing, row_, kStatusColumn, text); }
+  bool Status(const char* text) { return StatusText(text); }
+  bool StatusText(const Text& text) { return list_.SetCellTextInListing(run_.listing, row_, kStatusColumn, text); }
   void Note(const Text& note) { list_.SetRowNote(run_.listing, row_, note); }
   bool Current() { return list_.Listing() == run_.listing; }
   void Progress(const RowProgress& progress) { list_.SetRowProgress(run_.listing, row_, progress); }
@@ -69,42 +70,32 @@ class RowReport {
   int row_;
 };
 
-// Streams a 2xx body into a temporary file and reports progress now and then.
-class FileSink final : public ResponseSink {
+// Shows a body's progress on its row now and then, and puts "正在下载!" back once a retried body comes in again.
+class ProgressReport {
  public:
-  FileSink(RowReport& report, TemporaryFile& file, std::optional<RowProgress> fixedProgress,
-           const std::atomic<bool>& stop)
-      : report_(report), file_(file), fixedProgress_(fixedProgress), stop_(stop) {}
+  ProgressReport(RowReport& report, std::optional<RowProgress> fixedProgress)
+      : report_(report), fixedProgress_(fixedProgress) {}
 
-  bool Begin(int status, std::int64_t contentLength) override {
-    if (status < 200 || status > 299) return false;
-    began_ = true;
-    progress_ = RowProgress{true, 0, contentLength};
-    Report();
-    return true;
+  void Held(std::int64_t held, std::int64_t total) {
+    if (retried_) {
+      retried_ = false;
+      report_.Status(kStatusDownloading);
+    }
+    if (Clock::now() - lastReport_ < kProgressInterval && held != total) return;
+    lastReport_ = Clock::now();
+    report_.Progress(fixedProgress_ ? *fixedProgress_ : RowProgress{true, held, total});
   }
-  bool Write(const std::uint8_t* data, std::size_t size) override {
-    if (stop_.load() || !file_.Write(data, size)) return false;
-    progress_.done += static_cast<std::int64_t>(size);
-    if (Clock::now() - lastReport_ >= kProgressInterval) Report();
-    return true;
+  void Retrying(int retry) {
+    retried_ = true;
+    report_.StatusText(kStatusRetrying + Text("(") + std::to_string(retry) + "/" + std::to_string(kBodyRetries) + ")");
   }
-  bool Began() const { return began_; }
 
  private:
   using Clock = std::chrono::steady_clock;
-  void Report() {
-    lastReport_ = Clock::now();
-    report_.Progress(fixedProgress_ ? *fixedProgress_ : progress_);
-  }
-
   RowReport& report_;
-  TemporaryFile& file_;
   std::optional<RowProgress> fixedProgress_;  // shown instead of the bytes (an image of an image post)
-  const std::atomic<bool>& stop_;
-  RowProgress progress_;
   Clock::time_point lastReport_;
-  bool began_ = false;
+  bool retried_ = false;
 };
 
 // kDiskFailed: the file system refused the body (IsDiskError); another address would fail the same way.
@@ -146,18 +137,15 @@ BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& addres
     report.Note(DiskErrorText(ENOSPC));
     return BodyOutcome::kDiskFailed;
   }
-  FileSink sink(report, file, fixedProgress, run.stop);
-  Text headers = HeadersFor(run, address);
-  int status = 0;
-  RequestObjectFetchOptions options;
-  options.statusCode = &status;
-  options.extraHeaders = &headers;
-  options.sink = &sink;
-  RequestObjectFetch(address, options);
-  if (run.stop) return BodyOutcome::kStopped;
-  if (diskFailure()) return BodyOutcome::kDiskFailed;
-  // An empty body is a common failure of the service, not a video.
-  if (status < 200 || status > 299 || !sink.Began() || file.Size() == 0) return BodyOutcome::kFailed;
+  ProgressReport progress(report, fixedProgress);
+  BodyFetchControl control;
+  control.stop = &run.stop;
+  control.progress = [&progress](std::int64_t held, std::int64_t total) { progress.Held(held, total); };
+  control.retrying = [&progress](int retry) { progress.Retrying(retry); };
+  const BodyFetchResult fetched = FetchBody(address, HeadersFor(run, address), file, control);
+  if (fetched.outcome == BodyFetchOutcome::kStopped || run.stop) return BodyOutcome::kStopped;
+  if (fetched.outcome == BodyFetchOutcome::kDiskFailed && diskFailure()) return BodyOutcome::kDiskFailed;
+  if (fetched.outcome != BodyFetchOutcome::kSaved || file.Size() == 0) return BodyOutcome::kFailed;
   const std::uint64_t size = file.Size();
   if (file.Commit(path)) {
     files.push_back(SavedFile{path, size});
@@ -169,18 +157,18 @@ BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& addres
 // The row's status once a body ended without saving the post: stopped, or failed.
 const char* UnsavedStatus(const DownloadRun& run) { return run.stop ? kStatusStopped : kStatusFailed; }
 
-// The video of a row: its address, then the post's other play addresses in order, until one gives the video.
+// The video of a row: the addresses of the chosen quality, then the row's address and the post's other play
+// addresses in order, until one gives the video.
 // Returns false when the task must stop quietly.
 bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planned, std::vector<SavedFile>& files,
                    bool& saved) {
-  std::vector<Text> candidates{planned.address};
-  for (const Text& other : planned.media.playAddresses)
-    if (!other.empty() && other != planned.address) candidates.push_back(other);
+  const std::vector<Text> candidates =
+      VideoAddressCandidates(planned.media, planned.address, run.settings.quality);
   bool resolved = false;
   std::vector<Text> fetched;  // video addresses already asked: several play addresses often lead to one video
   for (const Text& candidate : candidates) {
     if (run.stop) break;
-    const Text video = LookUpVideoAddress(candidate, HeadersFor(run, candidate));
+    const Text video = VideoAddressOf(planned.media, planned.address, candidate, HeadersFor(run, candidate));
     if (video.empty() || std::find(fetched.begin(), fetched.end(), video) != fetched.end()) continue;
     fetched.push_back(video);
     if (!resolved) {

@@ -254,6 +254,18 @@ TEST_F(DownloadTest, ADiskErrorIsFinalForTheRowAndAFullDiskStopsTheRun) {
       }
     }
     EXPECT_EQ(saved, 1);
+    // The record holds the saved post's whole file and nothing of the others.
+    for (int row = 0; row < 4; ++row) {
+      const Result<std::vector<SavedFile>> files = record->Files("d" + std::to_string(row + 1));
+      ASSERT_TRUE(files.Ok()) << files.Error();
+      if (gui.list.StatusHistory(row) != kSavedHistory) {
+        EXPECT_TRUE(files.Value().empty()) << row;
+        continue;
+      }
+      ASSERT_EQ(files.Value().size(), 1u) << row;
+      EXPECT_EQ(files.Value()[0].size, 250000u);
+      EXPECT_EQ(fs::file_size(files.Value()[0].path), 250000u);
+    }
     EXPECT_LE(service.MediaRequestsStarted(), 2) << "a row was fetched again after the disk was full";
     for (const auto& entry : fs::directory_iterator(runDir / "full" / "20240131")) {
       EXPECT_EQ(entry.path().extension(), ".mp4") << "left behind: " << entry.path();
@@ -296,7 +308,11 @@ TEST_F(DownloadTest, FailedRowsEndHonestlyAndWriteNothing) {
   EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory);
   const std::vector<Text> failed = {"下载开始", "解析成功", "正在下载!", "下载失败!"};
   EXPECT_EQ(gui.list.StatusHistory(1), failed);
-  EXPECT_EQ(gui.list.StatusHistory(2), failed);
+  // A body cut off every time is tried again three times before the row fails.
+  const std::vector<Text> retriedAndFailed = {"下载开始",    "解析成功",    "正在下载!",   "重试中(1/3)",
+                                              "正在下载!",   "重试中(2/3)", "正在下载!",   "重试中(3/3)",
+                                              "正在下载!",   "下载失败!"};
+  EXPECT_EQ(gui.list.StatusHistory(2), retriedAndFailed);
   EXPECT_EQ(gui.list.StatusHistory(3), (std::vector<Text>{"下载开始", "解析失败"}));
   EXPECT_EQ(Files(), (std::vector<std::string>{"中断.mp4", "好的.mp4"}));
   EXPECT_EQ(ReadFile(DayFolder() / "中断.mp4"), "an earlier download");
