@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes PNG screenshots of the three windows (skinned, with sample rows; the player showing a frame of a generated
+# Takes PNG screenshots of the windows (skinned, with sample rows; the player showing a frame of a generated
 # clip) into docs/screenshots/, on a virtual X display. Builds in build/ unless TAVRIMO_BUILD_DIR names another tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,7 +1,8 @@
-// Takes PNG screenshots of the three windows, skinned, with a few sample rows in the list (scripts/screenshots.sh).
+// Takes PNG screenshots of the windows, skinned, with a few sample rows in the list (scripts/screenshots.sh).
 // Usage: tavrimo_screenshots OUTPUT_DIRECTORY [CLIP]   (CLIP: a video file the player window shows a frame of)
 #include <QApplication>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QElapsedTimer>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -19,6 +20,8 @@
 #include "platform/gui/player_control.h"
 #include "ui/main_window.h"
 #include "ui/player_window.h"
+#include "ui/settings_window.h"
+#include "ui/video_list_model.h"
 #include "ui/skin_installer.h"
 
 namespace {
@@ -86,17 +89,46 @@ int main(int argc, char** argv) {
 
   // The popup menu over the list, drawn into the main window's picture where a right click would open it.
   QMenu* menu = main.PopupMenu();
-  menu->popup(main.mapToGlobal(QPoint(230, 120)));
+  menu->popup(main.mapToGlobal(QPoint(230, 60)));
   Settle();
   QPixmap withMenu = main.grab();
   {
     QPainter painter(&withMenu);
-    painter.drawPixmap(QPoint(230, 120), menu->grab());
+    painter.drawPixmap(QPoint(230, 60), menu->grab());
   }
   menu->hide();
   QString menuPath = output.filePath(QStringLiteral("main_window_menu.png"));
   ok &= withMenu.save(menuPath, "PNG");
   std::printf("wrote %s\n", qPrintable(menuPath));
+
+  // The same list in a maximised window, several rows selected: the list takes the room.
+  {
+    tavrimo::MainWindow maximized(store);
+    maximized.showMaximized();
+    Settle();
+    QElapsedTimer waited;
+    waited.start();
+    const QRect screenArea = maximized.screen()->availableGeometry();
+    while (maximized.frameGeometry().size() != screenArea.size() && waited.elapsed() < 2000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // Without a window manager (a bare Xvfb) nothing maximises a window: it is given the screen's free area itself.
+    if (maximized.frameGeometry().size() != screenArea.size()) {
+      maximized.setGeometry(screenArea);
+      Settle();
+    }
+    maximized.VideoListView()->selectRow(1);
+    maximized.VideoListView()->selectionModel()->select(
+        maximized.VideoList()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ok &= Save(maximized, output, "main_window_maximized.png");
+  }
+
+  {
+    tavrimo::DownloadSettings settings;
+    settings.nameTemplate = "{date}/{title}_{n}";
+    tavrimo::SettingsWindow settingsWindow(settings, QStringLiteral("/home/user/Videos/Tavrimo"), nullptr, &main);
+    ok &= Save(settingsWindow, output, "settings_window.png");
+  }
 
   // Titles with emoji, as the service's posts often have: they show only with a colour emoji font installed.
   tavrimo::VideoListStore emojiStore;

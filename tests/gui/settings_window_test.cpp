@@ -1,5 +1,5 @@
-// The settings window "设置" and the kept download settings: defaults, a round trip through the store and the
-// window, damaged kept values, the controls' ranges, the validator's refusal and the folder chooser.
+// The settings window "设置", its menu item and the kept download settings: defaults, a round trip through the store
+// and the window, damaged kept values, the controls' ranges, the validator's refusal and the folder chooser.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -15,10 +16,16 @@
 #include <tuple>
 #include <vector>
 
+#include "app/core_bindings.h"
+#include "app/globals.h"
 #include "app/program_settings.h"
+#include "app/qt_gui_runtime.h"
 #include "app/settings_store.h"
 #include "gui_test_support.h"
+#include "runtime/video_list_store.h"
+#include "ui/main_window.h"
 #include "ui/settings_window.h"
+#include "ui/user_folders.h"
 #include "ui/window_loading.h"
 
 namespace tavrimo {
@@ -213,6 +220,52 @@ TEST_F(SettingsTest, BrowseFillsTheFolderField) {
   EXPECT_EQ(startedAt, QDir(start.path()).absolutePath());
   EXPECT_EQ(window.FolderEdit()->text(), QDir::toNativeSeparators(chosen.path()));
   EXPECT_EQ(window.Settings().folder, chosen.path().toStdString());
+}
+
+// The program's "设置": the window opens with the kept settings, the download settings check refuses a folder that
+// cannot be written, and what the window accepts is kept for the next run.
+TEST_F(SettingsTest, TheMenuItemOpensTheKeptSettingsAndKeepsWhatTheCheckLetsThrough) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  SaveDownloadSettings({"", "{id}", true, 2, VideoQuality::kBestAny});
+  CreateGlobals();
+  VideoListStore store;
+  QtGuiRuntime runtime(store);
+  MainWindow window(store);
+  runtime.AttachMainWindow(&window);
+  BindCoreHandlers(window, runtime);
+  window.show();
+
+  // Polled rather than scheduled once: the window opens inside the item's handler, in a loop of its own.
+  QString placeholder, refusal;
+  int shownSimultaneous = 0;
+  bool driven = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    SettingsWindow* settings = VisibleTopLevel<SettingsWindow>();
+    if (settings == nullptr || driven) return;
+    driven = true;
+    placeholder = settings->FolderEdit()->placeholderText();
+    shownSimultaneous = settings->SimultaneousBox()->value();
+    settings->FolderEdit()->setText(QStringLiteral("/proc/tavrimo-cannot-be-made"));
+    settings->OkButton()->click();
+    refusal = settings->ProblemLabel()->isVisible() ? settings->ProblemLabel()->text() : QString();
+    settings->FolderEdit()->setText(folder.path());
+    settings->QualityBox()->setCurrentIndex(2);
+    settings->OkButton()->click();
+  });
+  driver.start(10);
+  for (QAction* item : window.PopupMenu()->actions()) {
+    if (item->text() == QStringLiteral("设置")) item->trigger();
+  }
+  ASSERT_TRUE(ProcessEventsUntil([&] { return driven && VisibleTopLevel<SettingsWindow>() == nullptr; }));
+
+  EXPECT_EQ(shownSimultaneous, 2);
+  EXPECT_EQ(placeholder, QDir::toNativeSeparators(QString::fromStdString(ProgramUserFolders().downloadBase)));
+  EXPECT_TRUE(refusal.startsWith(QStringLiteral("无法写入下载文件夹"))) << refusal.toStdString();
+  const DownloadSettings kept = LoadDownloadSettings();
+  EXPECT_EQ(Fields(kept), Fields(DownloadSettings{folder.path().toStdString(), "{id}", true, 2,
+                                                  VideoQuality::kStandard}));
 }
 
 }  // namespace
