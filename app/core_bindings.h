@@ -7,7 +7,8 @@ class ListingSession;
 class MainWindow;
 class QtGuiRuntime;
 
-// Binds the start button, the hidden browser's events and the menu items "视频预览" and "全部下载" to the core's handlers.
+// Binds the start button, the hidden browser's events and the menu items of the preview, the downloads and "设置" to
+// the core's handlers.
 void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime);
 
 // The program's listing, made by the first BindCoreHandlers and kept for the program's life.
