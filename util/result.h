@@ -32,7 +32,13 @@ class Status {
 template <typename T>
 class Result {
  public:
-  static Result Success(T value) { return Result(std::move(value)); }
+  // Builds the value in place: passed on by value, an optional T made GCC 12 warn falsely under the sanitizers.
+  template <typename U = T>
+  static Result Success(U&& value) {
+    Result result;
+    result.value_.emplace(std::forward<U>(value));
+    return result;
+  }
   static Result Failure(Text error) { return Result(Status::Failure(std::move(error))); }
   // Passes on the failure of an earlier step; status must not be a success.
   static Result Failure(const Status& status) {
@@ -61,7 +67,7 @@ class Result {
   }
 
  private:
-  explicit Result(T value) : value_(std::move(value)) {}
+  Result() = default;
   explicit Result(const Status& status) : error_(status.Error()) {}
 
   std::optional<T> value_;

@@ -313,63 +313,79 @@ bool ReadReport(int fd, std::uint32_t* value) {
   return true;
 }
 
-// A writer killed at any point leaves a whole database that holds every post whose Record had returned, and the
-// post it was writing either whole or not at all.
-TEST_F(SavedPostsTest, AKilledWriterLosesNoRecordedPost) {
-  const auto crashPost = [&](std::uint32_t i) {
+class KilledWriterTest : public SavedPostsTest {
+ protected:
+  SavedPost CrashPost(std::uint32_t i) const {
     const std::string id = "crash-" + std::to_string(i);
     std::vector<SavedFile> files;
     for (std::uint64_t k = 1; k <= 3; ++k) files.push_back({(dir_ / (id + "_" + std::to_string(k))).string(), i + k});
     return Post(id, std::move(files));
-  };
-  constexpr std::size_t kReportsBeforeKill = 60;
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The writer: reports each post only after its Record returned. Leaves only by being killed.
-    ::close(pipeFds[0]);
-    Result<std::unique_ptr<SavedPosts>> opened = SavedPosts::Open(recordPath_);
-    if (!opened.Ok()) ::_exit(2);
-    for (std::uint32_t i = 0;; ++i) {
-      if (!opened.Value()->Record(crashPost(i)).Ok()) ::_exit(3);
-      if (::write(pipeFds[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) ::_exit(4);
-    }
   }
-  ::close(pipeFds[1]);
-  std::vector<std::uint32_t> reported;
-  std::uint32_t report = 0;
-  while (reported.size() < kReportsBeforeKill && ReadReport(pipeFds[0], &report)) reported.push_back(report);
-  ASSERT_EQ(::kill(child, SIGKILL), 0);
-  while (ReadReport(pipeFds[0], &report)) reported.push_back(report);  // written before it died
-  ::close(pipeFds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended by itself, status " << status;
-  ASSERT_GE(reported.size(), kReportsBeforeKill);
 
-  {
-    database::Database file = OpenFile();
-    Result<Text> integrity = file.QueryText("PRAGMA integrity_check");
-    ASSERT_TRUE(integrity.Ok()) << integrity.Error();
-    EXPECT_EQ(integrity.Value(), "ok");
+  // Starts a writer process that records CrashPost(first), CrashPost(first + 1), ... and reports each number once
+  // its Record has returned; kills it with SIGKILL once reportsBeforeKill reports have arrived. Appends to reported
+  // every number the writer reported before it died.
+  void RecordUntilKilled(std::uint32_t first, std::size_t reportsBeforeKill, std::vector<std::uint32_t>* reported) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      Result<std::unique_ptr<SavedPosts>> opened = SavedPosts::Open(recordPath_);
+      if (!opened.Ok()) ::_exit(2);
+      for (std::uint32_t i = first;; ++i) {
+        if (!opened.Value()->Record(CrashPost(i)).Ok()) ::_exit(3);
+        if (::write(pipeFds[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) ::_exit(4);
+      }
+    }
+    ::close(pipeFds[1]);
+    const std::size_t before = reported->size();
+    std::uint32_t report = 0;
+    while (reported->size() - before < reportsBeforeKill && ReadReport(pipeFds[0], &report)) {
+      reported->push_back(report);
+    }
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    while (ReadReport(pipeFds[0], &report)) reported->push_back(report);  // written before it died
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended by itself, status " << status;
+    ASSERT_GE(reported->size() - before, reportsBeforeKill);
   }
-  std::unique_ptr<SavedPosts> posts = OpenRecord();
-  ASSERT_NE(posts, nullptr);
-  for (std::size_t i = 0; i < reported.size(); ++i) {
-    ASSERT_EQ(reported[i], i);
-    ExpectRecorded(*posts, crashPost(reported[i]));
+};
+
+// Writers killed at any point leave a whole database that holds every post whose Record had returned, and the post
+// being written either whole or not at all. Each round kills a new writer at another point of its run.
+TEST_F(KilledWriterTest, AKilledWriterLosesNoRecordedPost) {
+  std::vector<std::uint32_t> reported;
+  for (std::size_t round = 0; round < 5; ++round) {
+    const auto next = static_cast<std::uint32_t>(reported.size());
+    RecordUntilKilled(next, 20 + 9 * round, &reported);
+    ASSERT_FALSE(HasFatalFailure());
+
+    {
+      database::Database file = OpenFile();
+      Result<Text> integrity = file.QueryText("PRAGMA integrity_check");
+      ASSERT_TRUE(integrity.Ok()) << integrity.Error();
+      EXPECT_EQ(integrity.Value(), "ok");
+    }
+    std::unique_ptr<SavedPosts> posts = OpenRecord();
+    ASSERT_NE(posts, nullptr);
+    for (std::size_t i = 0; i < reported.size(); ++i) {
+      ASSERT_EQ(reported[i], i);
+      ExpectRecorded(*posts, CrashPost(reported[i]));
+    }
+    const auto inFlight = static_cast<std::uint32_t>(reported.size());
+    Result<std::optional<SavedPost>> found = posts->Find(CrashPost(inFlight).postId);
+    ASSERT_TRUE(found.Ok()) << found.Error();
+    if (found.Value().has_value()) {
+      EXPECT_EQ(*found.Value(), CrashPost(inFlight)) << "round " << round;
+    }
+    Result<std::vector<SavedFile>> beyond = posts->Files(CrashPost(inFlight + 1).postId);
+    ASSERT_TRUE(beyond.Ok()) << beyond.Error();
+    EXPECT_TRUE(beyond.Value().empty()) << "nothing past the post being written";
   }
-  const std::uint32_t unreported = static_cast<std::uint32_t>(reported.size());
-  Result<std::optional<SavedPost>> inFlight = posts->Find(crashPost(unreported).postId);
-  ASSERT_TRUE(inFlight.Ok()) << inFlight.Error();
-  if (inFlight.Value().has_value()) {
-    EXPECT_EQ(*inFlight.Value(), crashPost(unreported));
-  }
-  Result<std::vector<SavedFile>> beyond = posts->Files(crashPost(unreported + 1).postId);
-  ASSERT_TRUE(beyond.Ok()) << beyond.Error();
-  EXPECT_TRUE(beyond.Value().empty()) << "nothing past the post being written";
 }
 
 }  // namespace
