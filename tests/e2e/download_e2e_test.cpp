@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/settings_store.h"
 #include "e2e_app.h"
 #include "fixtures/process_group.h"
 #include "fixtures/test_clip.h"
@@ -23,6 +24,17 @@ using fake::VideoPost;
 class DownloadE2eTest : public E2eTest {
  protected:
   DownloadE2eTest() { usesDayFolder = true; }
+  // One body at a time, as "同时下载数" 1 gives: these runs check that no two bodies ever overlap.
+  void SetUp() override {
+    E2eTest::SetUp();
+    DownloadSettings oneAtATime;
+    oneAtATime.simultaneousDownloads = 1;
+    SaveDownloadSettings(oneAtATime);
+  }
+  void TearDown() override {
+    E2eTest::TearDown();
+    SaveDownloadSettings(DownloadSettings{});
+  }
 
   // Lists user through its short link and waits for its rows.
   void ListUser(const std::string& userId, const FakeUser& user) {

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "app/globals.h"
+#include "app/settings_store.h"
 #include "e2e_app.h"
 #include "platform/browser/chromium_browser.h"
 #include "ui/main_window.h"
@@ -261,6 +262,17 @@ TEST_F(ShortLinkPageFaultTest, OnlyTheFirstDoubleQuotedAnchorIsOpened) {
 class DownloadFaultTest : public E2eTest {
  protected:
   DownloadFaultTest() { usesDayFolder = true; }
+  // One body at a time ("同时下载数" 1): these runs also check that no two bodies overlap.
+  void SetUp() override {
+    E2eTest::SetUp();
+    DownloadSettings oneAtATime;
+    oneAtATime.simultaneousDownloads = 1;
+    SaveDownloadSettings(oneAtATime);
+  }
+  void TearDown() override {
+    E2eTest::TearDown();
+    SaveDownloadSettings(DownloadSettings{});
+  }
 };
 
 struct RowCase {
@@ -445,9 +457,10 @@ TEST_F(DownloadFaultTest, AwkwardTitlesAreSavedUnderFittedDistinctNamesInsideTod
   EXPECT_EQ(Statuses(), std::vector<std::string>(7, kSaved));
   auto bytes = [&](int i) { return FakeVideoService::MediaBytes(user.videos[i].id, user.videos[i].mediaSize); };
   std::map<std::string, std::string> files = DayFiles();
-  // A title that cleans to nothing, or to dots alone, is named by its row number, never hidden.
+  // A title that cleans to nothing, or to dots alone, is named by its row number, never hidden; control characters
+  // and line breaks become one space.
   const std::map<std::string, std::string> fixed = {{std::string(kBlankTitleNote) + "1.mp4", bytes(0)},
-                                                    {"行一\n行二\r\t控制\x01\x1f字符.mp4", bytes(1)},
+                                                    {"行一 行二 控制 字符.mp4", bytes(1)},
                                                     {fitted + ".mp4", bytes(2)},
                                                     {"逃逸.mp4", bytes(5)},
                                                     {std::string(kBlankTitleNote) + "7.mp4", bytes(6)}};
@@ -529,15 +542,17 @@ TEST_F(DownloadFaultTest, DownloadAllChosenAgainAsTheLastTaskFinishes) {
     const std::size_t done = boxes->WithPrefix(kDonePrefix).size() - doneBefore;
     const std::size_t refused = boxes->WithText(kPoolRefused).size() - refusedBefore;
     const int media = service.MediaRequestsStarted() - mediaBefore;
+    // A second run that starts finds every post saved by the first: it fetches nothing and marks the rows.
+    EXPECT_EQ(media, 3);
     if (refused == 1) {
       EXPECT_EQ(done, 1u);
-      EXPECT_EQ(media, 3);
+      EXPECT_EQ(Statuses(), std::vector<std::string>(3, kSaved));
     } else {
       EXPECT_EQ(done, 2u) << "the second choice neither refused nor completed";
-      EXPECT_EQ(media, 6);
+      EXPECT_EQ(boxes->WithPrefix(kDonePrefix).back().text, "下载完成,一共下载了0个视频.\n跳过3个已下载的作品");
+      EXPECT_EQ(Statuses(), std::vector<std::string>(3, "已下载"));
     }
     std::printf("chosen again %s: %s\n", moment.name, refused == 1 ? "refused" : "ran a second time");
-    EXPECT_EQ(Statuses(), std::vector<std::string>(3, kSaved));
     EXPECT_EQ(DayFiles().size(), 3u);
     EXPECT_EQ(service.MaxConcurrentMedia(), 1);
   }
