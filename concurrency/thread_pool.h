@@ -32,8 +32,8 @@ enum class EventPumping { kNone, kPump };
 // and decrements, and all waiting is done on the kernel objects. See docs/thread-pool.md.
 //
 // Lifetime: the destructor closes with kDropNoWait, and workers still running after that touch the object. Close
-// with a waiting mode (kDropAndWait or kRunAndWait) before destroying a pool, or keep the object alive until the process
-// ends.
+// with a waiting mode (kDropAndWait or kRunAndWait) before destroying a pool, or keep the object alive until the
+// process ends.
 class ThreadPool {
  public:
   ThreadPool() = default;
@@ -50,9 +50,9 @@ class ThreadPool {
               std::optional<int> idleTimeoutMs = std::nullopt, EventPumping pumping = EventPumping::kNone,
               std::optional<int> stackSize = std::nullopt);
 
-  // Stops a running pool in the given mode (see CloseMode). A waiting close waits without limit unless timeoutMs is above
-  // 0, and returns false when that time runs out (the pool then stops by itself). True at once on a stopped pool;
-  // false while the pool is starting or already stopping.
+  // Stops a running pool in the given mode (see CloseMode). A waiting close waits without limit unless timeoutMs is
+  // above 0, and returns false when that time runs out (the pool then stops by itself). True at once on a stopped
+  // pool; false while the pool is starting or already stopping.
   bool Close(CloseMode mode = CloseMode::kDropAndWait, std::optional<int> timeoutMs = std::nullopt,
              EventPumping pumping = EventPumping::kNone);
 

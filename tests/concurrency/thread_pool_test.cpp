@@ -202,7 +202,8 @@ TEST_F(ThreadPoolTest, SecondCreateIsRefusedAndLeavesTheRunningPoolAlone) {
 }
 
 TEST_F(ThreadPoolTest, CloseOnAStoppedPoolSucceedsAtOnce) {
-  for (CloseMode mode : {CloseMode::kDropAndWait, CloseMode::kRunAndWait, CloseMode::kDropNoWait, CloseMode::kRunNoWait}) {
+  for (CloseMode mode :
+       {CloseMode::kDropAndWait, CloseMode::kRunAndWait, CloseMode::kDropNoWait, CloseMode::kRunNoWait}) {
     EXPECT_TRUE(pool_.Close(mode)) << static_cast<int>(mode);
   }
   ASSERT_TRUE(pool_.Create(1));
