@@ -1,4 +1,5 @@
-// The request-object web client against local servers on 127.0.0.1.
+// The request-object web client's own rules against local servers on 127.0.0.1: its header table, byte bodies, reused
+// request objects, sinks, faults and cancelling. What it does as the session client does is in http_clients_test.cpp.
 #include "net/request_object_fetch.h"
 
 #include <gtest/gtest.h>
@@ -115,220 +116,59 @@ TEST_F(FetchTest, CallerLinesAndTheCaseSensitiveDefaultTable) {
   }
 }
 
-TEST_F(FetchTest, MethodsAndBodies) {
-  struct MethodCase {
-    HttpMethod method;
-    const char* expected;
-  };
-  // A value cast from outside the list travels as GET.
-  const MethodCase cases[] = {{HttpMethod::kGet, "GET"},
-                              {HttpMethod::kPost, "POST"},
-                              {HttpMethod::kPut, "PUT"},
-                              {HttpMethod::kOptions, "OPTIONS"},
-                              {HttpMethod::kDelete, "DELETE"},
-                              {static_cast<HttpMethod>(8), "GET"},
-                              {static_cast<HttpMethod>(9), "GET"},
-                              {static_cast<HttpMethod>(-1), "GET"},
-                              {static_cast<HttpMethod>(-3), "GET"}};
-  for (const MethodCase& c : cases) {
-    RequestObjectFetch(server_.Url("/m"), {.method = c.method});
-    EXPECT_EQ(server_.Last().method, c.expected) << static_cast<int>(c.method);
-  }
-  RequestObjectFetch(server_.Url("/m"));
-  EXPECT_EQ(server_.Last().method, "GET") << "the default";
-
-  RequestObjectFetch(server_.Url("/m"), {.method = HttpMethod::kPost, .textBody = std::string("a=1&b=2")});
-  EXPECT_EQ(server_.Last().body, "a=1&b=2");
-  EXPECT_EQ(server_.Last().Value("Content-Length"), "7");
-
+TEST_F(FetchTest, ByteBodies) {
   // A non-empty byte body wins over the text body.
   RequestObjectFetch(server_.Url("/m"), {.method = HttpMethod::kPost,
                                          .textBody = std::string("text"),
                                          .byteBody = ByteSet{0x00, 0xFF, 0x41}});
   EXPECT_EQ(server_.Last().body, std::string("\x00\xFF\x41", 3));
 
-  // An empty byte body falls back to the text body; an empty POST still says Content-Length 0.
+  // An empty byte body falls back to the text body.
   RequestObjectFetch(server_.Url("/m"),
                      {.method = HttpMethod::kPost, .textBody = std::string("text"), .byteBody = ByteSet{}});
   EXPECT_EQ(server_.Last().body, "text");
-  RequestObjectFetch(server_.Url("/m"), {.method = HttpMethod::kPost});
-  EXPECT_EQ(server_.Last().Value("Content-Length"), "0");
 }
 
-TEST(FetchMethods, TraceHeadAndConnectTravelAsAsked) {
+TEST(FetchRedirects, TheStatusLineIsNotAHeaderLine) {
   LocalHttpServer server;
-  server.AnswerEverything([](const httplib::Request&, httplib::Response& response) {
-    response.set_content("body", "text/plain");
+  server.Route("/jump", [&server](const httplib::Request&, httplib::Response& response) {
+    response.status = 302;
+    response.set_header("Location", server.Url("/target"));
   });
   ASSERT_TRUE(server.Start());
-  for (auto [method, text] : {std::pair{HttpMethod::kHead, "HEAD"}, std::pair{HttpMethod::kTrace, "TRACE"},
-                              std::pair{HttpMethod::kConnect, "CONNECT"}}) {
-    int status = 0;
-    ByteSet body = RequestObjectFetch(server.Url("/x"), {.method = method, .statusCode = &status});
-    EXPECT_EQ(server.Last().method, text);
-    EXPECT_EQ(status, 200) << text;
-    if (method == HttpMethod::kHead) {
-      EXPECT_TRUE(body.empty());
-    }
-  }
-}
-
-TEST(FetchPaths, NoPathIsSlashAndTheQueryGoesWhole) {
-  LocalHttpServer server;
-  server.AnswerEverything([](const httplib::Request&, httplib::Response& response) {
-    response.set_content("x", "text/plain");
-  });
-  ASSERT_TRUE(server.Start());
-  const std::string root = "http://127.0.0.1:" + std::to_string(server.Port());
-  RequestObjectFetch(root);
-  EXPECT_EQ(server.Last().target, "/");
-  RequestObjectFetch(root + "?a=1");
-  EXPECT_EQ(server.Last().target, "/?a=1");
-  RequestObjectFetch(root + "/aweme/v1/list/?user_id=7&count=21&_signature=ab%2Bc#frag");
-  EXPECT_EQ(server.Last().target, "/aweme/v1/list/?user_id=7&count=21&_signature=ab%2Bc");
-}
-
-// /jump answers 302 with a small page; /target answers the final body.
-class RedirectTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    server_.Route("/jump", [this](const httplib::Request&, httplib::Response& response) {
-      response.status = 302;
-      response.set_header("Location", server_.Url("/target"));
-      response.set_content("<a href=\"" + server_.Url("/target") + "\">moved</a>", "text/html");
-    });
-    server_.Route("/target", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("final", "text/plain");
-    });
-    server_.Route("/to-file", [](const httplib::Request&, httplib::Response& response) {
-      response.status = 302;
-      response.set_header("Location", "file:///etc/hostname");
-      response.set_content("moved", "text/plain");
-    });
-    ASSERT_GT(ftp_.Port(), 0);
-    server_.Route("/to-ftp", [this](const httplib::Request&, httplib::Response& response) {
-      response.status = 302;
-      response.set_header("Location", "ftp://127.0.0.1:" + std::to_string(ftp_.Port()) + "/x");
-    });
-    ASSERT_TRUE(server_.Start());
-  }
-  test::SilentPort ftp_;  // would take an FTP connection, if one were ever made
-  LocalHttpServer server_;
-};
-
-TEST_F(RedirectTest, NoRedirectGivesTheRedirectPageAndItsLocation) {
   std::string headers;
   int status = 0;
-  ByteSet body = RequestObjectFetch(server_.Url("/jump"),
-                                    {.responseHeaders = &headers, .statusCode = &status, .noRedirect = true});
+  RequestObjectFetch(server.Url("/jump"), {.responseHeaders = &headers, .statusCode = &status, .noRedirect = true});
   EXPECT_EQ(status, 302);
-  EXPECT_EQ(TextFromBytes(body), "<a href=\"" + server_.Url("/target") + "\">moved</a>");
-  EXPECT_EQ(TextBetween(headers, "Location: ", "\r\n"), server_.Url("/target"));
-  EXPECT_EQ(headers.find("HTTP/1.1"), std::string::npos) << "the status line is not a header line";
-  EXPECT_EQ(server_.Requests().size(), 1u);
+  EXPECT_EQ(TextBetween(headers, "Location: ", "\r\n"), server.Url("/target"));
+  EXPECT_EQ(headers.find("HTTP/1.1"), std::string::npos) << headers;
 }
 
-TEST_F(RedirectTest, RedirectsAreFollowedByDefault) {
-  std::string headers;
-  int status = 0;
-  ByteSet body = RequestObjectFetch(server_.Url("/jump"), {.responseHeaders = &headers, .statusCode = &status});
-  EXPECT_EQ(status, 200);
-  EXPECT_EQ(body, Bytes("final"));
-  EXPECT_EQ(headers.find("Location: "), std::string::npos);
-  ASSERT_EQ(server_.Requests().size(), 2u);
-  EXPECT_EQ(server_.Requests()[1].target, "/target");
-}
-
-TEST_F(RedirectTest, OtherSchemesAreNeverFetched) {
-  for (const std::string url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "no url"}) {
+// Where the session client leaves its outputs alone, this one empties them.
+TEST(FetchFailures, AFailedRequestEmptiesTheTextsItWasGiven) {
+  LocalHttpServer server;
+  server.Route("/to-file", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 302;
+    response.set_header("Location", "file:///etc/hostname");
+    response.set_header("Set-Cookie", "a=1");
+    response.set_content("moved", "text/plain");
+  });
+  ASSERT_TRUE(server.Start());
+  test::SilentPort silent;
+  ASSERT_GT(silent.Port(), 0);
+  const std::string silentUrl = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/";
+  const std::string urls[] = {"file:///etc/hostname", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "no url",
+                              server.Url("/to-file"), silentUrl};
+  for (const std::string& url : urls) {
     std::string headers = "untouched";
-    int status = -1;
     std::string cookies = "untouched";
-    ByteSet body = RequestObjectFetch(url, {.returnedCookies = &cookies, .responseHeaders = &headers,
-                                            .statusCode = &status});
-    EXPECT_TRUE(body.empty()) << url;
+    int status = -1;
+    RequestObjectFetch(url, {.returnedCookies = &cookies, .responseHeaders = &headers, .statusCode = &status,
+                             .timeoutSeconds = 1});
     EXPECT_EQ(status, 0) << url;
     EXPECT_EQ(headers, "") << url;
     EXPECT_EQ(cookies, "") << url;
   }
-  // A redirect to a file address fails like any failed request; the file is not read.
-  std::string headers;
-  int status = -1;
-  ByteSet body = RequestObjectFetch(server_.Url("/to-file"), {.responseHeaders = &headers, .statusCode = &status});
-  EXPECT_TRUE(body.empty());
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(headers, "");
-  // Nor is a redirect to another scheme libcurl knows followed: the target is never contacted.
-  body = RequestObjectFetch(server_.Url("/to-ftp"), {.statusCode = &status, .timeoutSeconds = 1});
-  EXPECT_TRUE(body.empty());
-  EXPECT_EQ(status, 0);
-  EXPECT_FALSE(ftp_.WasContacted());
-  // With redirects off the 302 itself is the answer.
-  body = RequestObjectFetch(server_.Url("/to-file"), {.statusCode = &status, .noRedirect = true});
-  EXPECT_EQ(status, 302);
-  EXPECT_EQ(body, Bytes("moved"));
-}
-
-// /cookies sets two cookies in both letter cases; /none sets none; /delete deletes c.
-class CookieTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    server_.Route("/cookies", [](const httplib::Request&, httplib::Response& response) {
-      response.set_header("Set-Cookie", "a=1; Path=/; HttpOnly");
-      response.set_header("set-cookie", "b=2");
-      response.set_content("c", "text/plain");
-    });
-    server_.Route("/none", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("n", "text/plain");
-    });
-    server_.Route("/delete", [](const httplib::Request&, httplib::Response& response) {
-      response.set_header("SET-COOKIE", "c=deleted; expires=Thu, 01 Jan 1970 00:00:00 GMT");
-      response.set_content("d", "text/plain");
-    });
-    ASSERT_TRUE(server_.Start());
-  }
-  LocalHttpServer server_;
-};
-
-TEST_F(CookieTest, SetCookieInAnyLetterCase) {
-  std::string cookies;
-  std::string headers;
-  RequestObjectFetch(server_.Url("/cookies"), {.returnedCookies = &cookies, .responseHeaders = &headers});
-  EXPECT_EQ(cookies, "a=1; b=2");
-  EXPECT_NE(headers.find("Set-Cookie: a=1; Path=/; HttpOnly\r\n"), std::string::npos) << headers;
-  EXPECT_NE(headers.find("Set-Cookie: b=2\r\n"), std::string::npos) << headers;
-  EXPECT_EQ(headers.find("set-cookie"), std::string::npos);
-
-  cookies = "stale";
-  RequestObjectFetch(server_.Url("/none"), {.returnedCookies = &cookies});
-  EXPECT_EQ(cookies, "");
-}
-
-TEST_F(CookieTest, SuppliedCookiesAreSentAndMerged) {
-  std::string send = "a=0; c=3";
-  std::string returned;
-  RequestObjectFetch(server_.Url("/cookies"), {.sendCookies = &send, .returnedCookies = &returned});
-  EXPECT_EQ(server_.Last().Value("Cookie"), "a=0; c=3");
-  EXPECT_EQ(returned, "a=1; b=2; c=3");
-  EXPECT_EQ(send, "a=1; b=2; c=3");
-
-  // A cookie the server deleted leaves both texts.
-  RequestObjectFetch(server_.Url("/delete"), {.sendCookies = &send, .returnedCookies = &returned});
-  EXPECT_EQ(returned, "a=1; b=2");
-  EXPECT_EQ(send, "a=1; b=2");
-
-  // Supplied but empty: no Cookie header, merging still applies.
-  std::string empty;
-  RequestObjectFetch(server_.Url("/cookies"), {.sendCookies = &empty, .returnedCookies = &returned});
-  EXPECT_TRUE(server_.Last().Values("Cookie").empty());
-  EXPECT_EQ(empty, "a=1; b=2");
-
-  // Merging switched off: the caller's text stays as it was.
-  std::string kept = "z=9";
-  RequestObjectFetch(server_.Url("/cookies"),
-                     {.sendCookies = &kept, .returnedCookies = &returned, .mergeCookies = false});
-  EXPECT_EQ(kept, "z=9");
-  EXPECT_EQ(returned, "a=1; b=2");
 }
 
 TEST(FetchRequestObject, ReusedObjectKeepsItsCookiesAndConnectionFreshObjectsKeepNothing) {
@@ -388,74 +228,25 @@ TEST(FetchTimeouts, TheTimeoutRuleOnTheObject) {
   EXPECT_EQ(object.CurrentTimeouts().receiveMs, 7000);
 }
 
-TEST(FetchTimeouts, StallingServerEndsAsAFailedRequest) {
-  test::SilentPort silent;
-  ASSERT_GT(silent.Port(), 0);
-  std::string headers = "x";
-  int status = -1;
-  auto start = std::chrono::steady_clock::now();
-  ByteSet body = RequestObjectFetch("http://127.0.0.1:" + std::to_string(silent.Port()) + "/",
-                                    {.responseHeaders = &headers, .statusCode = &status, .timeoutSeconds = 1});
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_TRUE(body.empty());
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(headers, "");
-  EXPECT_GE(elapsed, std::chrono::milliseconds(900));
-  EXPECT_LT(elapsed, std::chrono::seconds(10));
-}
-
-TEST(FetchTimeouts, RefusedPortFailsAtOnce) {
-  test::RefusingPort refusing;
-  ASSERT_GT(refusing.Port(), 0);
-  int status = -1;
-  ByteSet body =
-      RequestObjectFetch("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/", {.statusCode = &status});
-  EXPECT_TRUE(body.empty());
-  EXPECT_EQ(status, 0);
-}
-
-TEST(FetchProxy, AbsoluteFormRequestLineAndBasicProxyCredentials) {
+// Auth mode 1 (the default) sends Basic credentials; any other sends none.
+TEST(FetchProxy, OnlyTheBasicAuthModeSendsCredentials) {
   LocalHttpServer proxy;
-  proxy.AnswerEverything([](const httplib::Request& request, httplib::Response& response) {
-    if (request.method == "CONNECT") {
-      response.status = 403;
-      return;
-    }
+  proxy.AnswerEverything([](const httplib::Request&, httplib::Response& response) {
     response.set_content("via proxy", "text/plain");
   });
   ASSERT_TRUE(proxy.Start());
   const std::string proxyText = "127.0.0.1:" + std::to_string(proxy.Port());
-  // The target port is never contacted: the proxy answers.
   const std::string target = "http://127.0.0.1:9/video/?id=1";
-
-  ByteSet body = RequestObjectFetch(target, {.proxy = proxyText, .proxyUser = std::string("user"),
-                                             .proxyPassword = std::string("pa:ss")});
-  EXPECT_EQ(body, Bytes("via proxy"));
-  test::RecordedRequest got = proxy.Last();
-  EXPECT_EQ(got.method, "GET");
-  EXPECT_EQ(got.target, target);
-  EXPECT_EQ(got.Value("Proxy-Authorization"), "Basic " + Base64Encode(std::string("user:pa:ss")));
-
-  // Another auth mode, or no user: no proxy credentials are sent.
-  RequestObjectFetch(target, {.proxy = proxyText, .proxyUser = std::string("user"),
-                              .proxyPassword = std::string("p"), .proxyAuthMode = 2});
-  EXPECT_TRUE(proxy.Last().Values("Proxy-Authorization").empty());
-  RequestObjectFetch(target, {.proxy = proxyText, .proxyPassword = std::string("p")});
-  EXPECT_TRUE(proxy.Last().Values("Proxy-Authorization").empty());
-
-  // An https address goes through a tunnel the proxy is asked to open; a refused tunnel is a failed request.
-  int status = -1;
-  body = RequestObjectFetch("https://127.0.0.1:9/secure", {.statusCode = &status, .proxy = proxyText,
-                                                           .proxyUser = std::string("u"),
-                                                           .proxyPassword = std::string("p")});
-  EXPECT_EQ(proxy.Last().method, "CONNECT");
-  EXPECT_EQ(proxy.Last().target, "127.0.0.1:9");
-  EXPECT_EQ(proxy.Last().Value("Proxy-Authorization"), "Basic " + Base64Encode(std::string("u:p")));
-  EXPECT_TRUE(body.empty());
-  EXPECT_EQ(status, 0);
+  for (int mode : {1, 2, 0}) {
+    EXPECT_EQ(RequestObjectFetch(target, {.proxy = proxyText, .proxyUser = std::string("user"),
+                                          .proxyPassword = std::string("p"), .proxyAuthMode = mode}),
+              Bytes("via proxy"));
+    EXPECT_EQ(proxy.Last().Values("Proxy-Authorization").empty(), mode != 1) << mode;
+  }
 }
 
-TEST(FetchTls, UntrustedCertificateRejectedTestAuthorityAccepted) {
+// Trust given and taken back reaches a request object that is reused across calls.
+TEST(FetchTls, AReusedObjectFollowsTheTrustedAuthorities) {
   test::TestCertificates certificates;
   ASSERT_TRUE(certificates.Ok());
   LocalHttpServer server(std::make_unique<httplib::SSLServer>(certificates.CertificatePath().c_str(),
@@ -465,36 +256,20 @@ TEST(FetchTls, UntrustedCertificateRejectedTestAuthorityAccepted) {
   });
   ASSERT_TRUE(server.Start());
 
-  int status = -1;
-  EXPECT_TRUE(RequestObjectFetch(server.Url("/"), {.statusCode = &status}).empty());
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(server.Requests().empty());
-
   SetTestCertificateAuthority(certificates.AuthorityPath());
-  EXPECT_EQ(RequestObjectFetch(server.Url("/"), {.statusCode = &status}), Bytes("secret"));
-  EXPECT_EQ(status, 200);
   RequestObject object;
   EXPECT_EQ(RequestObjectFetch(server.Url("/"), {.requestObject = &object}), Bytes("secret"));
 
   // Taking the setting back restores the system's authorities, also on an object that trusted the test one.
   SetTestCertificateAuthority("");
+  int status = -1;
   EXPECT_TRUE(RequestObjectFetch(server.Url("/"), {.statusCode = &status, .requestObject = &object}).empty());
   EXPECT_EQ(status, 0);
 }
 
-TEST(FetchBody, LargeBodyArrivesWholeAndABrokenOneFails) {
+// A body that breaks off fails the whole request (the session client keeps the part that arrived).
+TEST(FetchBody, ABrokenBodyFails) {
   LocalHttpServer server;
-  const std::size_t size = 8 * 1024 * 1024 + 13;
-  server.Route("/big", [size](const httplib::Request&, httplib::Response& response) {
-    response.set_content_provider(size, "application/octet-stream",
-                                  [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                    std::string chunk(std::min<std::size_t>(length, 65536), '\0');
-                                    for (std::size_t i = 0; i < chunk.size(); ++i) {
-                                      chunk[i] = static_cast<char>((offset + i) % 251);
-                                    }
-                                    return sink.write(chunk.data(), chunk.size());
-                                  });
-  });
   server.Route("/broken", [](const httplib::Request&, httplib::Response& response) {
     response.set_content_provider(100000, "application/octet-stream",
                                   [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -504,12 +279,6 @@ TEST(FetchBody, LargeBodyArrivesWholeAndABrokenOneFails) {
                                   });
   });
   ASSERT_TRUE(server.Start());
-  ByteSet body = RequestObjectFetch(server.Url("/big"));
-  ASSERT_EQ(body.size(), size);
-  bool intact = true;
-  for (std::size_t i = 0; i < body.size(); ++i) intact = intact && body[i] == i % 251;
-  EXPECT_TRUE(intact);
-
   int status = -1;
   EXPECT_TRUE(RequestObjectFetch(server.Url("/broken"), {.statusCode = &status}).empty());
   EXPECT_EQ(status, 0);

@@ -1,4 +1,6 @@
-// The WinHTTP session client against local servers on 127.0.0.1.
+// The WinHTTP session client's own rules against local servers on 127.0.0.1: its header table, numbered error texts,
+// status texts, server credentials and character sets. What it does as the request-object client does is in
+// http_clients_test.cpp.
 #include "net/win_http_session.h"
 
 #include <gtest/gtest.h>
@@ -86,37 +88,11 @@ TEST_F(SessionTest, CallerLinesAndTheLetterCaseRulesOfTheTable) {
   }
 }
 
-TEST_F(SessionTest, MethodsAndTheTextBody) {
-  // A value cast from outside the list travels as GET.
-  for (auto [method, expected] :
-       {std::pair{static_cast<HttpMethod>(8), "GET"}, std::pair{static_cast<HttpMethod>(-1), "GET"},
-        std::pair{HttpMethod::kGet, "GET"}, std::pair{HttpMethod::kPost, "POST"}, std::pair{HttpMethod::kPut, "PUT"},
-        std::pair{HttpMethod::kDelete, "DELETE"}}) {
-    WinHttpSession(server_.Url("/m"), {.method = method});
-    EXPECT_EQ(server_.Last().method, expected) << static_cast<int>(method);
-  }
-  WinHttpSession(server_.Url("/m"), {.method = HttpMethod::kPost, .textBody = std::string("q=中文")});
-  EXPECT_EQ(server_.Last().body, "q=中文");
-}
-
 TEST_F(SessionTest, ServerCredentialsOnlyWhenBothAreGiven) {
   WinHttpSession(server_.Url("/a"), {.user = std::string("me"), .password = std::string("p@ss:word")});
   EXPECT_EQ(server_.Last().Value("Authorization"), "Basic " + Base64Encode(std::string("me:p@ss:word")));
   WinHttpSession(server_.Url("/a"), {.user = std::string("me")});
   EXPECT_TRUE(server_.Last().Values("Authorization").empty());
-}
-
-TEST(SessionPaths, NoPathIsSlashAndTheQueryGoesWhole) {
-  LocalHttpServer server;
-  server.AnswerEverything([](const httplib::Request&, httplib::Response& response) {
-    response.set_content("x", "text/plain");
-  });
-  ASSERT_TRUE(server.Start());
-  const std::string root = "http://127.0.0.1:" + std::to_string(server.Port());
-  WinHttpSession(root);
-  EXPECT_EQ(server.Last().target, "/");
-  WinHttpSession(root + "/web/api/v2/aweme/post/?user_id=1&count=21&_signature=x.y");
-  EXPECT_EQ(server.Last().target, "/web/api/v2/aweme/post/?user_id=1&count=21&_signature=x.y");
 }
 
 class SessionRedirectTest : public ::testing::Test {
@@ -146,6 +122,7 @@ class SessionRedirectTest : public ::testing::Test {
   LocalHttpServer server_;
 };
 
+// Its own outputs of a redirect: the status text, the Location value, and header lines led by the status line.
 TEST_F(SessionRedirectTest, RedirectsOnAndOff) {
   std::string status;
   std::string location = "untouched";
@@ -156,7 +133,6 @@ TEST_F(SessionRedirectTest, RedirectsOnAndOff) {
   EXPECT_EQ(status, "302 Found");
   EXPECT_EQ(location, server_.Url("/target"));
   EXPECT_EQ(headers.rfind("HTTP/1.1 302 Found\r\n", 0), 0u) << headers;
-  EXPECT_NE(headers.find("\r\nLocation: " + server_.Url("/target") + "\r\n"), std::string::npos);
 
   location.clear();
   EXPECT_EQ(WinHttpSession(server_.Url("/jump"), {.redirectLocation = &location, .statusText = &status}), "final");
@@ -185,37 +161,6 @@ TEST_F(SessionRedirectTest, RefusedSchemesAndUnparsableUrls) {
     EXPECT_EQ(headers, "untouched") << c.url;
   }
   EXPECT_FALSE(ftp_.WasContacted());
-}
-
-TEST(SessionCookies, SetCookieInBothLetterCasesMergedAndDeleted) {
-  LocalHttpServer server;
-  server.Route("/cookies", [](const httplib::Request&, httplib::Response& response) {
-    response.set_header("Set-Cookie", "a=1; Path=/");
-    response.set_header("set-cookie", "b=2");
-    response.set_header("SeT-CoOkIe", "old=deleted; Max-Age=0");
-    response.set_content("c", "text/plain");
-  });
-  ASSERT_TRUE(server.Start());
-
-  std::string returned;
-  std::string headers;
-  WinHttpSession(server.Url("/cookies"), {.returnedCookies = &returned, .responseHeaders = &headers});
-  EXPECT_EQ(returned, "a=1; b=2; old=deleted");
-  EXPECT_EQ(headers.find("set-cookie"), std::string::npos);
-  EXPECT_EQ(headers.find("SeT-CoOkIe"), std::string::npos);
-  EXPECT_NE(headers.find("Set-Cookie: b=2\r\n"), std::string::npos);
-
-  std::string send = "a=0; old=1; keep=3";
-  WinHttpSession(server.Url("/cookies"), {.sendCookies = &send, .returnedCookies = &returned});
-  EXPECT_EQ(server.Last().Value("Cookie"), "a=0; old=1; keep=3");
-  EXPECT_EQ(returned, "a=1; b=2; keep=3");
-  EXPECT_EQ(send, "a=1; b=2; keep=3");
-
-  std::string unmerged = "x=1";
-  WinHttpSession(server.Url("/cookies"), {.sendCookies = &unmerged, .returnedCookies = &returned,
-                                          .mergeCookies = false});
-  EXPECT_EQ(unmerged, "x=1");
-  EXPECT_EQ(returned, "a=1; b=2; old=deleted");
 }
 
 std::atomic<int> g_pendingEventCalls{0};
@@ -318,7 +263,9 @@ TEST(SessionTimeouts, IdleTimeOutNotTotalTime) {
   EXPECT_EQ(bytes, Bytes("first"));
 }
 
-TEST(SessionProxy, HttpAndHttpsThroughAProxyWithBasicCredentials) {
+// A user without a password sends no proxy credentials (the request-object client sends them with an empty
+// password); a refused tunnel fails at the send step.
+TEST(SessionProxy, CredentialsNeedBothPartsAndARefusedTunnelFailsAtTheSendStep) {
   LocalHttpServer proxy;
   proxy.AnswerEverything([](const httplib::Request& request, httplib::Response& response) {
     if (request.method == "CONNECT") {
@@ -331,21 +278,13 @@ TEST(SessionProxy, HttpAndHttpsThroughAProxyWithBasicCredentials) {
   const std::string proxyText = "127.0.0.1:" + std::to_string(proxy.Port());
   const std::string target = "http://127.0.0.1:9/list?x=1";
   std::string status;
-  EXPECT_EQ(WinHttpSession(target, {.proxy = proxyText, .proxyUser = std::string("pu"),
-                                    .proxyPassword = std::string("pp"), .statusText = &status}),
+  EXPECT_EQ(WinHttpSession(target, {.proxy = proxyText, .proxyUser = std::string("pu"), .statusText = &status}),
             "via proxy");
   EXPECT_EQ(status, "200 OK");
-  EXPECT_EQ(proxy.Last().target, target);
-  EXPECT_EQ(proxy.Last().Value("Proxy-Authorization"), "Basic " + Base64Encode(std::string("pu:pp")));
-
-  // Only one of the two: no proxy credentials.
-  WinHttpSession(target, {.proxy = proxyText, .proxyUser = std::string("pu")});
   EXPECT_TRUE(proxy.Last().Values("Proxy-Authorization").empty());
 
-  // An https address asks the proxy for a tunnel; the refused tunnel fails at the send step.
   EXPECT_EQ(WinHttpSession("https://127.0.0.1:9/secure", {.proxy = proxyText, .statusText = &status}), "");
   EXPECT_EQ(proxy.Last().method, "CONNECT");
-  EXPECT_EQ(proxy.Last().target, "127.0.0.1:9");
   EXPECT_EQ(status, kHttpError711);
 }
 
