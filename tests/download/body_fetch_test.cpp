@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/file_contents.h"
 #include "download/video_file_writer.h"
 #include "local_http_server.h"
 
@@ -62,13 +63,6 @@ std::string MediaBytes() {
   std::string bytes(kBodyBytes, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919 + i / 251) % 256);
   return bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
 }
 
 // Holds back a stalled answer until the test ends (at most 30 s, so that a failed test still ends).
@@ -251,7 +245,7 @@ class RunningFetch {
   void Stop() { stop_ = true; }
 
   TemporaryFile& File() { return file_; }
-  std::string FileBytes() const { return ReadFile(file_.Path()); }
+  std::string FileBytes() const { return fixtures::FileContents(file_.Path()); }
   std::vector<int> Retries() {
     std::lock_guard lock(mutex_);
     return retries_;

@@ -19,6 +19,7 @@
 #include "download/saved_posts.h"
 #include "download/video_download_task.h"
 #include "fake_service/fake_video_service.h"
+#include "fixtures/file_contents.h"
 #include "fakes/fake_gui_runtime.h"
 #include "runtime/gui_runtime.h"
 
@@ -53,13 +54,6 @@ pid_t DeadProcessId() {
   int status = 0;
   ::waitpid(child, &status, 0);
   return child;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
 }
 
 class DownloadTest : public ::testing::Test {
@@ -141,10 +135,10 @@ TEST_F(DownloadTest, EveryRowSavedWithTheServedBytesOneBodyAtATime) {
   DownloadAll();
   for (int row = 0; row < 4; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
   EXPECT_EQ(gui.list.StatusHistory(4), kFailedHistory);  // an empty body is no video
-  EXPECT_EQ(ReadFile(DayFolder() / "第一个 🌅.mp4"), FakeVideoService::MediaBytes("d1", 300000));
-  EXPECT_EQ(ReadFile(DayFolder() / "second.mp4"), FakeVideoService::MediaBytes("d2", 200000));
-  EXPECT_EQ(ReadFile(DayFolder() / "三.mp4"), FakeVideoService::MediaBytes("d3", 1));
-  EXPECT_EQ(ReadFile(DayFolder() / "四.mp4"), FakeVideoService::MediaBytes("d4", 250000));
+  EXPECT_EQ(fixtures::FileContents(DayFolder() / "第一个 🌅.mp4"), FakeVideoService::MediaBytes("d1", 300000));
+  EXPECT_EQ(fixtures::FileContents(DayFolder() / "second.mp4"), FakeVideoService::MediaBytes("d2", 200000));
+  EXPECT_EQ(fixtures::FileContents(DayFolder() / "三.mp4"), FakeVideoService::MediaBytes("d3", 1));
+  EXPECT_EQ(fixtures::FileContents(DayFolder() / "四.mp4"), FakeVideoService::MediaBytes("d4", 250000));
   EXPECT_EQ(Files().size(), 4u);  // no temporary file left behind, nothing for the empty body
   EXPECT_EQ(service.MaxConcurrentMedia(), 1);
   auto box = gui.windows.Boxes().back();
@@ -189,8 +183,8 @@ TEST_F(DownloadTest, RelativeLocationsLeadToTheirVideo) {
   DownloadAll();
   EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory);
   EXPECT_EQ(gui.list.StatusHistory(1), kSavedHistory);
-  EXPECT_EQ(ReadFile(DayFolder() / "相对地址.mp4"), FakeVideoService::MediaBytes("rel1", 5000));
-  EXPECT_EQ(ReadFile(DayFolder() / "上一级.mp4"), FakeVideoService::MediaBytes("rel2", 5000));
+  EXPECT_EQ(fixtures::FileContents(DayFolder() / "相对地址.mp4"), FakeVideoService::MediaBytes("rel1", 5000));
+  EXPECT_EQ(fixtures::FileContents(DayFolder() / "上一级.mp4"), FakeVideoService::MediaBytes("rel2", 5000));
 }
 
 // The day folder is made with every folder above it that is missing; one that cannot be made ends the run with a
@@ -200,7 +194,7 @@ TEST_F(DownloadTest, TheWholeFolderPathIsMadeOrTheRunSaysWhichFolderFailed) {
   gui.runDirectory = (runDir / "deleted" / "base").string();
   DownloadAll();
   EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory);
-  EXPECT_EQ(ReadFile(runDir / "deleted" / "base" / "20240131" / "文件夹.mp4"), FakeVideoService::MediaBytes("f1", 3000));
+  EXPECT_EQ(fixtures::FileContents(runDir / "deleted" / "base" / "20240131" / "文件夹.mp4"), FakeVideoService::MediaBytes("f1", 3000));
 
   std::ofstream(runDir / "a-file") << "not a folder";
   gui.runDirectory = (runDir / "a-file" / "base").string();
@@ -246,7 +240,7 @@ TEST_F(DownloadTest, ADiskErrorIsFinalForTheRowAndAFullDiskStopsTheRun) {
       if (history == kSavedHistory) {
         ++saved;
         const std::string title = gui.list.CellText(row, 1);
-        EXPECT_EQ(ReadFile(runDir / "full" / "20240131" / (title + ".mp4")),
+        EXPECT_EQ(fixtures::FileContents(runDir / "full" / "20240131" / (title + ".mp4")),
                   FakeVideoService::MediaBytes("d" + std::to_string(row + 1), 250000));
       } else if (!history.empty()) {
         EXPECT_EQ(history.back(), "下载失败!") << row;
@@ -315,7 +309,7 @@ TEST_F(DownloadTest, FailedRowsEndHonestlyAndWriteNothing) {
   EXPECT_EQ(gui.list.StatusHistory(2), retriedAndFailed);
   EXPECT_EQ(gui.list.StatusHistory(3), (std::vector<Text>{"下载开始", "解析失败"}));
   EXPECT_EQ(Files(), (std::vector<std::string>{"中断.mp4", "好的.mp4"}));
-  EXPECT_EQ(ReadFile(DayFolder() / "中断.mp4"), "an earlier download");
+  EXPECT_EQ(fixtures::FileContents(DayFolder() / "中断.mp4"), "an earlier download");
   EXPECT_EQ(LastBoxText(), "下载完成,一共下载了1个视频.");
 }
 
@@ -334,7 +328,7 @@ TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
   EXPECT_TRUE(fs::exists(DayFolder() / "标题为空白,请自己手动修改标题5.mp4"));
   EXPECT_TRUE(fs::exists(DayFolder() / "同名.mp4"));
   EXPECT_TRUE(fs::exists(DayFolder() / "同名 (2).mp4"));
-  std::string sizes = ReadFile(DayFolder() / "同名.mp4") + ReadFile(DayFolder() / "同名 (2).mp4");
+  std::string sizes = fixtures::FileContents(DayFolder() / "同名.mp4") + fixtures::FileContents(DayFolder() / "同名 (2).mp4");
   EXPECT_EQ(sizes.size(), 23u);  // both videos kept
   for (const std::string& name : files) {
     EXPECT_LE(name.size(), 255u);
@@ -466,7 +460,7 @@ TEST_F(DownloadTest, RowsReplacedDuringTheRunNeverGetAnotherVideo) {
   EXPECT_EQ(Files().size(), static_cast<std::size_t>(service.MediaRequestsStarted()));
   for (const std::string& name : Files()) {
     ASSERT_EQ(expected.count(name), 1u) << name;
-    EXPECT_TRUE(ReadFile(DayFolder() / name) == expected.at(name)) << name << " holds another video";
+    EXPECT_TRUE(fixtures::FileContents(DayFolder() / name) == expected.at(name)) << name << " holds another video";
   }
   EXPECT_EQ(LastBoxText(), "下载完成,一共下载了" + std::to_string(Files().size()) + "个视频.");
 }
@@ -489,7 +483,7 @@ TEST_F(DownloadTest, EmptyBodiesFailAndKeepTheEarlierFile) {
   EXPECT_EQ(gui.list.StatusHistory(1), kFailedHistory);
   EXPECT_EQ(gui.list.StatusHistory(2), kSavedHistory);
   EXPECT_EQ(Files(), (std::vector<std::string>{"有内容.mp4", "空的.mp4"}));
-  EXPECT_EQ(ReadFile(DayFolder() / "空的.mp4"), "an earlier download");
+  EXPECT_EQ(fixtures::FileContents(DayFolder() / "空的.mp4"), "an earlier download");
   EXPECT_EQ(LastBoxText(), "下载完成,一共下载了1个视频.");
 }
 
@@ -505,9 +499,9 @@ TEST_F(DownloadTest, EqualTitlesAreNumberedInRowOrder) {
   gui.list.SetCellText(0, 2, service.OwnPlayAddress("late"));
   DownloadAll();
   ASSERT_EQ(Files().size(), 3u);
-  EXPECT_TRUE(ReadFile(DayFolder() / "重复标题.mp4") == FakeVideoService::MediaBytes("late", 1000));
-  EXPECT_TRUE(ReadFile(DayFolder() / "重复标题 (2).mp4") == FakeVideoService::MediaBytes("early", 2000));
-  EXPECT_TRUE(ReadFile(DayFolder() / "重复标题 (3).mp4") == FakeVideoService::MediaBytes("third", 3000));
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "重复标题.mp4") == FakeVideoService::MediaBytes("late", 1000));
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "重复标题 (2).mp4") == FakeVideoService::MediaBytes("early", 2000));
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "重复标题 (3).mp4") == FakeVideoService::MediaBytes("third", 3000));
 }
 
 // A title never becomes a hidden or empty file name.
@@ -646,9 +640,9 @@ TEST_F(DownloadTest, TodaysAddressesDirectGuardedAndFailedOver) {
     EXPECT_EQ(Files().size(), static_cast<std::size_t>(c.saved));
     if (c.saved > 0) {
       EXPECT_EQ(service.GuardRefusals(), before);
-      EXPECT_TRUE(ReadFile(DayFolder() / ("直接" + r + ".mp4")) == FakeVideoService::MediaBytes("a" + r, 7000));
-      EXPECT_TRUE(ReadFile(DayFolder() / ("备用" + r + ".mp4")) == FakeVideoService::MediaBytes("b" + r, 8000));
-      EXPECT_TRUE(ReadFile(DayFolder() / ("体失败" + r + ".mp4")) == FakeVideoService::MediaBytes("d" + r, 9000));
+      EXPECT_TRUE(fixtures::FileContents(DayFolder() / ("直接" + r + ".mp4")) == FakeVideoService::MediaBytes("a" + r, 7000));
+      EXPECT_TRUE(fixtures::FileContents(DayFolder() / ("备用" + r + ".mp4")) == FakeVideoService::MediaBytes("b" + r, 8000));
+      EXPECT_TRUE(fixtures::FileContents(DayFolder() / ("体失败" + r + ".mp4")) == FakeVideoService::MediaBytes("d" + r, 9000));
     } else {
       EXPECT_GT(service.GuardRefusals(), before);
     }
@@ -678,11 +672,11 @@ TEST_F(DownloadTest, ImagePostsSaveEveryImageAndCountOnce) {
                                              "图集_2.jpg", "图集_3.jpg", "坏_1.jpg"};
   EXPECT_EQ(Files(), expected);
   for (int n = 1; n <= 3; ++n) {
-    std::string bytes = ReadFile(DayFolder() / ("图集_" + std::to_string(n) + ".jpg"));
+    std::string bytes = fixtures::FileContents(DayFolder() / ("图集_" + std::to_string(n) + ".jpg"));
     EXPECT_TRUE(bytes == FakeVideoService::ImageBytes("i1", n)) << n;
     EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
   }
-  EXPECT_TRUE(ReadFile(DayFolder() / "图集 (2)_2.jpg") == FakeVideoService::ImageBytes("i2", 2));
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "图集 (2)_2.jpg") == FakeVideoService::ImageBytes("i2", 2));
   EXPECT_EQ(LastBoxText(), "下载完成,一共下载了3个视频.");
 }
 

@@ -15,6 +15,7 @@
 #include "download/download_all.h"
 #include "download/saved_posts.h"
 #include "fake_service/fake_video_service.h"
+#include "fixtures/file_contents.h"
 #include "fakes/fake_gui_runtime.h"
 #include "platform/database/database.h"
 
@@ -30,13 +31,6 @@ using fake::VideoPost;
 
 constexpr int kPosts = 8;
 constexpr std::size_t kBytes = 200000;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
 
 // The program's side of a run: the list as the listing left it, the record, and one run over every row.
 struct Runner {
@@ -126,7 +120,7 @@ TEST(KilledRun, TheRecordStaysSoundAndTheNextRunCompletesTheRest) {
     ASSERT_TRUE(files.Ok());
     for (const SavedFile& file : files.Value()) {
       EXPECT_EQ(file.size, kBytes) << file.path;
-      EXPECT_TRUE(ReadFile(file.path) == FakeVideoService::MediaBytes(id, kBytes)) << file.path << " is not whole";
+      EXPECT_TRUE(fixtures::FileContents(file.path) == FakeVideoService::MediaBytes(id, kBytes)) << file.path << " is not whole";
     }
   }
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/settings_store.h"
 #include "e2e_app.h"
 #include "fixtures/process_group.h"
 #include "fixtures/test_clip.h"
@@ -27,20 +26,7 @@ class DownloadE2eTest : public E2eTest {
   // One body at a time, as "同时下载数" 1 gives: these runs check that no two bodies ever overlap.
   void SetUp() override {
     E2eTest::SetUp();
-    DownloadSettings oneAtATime;
-    oneAtATime.simultaneousDownloads = 1;
-    SaveDownloadSettings(oneAtATime);
-  }
-  void TearDown() override {
-    E2eTest::TearDown();
-    SaveDownloadSettings(DownloadSettings{});
-  }
-
-  // Lists user through its short link and waits for its rows.
-  void ListUser(const std::string& userId, const FakeUser& user) {
-    service.AddUser(userId, user);
-    TypeLinkAndClickStart(service.ShortLink(userId));
-    ASSERT_TRUE(WaitForSettledRows(static_cast<int>(user.videos.size()))) << "rows: " << Store().RowCount();
+    UseDownloadSettings(OneBodyAtATime());
   }
 
   // A media body of the video's bytes sent in pieces, pauseMs apart.

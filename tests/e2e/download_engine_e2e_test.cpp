@@ -6,8 +6,8 @@
 #include <set>
 #include <sstream>
 
-#include "app/settings_store.h"
 #include "e2e_app.h"
+#include "fixtures/file_contents.h"
 #include "fake_service/fake_video_service.h"
 #include "ui/main_window.h"
 
@@ -22,13 +22,6 @@ using fake::Fault;
 using fake::Generation;
 using fake::VideoPost;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
 // The names in today's folder.
 std::set<std::string> DayNames() {
   std::set<std::string> names;
@@ -42,25 +35,11 @@ std::set<std::string> DayNames() {
 class DownloadEngineE2eTest : public E2eTest {
  protected:
   DownloadEngineE2eTest() { usesDayFolder = true; }
-  void SetUp() override {
-    E2eTest::SetUp();
-    SaveDownloadSettings(DownloadSettings{});
-  }
-  void TearDown() override {
-    E2eTest::TearDown();
-    SaveDownloadSettings(DownloadSettings{});
-  }
   void Settings(int simultaneous, VideoQuality quality = VideoQuality::kBestH264) {
     DownloadSettings settings;
     settings.simultaneousDownloads = simultaneous;
     settings.quality = quality;
-    SaveDownloadSettings(settings);
-  }
-  void ListUser(const std::string& userId, const FakeUser& user) {
-    service.AddUser(userId, user);
-    TypeLinkAndClickStart(user.generation == Generation::kToday ? service.ProfileShortLink(userId)
-                                                                : service.ShortLink(userId));
-    ASSERT_TRUE(WaitForSettledRows(static_cast<int>(user.videos.size()))) << "rows: " << Store().RowCount();
+    UseDownloadSettings(settings);
   }
   // Chooses "全部下载" and waits for the run's end; every status row 0 showed on the way is added to seen.
   bool RunAll(std::set<std::string>* seen = nullptr, std::chrono::milliseconds limit = 90s) {
@@ -89,14 +68,14 @@ TEST_F(DownloadEngineE2eTest, TheSavedVideoIsTheTopH264OrWithTheSettingTheTopOfA
   ListUser(secUid, user);
   ASSERT_TRUE(RunAll());
   const fs::path file = fs::path(DayFolder()) / "画质.mp4";
-  EXPECT_TRUE(ReadFile(file) == FakeVideoService::QualityBytes("q1", FakeVideoService::TopGear(false), 60000))
+  EXPECT_TRUE(fixtures::FileContents(file) == FakeVideoService::QualityBytes("q1", FakeVideoService::TopGear(false), 60000))
       << "not the top H.264 quality";
 
   Settings(3, VideoQuality::kBestAny);
   fs::remove(file);
   ListUser(secUid, user);
   ASSERT_TRUE(RunAll());
-  EXPECT_TRUE(ReadFile(file) == FakeVideoService::QualityBytes("q1", FakeVideoService::TopGear(true), 60000))
+  EXPECT_TRUE(fixtures::FileContents(file) == FakeVideoService::QualityBytes("q1", FakeVideoService::TopGear(true), 60000))
       << "not the top quality of all";
 }
 
@@ -112,10 +91,10 @@ TEST_F(DownloadEngineE2eTest, LivePhotoClipsAreSavedBesideTheirImages) {
   EXPECT_EQ(DayNames(), (std::set<std::string>{"实况_1.jpg", "实况_1.mp4", "实况_2.jpg", "实况_3.jpg", "实况_3.mp4"}));
   const fs::path day(DayFolder());
   for (int n = 1; n <= 3; ++n) {
-    EXPECT_TRUE(ReadFile(day / ("实况_" + std::to_string(n) + ".jpg")) == FakeVideoService::ImageBytes("lp1", n)) << n;
+    EXPECT_TRUE(fixtures::FileContents(day / ("实况_" + std::to_string(n) + ".jpg")) == FakeVideoService::ImageBytes("lp1", n)) << n;
   }
   for (int n : {1, 3}) {
-    EXPECT_TRUE(ReadFile(day / ("实况_" + std::to_string(n) + ".mp4")) == FakeVideoService::ClipBytes("lp1", n)) << n;
+    EXPECT_TRUE(fixtures::FileContents(day / ("实况_" + std::to_string(n) + ".mp4")) == FakeVideoService::ClipBytes("lp1", n)) << n;
   }
   EXPECT_EQ(Statuses(), std::vector<std::string>{kSaved});
 }
@@ -131,7 +110,7 @@ TEST_F(DownloadEngineE2eTest, ACutBodyResumesWhereItStopped) {
   service.ResetBodyCounters();
   std::set<std::string> seen;
   ASSERT_TRUE(RunAll(&seen));
-  EXPECT_TRUE(ReadFile(fs::path(DayFolder()) / "断点续传.mp4") == FakeVideoService::MediaBytes("cut1", kSize));
+  EXPECT_TRUE(fixtures::FileContents(fs::path(DayFolder()) / "断点续传.mp4") == FakeVideoService::MediaBytes("cut1", kSize));
   EXPECT_LE(service.BodyBytesSent("/media/cut1.mp4"), kSize * 11 / 10) << "the body was fetched again from its start";
   EXPECT_EQ(service.RequestsOf("/media/cut1.mp4"), 2);
   EXPECT_TRUE(seen.count("重试中(1/3)")) << "the row never said it waits to try again";
@@ -163,8 +142,8 @@ TEST_F(DownloadEngineE2eTest, PassingFailuresAreTriedAgainAndA404IsNot) {
   EXPECT_EQ(service.RequestsOf("/media/busy.mp4"), 2);
   EXPECT_EQ(service.RequestsOf("/media/gone.mp4"), 1) << "a 404 is final";
   EXPECT_EQ(service.RequestsOf("/media/slow.mp4"), 2);
-  EXPECT_TRUE(ReadFile(fs::path(DayFolder()) / "繁忙.mp4") == FakeVideoService::MediaBytes("busy", 30000));
-  EXPECT_TRUE(ReadFile(fs::path(DayFolder()) / "限流.mp4") == FakeVideoService::MediaBytes("slow", 30000));
+  EXPECT_TRUE(fixtures::FileContents(fs::path(DayFolder()) / "繁忙.mp4") == FakeVideoService::MediaBytes("busy", 30000));
+  EXPECT_TRUE(fixtures::FileContents(fs::path(DayFolder()) / "限流.mp4") == FakeVideoService::MediaBytes("slow", 30000));
 }
 
 TEST_F(DownloadEngineE2eTest, TheSettingDecidesHowManyBodiesRunAtOnce) {

@@ -20,6 +20,8 @@
 #include <sstream>
 
 #include "app/core_bindings.h"
+#include "app/settings_store.h"
+#include "fixtures/file_contents.h"
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
 #include "listing/listing_session.h"
@@ -38,13 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 
 AppUnderTest* g_app = nullptr;
-
-std::string ReadWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
 
 }  // namespace
 
@@ -196,7 +191,7 @@ std::map<std::string, std::string> DayFiles() {
   std::map<std::string, std::string> files;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(DayFolder(), error)) {
-    files[entry.path().filename().string()] = ReadWholeFile(entry.path());
+    files[entry.path().filename().string()] = fixtures::FileContents(entry.path());
   }
   return files;
 }
@@ -234,10 +229,21 @@ std::string TypedHomepageLink(const fake::FakeVideoService& service, const std::
 void E2eTest::SetUp() {
   AppUnderTest::Get();
   boxes = std::make_unique<BoxWatcher>();
+  SaveDownloadSettings(DownloadSettings{});
   if (usesDayFolder) RemoveDayFolder();
   service.CloseEachConnection();
   ASSERT_TRUE(service.Start());
 }
+
+void E2eTest::ListUser(const std::string& userId, const fake::FakeUser& user) {
+  service.AddUser(userId, user);
+  // A 2020 or today's homepage is reached by its profile's short link, a 2018 one by the share link.
+  TypeLinkAndClickStart(user.generation == fake::Generation::k2018 ? service.ShortLink(userId)
+                                                                    : service.ProfileShortLink(userId));
+  ASSERT_TRUE(WaitForSettledRows(static_cast<int>(user.videos.size()))) << "rows: " << Store().RowCount();
+}
+
+void E2eTest::UseDownloadSettings(const DownloadSettings& settings) { SaveDownloadSettings(settings); }
 
 void E2eTest::TearDown() {
   // A run still going ends first (its boxes are closed as they come), then the page and the list are cleared so
@@ -261,6 +267,7 @@ void E2eTest::TearDown() {
   boxes.reset();
   if (usesDayFolder) RemoveDayFolder();
   service.Stop();
+  SaveDownloadSettings(DownloadSettings{});  // what a test chose never reaches the next one
 }
 
 ChromiumBrowser& E2eTest::Browser() { return AppUnderTest::Get().Runtime().Browser(); }

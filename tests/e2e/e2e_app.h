@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fake_service/fake_video_service.h"
+#include "runtime/download_settings.h"
 #include "runtime/video_list_store.h"
 
 
@@ -122,6 +123,13 @@ class BoxWatcher : public QObject {
   std::vector<Tracked> boxes_;
 };
 
+// "同时下载数" 1, the other settings as they come.
+inline DownloadSettings OneBodyAtATime() {
+  DownloadSettings settings;
+  settings.simultaneousDownloads = 1;
+  return settings;
+}
+
 // The program's run directory and the folder of today's downloads in it (run directory + "/" + yyyyMMdd).
 std::string DayFolder();
 void RemoveDayFolder();
@@ -163,6 +171,10 @@ class E2eTest : public ::testing::Test {
   ChromiumBrowser& Browser();
   VideoListStore& Store() { return AppUnderTest::Get().Store(); }
 
+  // Adds user to the fake, lists its homepage through the window and waits for all of its rows.
+  void ListUser(const std::string& userId, const fake::FakeUser& user);
+  // Keeps settings for the runs of this test, as the settings window would; each test starts with the defaults.
+  void UseDownloadSettings(const DownloadSettings& settings);
   // Types link into 编辑框_个人主页链接 and clicks 按钮_开始获取.
   void TypeLinkAndClickStart(const std::string& link);
   // Waits until the list holds exactly rows rows in the store and the view, then for a quiet period in which the

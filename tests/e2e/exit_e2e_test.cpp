@@ -49,9 +49,14 @@ TEST(AppExitE2e, ClosingTheWindowDuringDownloadsEndsWithCodeZeroTwentyTimes) {
   const char* moments[] = {"started", "body", "second-body"};
   QElapsedTimer clock;
   clock.start();
+  const QDir day(QStringLiteral(TAVRIMO_E2E_EXIT_PROBE_DIR "/") +
+                 QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+  int runsThatWrote = 0;
   for (int i = 0; i < 20; ++i) {
     const char* moment = moments[i % 3];
     SCOPED_TRACE(std::to_string(i) + " " + moment);
+    // Each run starts without the files of the last, or it would find its posts saved and skip them.
+    RemoveProbeDayFolder();
     ProbeRun run = RunProbe(moment);
     ASSERT_TRUE(run.finished) << "the program hung after its window closed\n" << run.output;
     EXPECT_EQ(run.status, QProcess::NormalExit) << run.output << run.errors;
@@ -62,13 +67,13 @@ TEST(AppExitE2e, ClosingTheWindowDuringDownloadsEndsWithCodeZeroTwentyTimes) {
     if (std::string(moment) == "second-body") {
       EXPECT_EQ(run.output.find("saved-before-close=0\n"), std::string::npos) << run.output;
     }
+    // A body cut short by the end leaves no temporary file behind.
+    runsThatWrote += day.exists() ? 1 : 0;
+    EXPECT_EQ(day.entryList({QStringLiteral(".tavrimo-*.part")}, QDir::Files | QDir::Hidden).join(' ').toStdString(),
+              "");
   }
   std::printf("exit.runs: 20, %lld ms in all\n", static_cast<long long>(clock.elapsed()));
-  // A body cut short by the end leaves no temporary file behind.
-  const QDir day(QStringLiteral(TAVRIMO_E2E_EXIT_PROBE_DIR "/") +
-                 QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
-  EXPECT_TRUE(day.exists()) << "no run wrote into the day folder";
-  EXPECT_EQ(day.entryList({QStringLiteral(".tavrimo-*.part")}, QDir::Files | QDir::Hidden).join(' ').toStdString(), "");
+  EXPECT_GT(runsThatWrote, 0) << "no run wrote into the day folder";
   RemoveProbeDayFolder();
 }
 

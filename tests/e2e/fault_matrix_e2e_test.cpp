@@ -12,7 +12,6 @@
 #include <set>
 
 #include "app/globals.h"
-#include "app/settings_store.h"
 #include "e2e_app.h"
 #include "platform/browser/chromium_browser.h"
 #include "ui/main_window.h"
@@ -265,13 +264,7 @@ class DownloadFaultTest : public E2eTest {
   // One body at a time ("同时下载数" 1): these runs also check that no two bodies overlap.
   void SetUp() override {
     E2eTest::SetUp();
-    DownloadSettings oneAtATime;
-    oneAtATime.simultaneousDownloads = 1;
-    SaveDownloadSettings(oneAtATime);
-  }
-  void TearDown() override {
-    E2eTest::TearDown();
-    SaveDownloadSettings(DownloadSettings{});
+    UseDownloadSettings(OneBodyAtATime());
   }
 };
 

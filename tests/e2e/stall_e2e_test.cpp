@@ -97,7 +97,7 @@ TEST_F(StallDownloadE2eTest, SilentRedirectLookupAndMediaFailTheirRowsOnlyAfterT
   StillnessWatch still;
   QElapsedTimer clock;
   clock.start();
-  ASSERT_TRUE(DownloadAllAndWait(90s));
+  ASSERT_TRUE(DownloadAllAndWait(150s));
   const qint64 took = clock.elapsed();
   std::printf("stall.download_run_with_stalled_lookup_and_media_ms: %lld (the window stood still for %lld ms at most)\n",
               static_cast<long long>(took), static_cast<long long>(still.LongestStillMs()));
@@ -105,8 +105,9 @@ TEST_F(StallDownloadE2eTest, SilentRedirectLookupAndMediaFailTheirRowsOnlyAfterT
   EXPECT_EQ(Statuses(), (std::vector<std::string>{kResolveFailed, kSaveFailed, kSaved}));
   EXPECT_EQ(DayFiles(), (std::map<std::string, std::string>{
                             {"正常的视频.mp4", FakeVideoService::MediaBytes("sl3", 1000)}}));
-  EXPECT_GE(took, 13000) << "a stalled request gave up well before the 15 s time-out";
-  EXPECT_LE(took, 40000);
+  // A silent media body is a time-out, which passes: it is asked four times (15 s each) with waits of 1, 2 and 4 s.
+  EXPECT_GE(took, 4 * 13000 + 7000) << "a stalled body gave up before its time-out and three retries";
+  EXPECT_LE(took, 110000);
   std::vector<SeenBox> done = boxes->WithPrefix(kDonePrefix);
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].text, "下载完成,一共下载了1个视频.");

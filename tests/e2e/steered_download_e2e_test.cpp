@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/settings_store.h"
 #include "e2e_app.h"
+#include "fixtures/file_contents.h"
 #include "fake_service/fake_video_service.h"
 #include "ui/main_window.h"
 #include "ui/video_list_model.h"
@@ -26,19 +26,12 @@ using fake::VideoPost;
 constexpr char kAlreadySaved[] = "已下载";
 constexpr char kStopped[] = "已停止";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
 // Every file under the day folder, by its path relative to it, with its contents; hidden temporary files included.
 std::map<std::string, std::string> TreeFiles() {
   std::map<std::string, std::string> files;
   std::error_code error;
   for (fs::recursive_directory_iterator it(DayFolder(), error), end; !error && it != end; it.increment(error)) {
-    if (it->is_regular_file()) files[fs::relative(it->path(), DayFolder()).string()] = ReadFile(it->path());
+    if (it->is_regular_file()) files[fs::relative(it->path(), DayFolder()).string()] = fixtures::FileContents(it->path());
   }
   return files;
 }
@@ -60,21 +53,6 @@ class SteeredDownloadE2eTest : public E2eTest {
  protected:
   SteeredDownloadE2eTest() { usesDayFolder = true; }
 
-  void SetUp() override {
-    E2eTest::SetUp();
-    SaveDownloadSettings(DownloadSettings{});
-  }
-  void TearDown() override {
-    E2eTest::TearDown();
-    SaveDownloadSettings(DownloadSettings{});
-  }
-
-  void ListUser(const std::string& userId, const FakeUser& user) {
-    service.AddUser(userId, user);
-    TypeLinkAndClickStart(user.generation == fake::Generation::kToday ? service.ProfileShortLink(userId)
-                                                                      : service.ShortLink(userId));
-    ASSERT_TRUE(WaitForSettledRows(static_cast<int>(user.videos.size()))) << "rows: " << Store().RowCount();
-  }
 
   // Chooses item and waits until the run it starts has ended: its completion box seen and gone.
   std::string RunAndWait(const std::string& item, std::chrono::milliseconds limit = 60s) {
@@ -218,7 +196,7 @@ TEST_F(SteeredDownloadE2eTest, DownloadSelectedSavesExactlyTheSelectedRows) {
 TEST_F(SteeredDownloadE2eTest, TheTemplateMakesAFolderPerAuthorAndDatedNames) {
   DownloadSettings settings;
   settings.nameTemplate = "{author}/{date}_{title}";
-  SaveDownloadSettings(settings);
+  UseDownloadSettings(settings);
   FakeUser user;
   user.generation = fake::Generation::kToday;  // today's answers carry the author and the post's time
   user.nickname = "旅行/作者";                 // a slash in a name never adds a level
