@@ -151,6 +151,21 @@ TEST_F(DownloadTest, EveryRowSavedWithTheServedBytesOneBodyAtATime) {
   EXPECT_EQ(pool.State(), kStopped);
 }
 
+// "打开下载文件夹": the base folder before any run (made when missing), the last run's folder after one.
+TEST_F(DownloadTest, OpenFolderShowsTheBaseFolderThenTheLastRunsFolder) {
+  settings.folder = (runDir / "chosen" / "base").string();
+  OnOpenFolderChosen(context);
+  ASSERT_EQ(gui.openedFolders.size(), 1u);
+  EXPECT_EQ(gui.openedFolders.back(), settings.folder);
+  EXPECT_TRUE(fs::is_directory(settings.folder));
+  List({VideoPost("of1", "打开", 1000)});
+  DownloadAll();
+  OnOpenFolderChosen(context);
+  ASSERT_EQ(gui.openedFolders.size(), 2u);
+  EXPECT_EQ(gui.openedFolders.back(), settings.folder + "/20240131");
+  EXPECT_TRUE(fs::exists(fs::path(settings.folder) / "20240131" / "打开.mp4"));
+}
+
 TEST_F(DownloadTest, EveryRowSubmittedExactlyOnceWhateverTheCount) {
   for (int rows : {0, 2, 5}) {
     gui.list.DeleteAllRows();

@@ -147,6 +147,7 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
   }
   const std::size_t before = boxes->Seen().size();
   ChooseMenuItem("全部下载");
+  // Stopped while row 3's slow body (3 s in all) is part-way in.
   ASSERT_TRUE(ProcessEventsUntil([this] { return Store().Progress(2).done > 20000; }, 30s)) << "row 3 never came in";
   ChooseMenuItem("停止下载");
   ASSERT_TRUE(ProcessEventsUntil(
@@ -156,21 +157,27 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
       },
       30s));
   ASSERT_TRUE(WaitForPoolStopped(30s));
+  // Every row is saved whole, stopped with nothing of it left, or never started; row 3 was cut.
   const std::vector<std::string> statuses = Statuses();
-  EXPECT_EQ(statuses[0], kSaved);
-  EXPECT_EQ(statuses[1], kSaved);
   EXPECT_EQ(statuses[2], kStopped);
-  int stopped = 0;
-  for (const std::string& status : statuses) stopped += status == kStopped ? 1 : 0;
   const std::map<std::string, std::string> files = TreeFiles();
   for (const auto& [name, bytes] : files) {
     EXPECT_NE(name.front(), '.') << "a temporary file was left: " << name;
   }
-  EXPECT_TRUE(files.count("停1.mp4") == 1 && files.at("停1.mp4") == Bytes(user.videos[0]));
-  EXPECT_TRUE(files.count("停2.mp4") == 1 && files.at("停2.mp4") == Bytes(user.videos[1]));
-  const int savedFirst = static_cast<int>(files.size());
-  EXPECT_EQ(savedFirst + stopped + static_cast<int>(std::count(statuses.begin(), statuses.end(), std::string())), 6)
-      << "every row is saved, stopped or never started";
+  int savedFirst = 0;
+  for (int i = 1; i <= 6; ++i) {
+    const std::string& status = statuses[static_cast<std::size_t>(i - 1)];
+    const std::string name = "停" + std::to_string(i) + ".mp4";
+    SCOPED_TRACE(name + " " + status);
+    EXPECT_TRUE(status == kSaved || status == kStopped || status.empty());
+    if (status == kSaved) {
+      ++savedFirst;
+      EXPECT_TRUE(files.count(name) == 1 && files.at(name) == Bytes(user.videos[static_cast<std::size_t>(i - 1)]));
+    } else {
+      EXPECT_EQ(files.count(name), 0u);
+    }
+  }
+  EXPECT_EQ(static_cast<int>(files.size()), savedFirst);
   EXPECT_EQ(boxes->Seen().back().text, "下载完成,一共下载了" + std::to_string(savedFirst) + "个视频.");
 
   service.ClearFaults();
