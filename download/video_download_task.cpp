@@ -10,7 +10,6 @@
 #include <system_error>
 
 #include "download/body_fetch.h"
-#include "download/file_naming.h"
 #include "download/name_claims.h"
 #include "download/name_cleaning.h"
 #include "download/quality_choice.h"
@@ -232,11 +231,6 @@ void RecordSaved(DownloadRun& run, const PlannedRow& planned, std::vector<SavedF
 }
 
 }  // namespace
-
-Text CleanTitle(const Text& title) {
-  Text cleaned = ReplacePairs(title, {}, {}, {}, {{"\\", ""}, {"/", ""}, {":", ""}, {"*", ""}, {"?", ""}});
-  return ReplacePairs(cleaned, {}, {}, {}, {{"\"", ""}, {">", ""}, {"<", ""}, {"|", ""}});
-}
 
 Text FileTitle(const Text& title, int rowNumber) {
   Text cleaned = CleanNameComponent(title);

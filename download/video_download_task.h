@@ -15,9 +15,6 @@ inline constexpr char kStatusSaved[] = "下载成功!";
 inline constexpr char kStatusFailed[] = "下载失败!";
 inline constexpr char kBlankTitlePrefix[] = "标题为空白,请自己手动修改标题";
 
-// The title with the nine characters a file name cannot hold removed: \ / : * ? " > < |
-Text CleanTitle(const Text& title);
-
 // The title a row's files are named by: CleanNameComponent's name (one component that Linux does not hide and
 // Windows and a USB stick take), or "标题为空白,请自己手动修改标题<rowNumber>" when nothing is left.
 Text FileTitle(const Text& title, int rowNumber);
