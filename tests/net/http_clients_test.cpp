@@ -322,13 +322,7 @@ TYPED_TEST(HttpClientTest, SuppliedCookiesAreSentAndMerged) {
 
 TYPED_TEST(HttpClientTest, ProxyGetsTheAbsoluteAddressBasicCredentialsAndTunnels) {
   LocalHttpServer proxy;
-  proxy.AnswerEverything([](const httplib::Request& request, httplib::Response& response) {
-    if (request.method == "CONNECT") {
-      response.status = 403;
-      return;
-    }
-    response.set_content("via proxy", "text/plain");
-  });
+  proxy.AnswerAsProxy();
   ASSERT_TRUE(proxy.Start());
   const std::string proxyText = "127.0.0.1:" + std::to_string(proxy.Port());
   // The target port is never contacted: the proxy answers.

@@ -104,6 +104,16 @@ void LocalHttpServer::Route(const std::string& pattern, Handler handler) {
   server_->Patch(pattern, recorded);
 }
 
+void LocalHttpServer::AnswerAsProxy() {
+  AnswerEverything([](const httplib::Request& request, httplib::Response& response) {
+    if (request.method == "CONNECT") {
+      response.status = 403;
+      return;
+    }
+    response.set_content("via proxy", "text/plain");
+  });
+}
+
 void LocalHttpServer::AnswerEverything(Handler handler) {
   server_->set_pre_routing_handler([this, handler](const httplib::Request& request, httplib::Response& response) {
     Record(request);

@@ -47,6 +47,8 @@ class LocalHttpServer {
   void Route(const std::string& pattern, Handler handler);
   // Answers every request itself, before routing (for a proxy: absolute-form and CONNECT targets).
   void AnswerEverything(Handler handler);
+  // Acts as a plain proxy: every request is answered "via proxy", and a CONNECT tunnel is refused with 403.
+  void AnswerAsProxy();
 
   // Binds 127.0.0.1 on a free port and serves on a thread; false when that failed.
   bool Start();

@@ -231,9 +231,7 @@ TEST(FetchTimeouts, TheTimeoutRuleOnTheObject) {
 // Auth mode 1 (the default) sends Basic credentials; any other sends none.
 TEST(FetchProxy, OnlyTheBasicAuthModeSendsCredentials) {
   LocalHttpServer proxy;
-  proxy.AnswerEverything([](const httplib::Request&, httplib::Response& response) {
-    response.set_content("via proxy", "text/plain");
-  });
+  proxy.AnswerAsProxy();
   ASSERT_TRUE(proxy.Start());
   const std::string proxyText = "127.0.0.1:" + std::to_string(proxy.Port());
   const std::string target = "http://127.0.0.1:9/video/?id=1";

@@ -267,13 +267,7 @@ TEST(SessionTimeouts, IdleTimeOutNotTotalTime) {
 // password); a refused tunnel fails at the send step.
 TEST(SessionProxy, CredentialsNeedBothPartsAndARefusedTunnelFailsAtTheSendStep) {
   LocalHttpServer proxy;
-  proxy.AnswerEverything([](const httplib::Request& request, httplib::Response& response) {
-    if (request.method == "CONNECT") {
-      response.status = 403;
-      return;
-    }
-    response.set_content("via proxy", "text/plain");
-  });
+  proxy.AnswerAsProxy();
   ASSERT_TRUE(proxy.Start());
   const std::string proxyText = "127.0.0.1:" + std::to_string(proxy.Port());
   const std::string target = "http://127.0.0.1:9/list?x=1";
