@@ -6,10 +6,12 @@
 
 namespace tavrimo {
 
-// Menu handler: takes the address a download of the selected row would try first for quality (a play address is
-// resolved to its "Location: " target, or itself when it answers 2xx) and stores it in previewAddress and the row's
-// title in previewTitle (the process-wide preview texts, which keep their last values), then loads the player window
-// modally and returns when it is closed.
+// Menu handler (GUI thread): takes the address a download of the selected row would try first for quality and looks
+// it up on a worker (a play address is resolved to its "Location: " target, or itself when it answers 2xx), then
+// returns at once. The lookup's result comes back as an event of the GUI thread, which stores the address in
+// previewAddress and the row's title in previewTitle (the process-wide preview texts, which keep their last values)
+// and loads the player window modally; a newer choice makes an older lookup's result moot, and it opens nothing.
+// With no row selected the empty player opens at once.
 void OnPreviewChosen(GuiRuntime& gui, Text& previewAddress, Text& previewTitle,
                      VideoQuality quality = VideoQuality::kBestH264);
 

@@ -397,20 +397,55 @@ TEST_F(DownloadTest, PreviewOpensThePlayerOnTheRedirectTarget) {
 
   gui.list.Select(0);
   OnPreviewChosen(gui, previewAddress, previewTitle);
+  EXPECT_EQ(gui.playerWindowsLoaded, 0) << "the player opens from the lookup's result, not before it";
+  gui.Settle();
   EXPECT_EQ(gui.playerUrl, service.MediaAddress("p1"));
   EXPECT_EQ(gui.playerCaption, "预览一");
 
   gui.list.Select(1);
   OnPreviewChosen(gui, previewAddress, previewTitle);
+  gui.Settle();
   EXPECT_EQ(gui.playerUrl, service.MediaAddress("p2"));
   EXPECT_EQ(gui.playerCaption, "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题1");
 
   gui.list.Select(-1);  // nothing selected: an empty player, no crash
   OnPreviewChosen(gui, previewAddress, previewTitle);
+  gui.Settle();
   EXPECT_EQ(gui.playerUrl, "");
   EXPECT_EQ(gui.playerCaption, "");
   EXPECT_EQ(gui.playerWindowsLoaded, 3);
   EXPECT_EQ(previewAddress, "");
+}
+
+// A newer "视频预览" makes an older lookup still running moot: only the newer row's player opens, and the older
+// result, though it names a playable video, changes neither the player nor the preview texts.
+TEST_F(DownloadTest, ANewerPreviewSupersedesALookupStillRunning) {
+  List({VideoPost("s1", "慢的", 10), VideoPost("s2", "新的", 10)});
+  Text previewAddress, previewTitle;
+  std::vector<std::pair<Text, Text>> players;
+  gui.onPlayerWindowCreated = [&] {
+    OnPlayerWindowCreated(gui, previewAddress, previewTitle);
+    players.emplace_back(gui.playerUrl, gui.playerCaption);
+  };
+  Fault late;
+  late.kind = Fault::Kind::kLocation;
+  late.body = service.MediaAddress("s1");
+  late.stallMs = 1500;
+  service.SetFault("/play/s1", late);
+  gui.list.SetCellText(0, 2, service.OwnPlayAddress("s1"));
+
+  gui.list.Select(0);
+  OnPreviewChosen(gui, previewAddress, previewTitle);
+  gui.list.Select(1);
+  OnPreviewChosen(gui, previewAddress, previewTitle);
+  // The newer lookup answers at once, the older one 1.5 s later: its event comes after the newer player's.
+  ASSERT_TRUE(gui.WaitForGuiEvents(1, std::chrono::seconds(10)));
+  gui.Settle();
+  EXPECT_EQ(players, (std::vector<std::pair<Text, Text>>{{service.MediaAddress("s2"), "新的"}}));
+  EXPECT_EQ(previewAddress, service.MediaAddress("s2"));
+  EXPECT_EQ(previewTitle, "新的");
+  const std::vector<std::string> log = service.RequestLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "GET /play/s1"), 1) << "the older lookup was asked and answered";
 }
 
 // Outside input must not choose what the player opens: only absolute http and https targets reach it.
@@ -435,6 +470,7 @@ TEST_F(DownloadTest, PreviewHandsThePlayerOnlyWebAddresses) {
     location.body = target;
     service.SetFault("/play/", location);
     OnPreviewChosen(gui, previewAddress, previewTitle);
+    gui.Settle();
     EXPECT_EQ(gui.playerUrl, expected) << target;
     EXPECT_EQ(gui.playerCaption, "一");
   }
@@ -745,7 +781,11 @@ TEST_F(DownloadTest, PreviewNeverWaitsForABody) {
   gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
   gui.list.Select(0);
   OnPreviewChosen(gui, previewAddress, previewTitle);
+  // The result's event comes while the body is still held back.
+  const bool answered = gui.WaitForGuiEvents(1, std::chrono::seconds(10));
   opened.set_value();
+  ASSERT_TRUE(answered) << "the lookup waited for the body";
+  gui.Settle();
   EXPECT_EQ(gui.playerUrl, service.DirectPlayAddress("h1"));
   EXPECT_EQ(gui.playerCaption, "不等");
 }

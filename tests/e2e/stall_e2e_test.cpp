@@ -1,13 +1,17 @@
 // Servers that accept and then send nothing, end to end: the list request (session client, 30 s per phase), and the
-// redirect lookup and the media (request-object client, 15 s per phase). Each case costs its time-out once; the two
-// tests run as separate CTest tests so they can run side by side.
+// redirect lookup and the media (request-object client, 15 s per phase), downloaded or previewed. Each case costs
+// its time-out once; the three tests run as separate CTest tests so they can run side by side.
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "e2e_app.h"
 #include "fake_service/fake_video_service.h"
+#include "platform/gui/player_control.h"
+#include "ui/player_window.h"
 
 namespace tavrimo::e2e {
 namespace {
@@ -49,6 +53,28 @@ class StillnessWatch {
 
 // The window never waits on the network: however long a server holds its answer, its events keep flowing.
 constexpr qint64 kMostStillMs = 200;
+
+// Every player window that shows while it is on: its address recorded, the window closed at once.
+class PlayerCatcher {
+ public:
+  PlayerCatcher() {
+    probe_.setInterval(20);
+    QObject::connect(&probe_, &QTimer::timeout, [this] {
+      PlayerWindow* player = VisibleTopLevel<PlayerWindow>();
+      if (player == nullptr || player == closing_) return;
+      closing_ = player;
+      urls_.push_back(player->Player()->Url().toStdString());
+      player->close();
+    });
+    probe_.start();
+  }
+  const std::vector<std::string>& Urls() const { return urls_; }
+
+ private:
+  QTimer probe_;
+  QPointer<PlayerWindow> closing_;
+  std::vector<std::string> urls_;
+};
 
 using StallListE2eTest = E2eTest;
 
@@ -111,6 +137,55 @@ TEST_F(StallDownloadE2eTest, SilentRedirectLookupAndMediaFailTheirRowsOnlyAfterT
   std::vector<SeenBox> done = boxes->WithPrefix(kDonePrefix);
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].text, "下载完成,一共下载了1个视频.");
+}
+
+using StallPreviewE2eTest = E2eTest;
+
+// "视频预览" of a row whose play address never answers: the lookup waits on a worker while the window goes on, and
+// a second choice, of a good row, plays that row's video; the first lookup's result, when its time-out ends it, opens
+// nothing.
+TEST_F(StallPreviewE2eTest, SilentPlayAddressLeavesTheWindowFreeAndANewerChoiceWins) {
+  FakeUser user;
+  user.videos = {VideoPost("sp1", "不会播放", 1000), VideoPost("sp2", "能播放", 1000)};
+  service.SetEveryPlayAddress("sp1", service.OwnPlayAddress("sp1"));
+  service.SetFault("/play/sp1", Stall(18000));
+  ListUser("4003", user);
+
+  StillnessWatch still;
+  QElapsedTimer clock;
+  clock.start();
+  {
+    // Whatever player the silent row's choice brings, it is caught and closed rather than left open over the test.
+    PlayerCatcher early;
+    SelectRow(0);
+    ChooseMenuItem("视频预览");
+    ASSERT_TRUE(ProcessEventsUntil([this] { return RequestsTo("/play/sp1") == 1; }, 5s)) << "no lookup was made";
+    EXPECT_EQ(early.Urls(), std::vector<std::string>{}) << "a player opened before the lookup had an answer";
+  }
+  const qint64 stillWhileLookingUp = still.LongestStillMs();
+
+  SelectRow(1);
+  PlayerVisit second = PreviewAndClose(false);
+  const qint64 secondOpenedMs = clock.elapsed();
+  EXPECT_TRUE(second.opened);
+  EXPECT_EQ(second.url, service.MediaAddress("sp2"));
+  EXPECT_EQ(second.caption, "能播放");
+  EXPECT_LT(secondOpenedMs, 13000) << "the second choice was only served after the first lookup's time-out";
+
+  // The first lookup gives up after its 15 s time-out; until well past it, no player opens on its result.
+  PlayerCatcher late;
+  const qint64 lookupOverMs = 15000 + 5000;
+  EXPECT_FALSE(ProcessEventsUntil([&late] { return !late.Urls().empty(); },
+                                  std::chrono::milliseconds(std::max<qint64>(0, lookupOverMs - clock.elapsed()))))
+      << "the superseded lookup opened a player on " << late.Urls().front();
+  std::printf("stall.preview_window_still_ms: %lld while the lookup was asked, %lld over the whole lookup; the newer "
+              "choice played after %lld ms\n",
+              static_cast<long long>(stillWhileLookingUp), static_cast<long long>(still.LongestStillMs()),
+              static_cast<long long>(secondOpenedMs));
+  EXPECT_LE(stillWhileLookingUp, kMostStillMs);
+  EXPECT_LE(still.LongestStillMs(), kMostStillMs);
+  EXPECT_EQ(RequestsTo("/play/sp1"), 1);
+  EXPECT_TRUE(boxes->Seen().empty());
 }
 
 }  // namespace

@@ -287,6 +287,12 @@ class FakeGuiRuntime : public GuiRuntime {
   void RunOnGuiThread(std::function<void()> routine) override {
     std::lock_guard lock(postedMutex_);
     posted_.push_back(std::move(routine));
+    postedChanged_.notify_all();
+  }
+  // Waits until at least count routines wait for the GUI thread, without joining any worker; false after limit.
+  bool WaitForGuiEvents(std::size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(postedMutex_);
+    return postedChanged_.wait_for(lock, limit, [&] { return posted_.size() >= count; });
   }
   // Waits for every thread started so far and runs what they handed back, until nothing is left: the state after
   // the workers' results have all reached the GUI thread.
@@ -362,6 +368,7 @@ class FakeGuiRuntime : public GuiRuntime {
   std::map<std::uint64_t, FakeTimer> timers_;
   std::uint64_t lastTimer_ = 0;
   std::mutex postedMutex_;
+  std::condition_variable postedChanged_;
   std::vector<std::function<void()>> posted_;
 };
 
