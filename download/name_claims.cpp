@@ -5,6 +5,7 @@
 #include <string>
 
 #include "download/video_file_writer.h"
+#include "platform/unicode/name_comparison_key.h"
 
 namespace tavrimo {
 namespace {
@@ -21,7 +22,7 @@ Text CopyMark(int copy) { return copy == 1 ? Text() : " (" + std::to_string(copy
 }  // namespace
 
 bool FileNameClaims::Free(const Text& name, const Text& postId) const {
-  return claimed_.count(name) == 0 && (!mayWrite_ || mayWrite_(name, postId));
+  return claimed_.count(NameComparisonKey(name)) == 0 && (!mayWrite_ || mayWrite_(name, postId));
 }
 
 Text FileNameClaims::Claim(const Text& stem, const Text& postId) {
@@ -30,7 +31,7 @@ Text FileNameClaims::Claim(const Text& stem, const Text& postId) {
   for (int copy = 1;; ++copy) {
     Text name = folder + FitFileName(last, CopyMark(copy) + ".mp4");
     if (!Free(name, postId)) continue;
-    claimed_.insert(name);
+    claimed_.insert(NameComparisonKey(name));
     return name;
   }
 }
@@ -50,7 +51,7 @@ Text FileNameClaims::ClaimImageStem(const Text& stem, int count, const std::vect
       if (std::find(clips.begin(), clips.end(), n) != clips.end()) names.push_back(ClipFileName(candidate, n));
     }
     if (!std::all_of(names.begin(), names.end(), [&](const Text& name) { return Free(name, postId); })) continue;
-    claimed_.insert(names.begin(), names.end());
+    for (const Text& name : names) claimed_.insert(NameComparisonKey(name));
     return candidate;
   }
 }

@@ -12,7 +12,10 @@ namespace tavrimo {
 
 // Claims are made in row order before any body arrives, so which row takes the plain name never depends on timing.
 // Names are relative to the run's folder; a stem may hold subfolders ("author/20240101_title"), and only its last
-// component is fitted and numbered.
+// component is fitted and numbered. Two names meet when a case-insensitive file system (a FAT or exFAT stick, NTFS,
+// APFS, a casefold folder) could take them for one file: whole relative names, folders included, are compared by
+// NameComparisonKey, so "Video" and "video", or "Author/x" and "author/X", are one name. The names handed out, and
+// those the disk check is asked about, keep the spelling they were given.
 class FileNameClaims {
  public:
   // Answers whether the file at a relative name may be written for postId: true when nothing is there or the file
@@ -34,7 +37,7 @@ class FileNameClaims {
 
   DiskCheck mayWrite_;
   std::mutex mutex_;
-  std::set<Text> claimed_;
+  std::set<Text> claimed_;  // the NameComparisonKey of every name claimed
 };
 
 // The name of image n (from 1) of an image post whose claimed stem is stem, and of that image's live-photo clip.

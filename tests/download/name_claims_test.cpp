@@ -26,6 +26,61 @@ TEST(FileNameClaims, EqualTitlesGetNumberedOncePerRun) {
   EXPECT_EQ(longOnes.Claim(Text(300, 'q') + "2"), Text(247, 'q') + " (2).mp4");
 }
 
+// A FAT, exFAT, NTFS or APFS stick, or a casefold folder, takes names that differ only in letter case or in
+// Unicode normalisation for one file: the later claim is numbered, and keeps the spelling it was given.
+TEST(FileNameClaims, NamesOneFileOnCaseInsensitiveDisksAreNumbered) {
+  struct Case {
+    Text first;
+    Text second;
+    Text secondName;
+  };
+  const Case cases[] = {
+      {"Video", "video", "video (2).mp4"},
+      {"\xC3\x84rger", "\xC3\xA4rger", "\xC3\xA4rger (2).mp4"},                           // Ärger, ärger
+      {"Caf\xC3\xA9", "Cafe\xCC\x81", "Cafe\xCC\x81 (2).mp4"},                            // precomposed, decomposed
+      {"Stra\xC3\x9F" "e", "STRASSE", "STRASSE (2).mp4"},                                   // full folding
+      {"Author/x", "author/X", "author/X (2).mp4"},                                         // folders fold too
+      {"20240101_Title", "20240101_TITLE", "20240101_TITLE (2).mp4"},
+      {"Video", "Videos", "Videos.mp4"},
+      {"Author/x", "Author/y", "Author/y.mp4"},
+      {"\xE5\x90\x8C\xE5\x90\x8D", "\xE5\x90\x8C\xE5\x90\x8D", "\xE5\x90\x8C\xE5\x90\x8D (2).mp4"},  // 同名
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " / " + c.second);
+    std::vector<Text> asked;
+    FileNameClaims claims([&asked](const Text& name, const Text&) {
+      asked.push_back(name);
+      return true;
+    });
+    EXPECT_EQ(claims.Claim(c.first), c.first + ".mp4");
+    EXPECT_EQ(claims.Claim(c.second), c.secondName);
+    EXPECT_EQ(asked.back(), c.secondName) << "the disk is asked about the name as it will be written";
+  }
+  // A numbered name meets a later title that is that numbered name in other letters.
+  FileNameClaims claims;
+  EXPECT_EQ(claims.Claim("a"), "a.mp4");
+  EXPECT_EQ(claims.Claim("A"), "A (2).mp4");
+  EXPECT_EQ(claims.Claim("a (2)"), "a (2) (2).mp4");
+}
+
+// Image stems and their clips meet other stems and video names in any letter case.
+TEST(FileNameClaims, ImageStemsAndClipsMeetOtherNamesInAnyCase) {
+  FileNameClaims claims;
+  EXPECT_EQ(claims.ClaimImageStem("Album", 2), "Album");
+  EXPECT_EQ(claims.ClaimImageStem("album", 2), "album (2)");
+  EXPECT_EQ(claims.ClaimImageStem("ALBUM", 3), "ALBUM (3)") << "ALBUM_1.jpg and ALBUM (2)_1.jpg are taken";
+  EXPECT_EQ(claims.ClaimImageStem("Author/Pics", 1), "Author/Pics");
+  EXPECT_EQ(claims.ClaimImageStem("author/pics", 1), "author/pics (2)");
+  // Image 1 of Live has a clip, Live_1.mp4: a video titled LIVE_1 would land on it.
+  EXPECT_EQ(claims.ClaimImageStem("Live", 1, {1}), "Live");
+  EXPECT_EQ(claims.Claim("LIVE_1"), "LIVE_1 (2).mp4");
+  EXPECT_EQ(claims.Claim("live_2"), "live_2.mp4");
+  // And the other way round: a video's name is taken before an image post's clip would take it.
+  EXPECT_EQ(claims.Claim("Clip_1"), "Clip_1.mp4");
+  EXPECT_EQ(claims.ClaimImageStem("clip", 2, {1}), "clip (2)");
+  EXPECT_EQ(claims.ClaimImageStem("CLIP", 2), "CLIP") << "without a clip nothing of it meets Clip_1.mp4";
+}
+
 TEST(FileNameClaims, ConcurrentClaimsNeverHandOutOneNameTwice) {
   FileNameClaims claims;
   std::vector<Text> names[4];

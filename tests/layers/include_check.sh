@@ -11,6 +11,7 @@ rules=(
   '#include[[:space:]]*[<"](duktape|duk_config)\.h => platform/script/'
   '#include[[:space:]]*[<"]iconv\.h => platform/charset/'
   '#include[[:space:]]*[<"]sqlite3\.h => platform/database/'
+  '#include[[:space:]]*[<"]unicode/ => platform/unicode/'
   '#include[[:space:]]*[<"]nlohmann/ => platform/browser/ tests/browser/'
   '#include[[:space:]]*"platform/browser/devtools_ => platform/browser/ tests/browser/'
 )
