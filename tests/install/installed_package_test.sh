@@ -32,7 +32,7 @@ deb=$(ls "$work"/pkg/tavrimo_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 echo "Recommends: $(dpkg-deb -f "$deb" Recommends)"
-for needed in chromium libqt6multimedia6 libcurl4 libduktape207 \
+for needed in chromium libqt6multimedia6 libcurl4 libduktape207 libicu72 \
               gstreamer1.0-libav libc6; do
   check "Depends names $needed" grep -q -E "(^|, )$needed( |,|$)" <<<"$depends"
 done
