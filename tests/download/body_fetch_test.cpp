@@ -1,5 +1,6 @@
 // Fetching one media body through a real network's failures, against a cpp-httplib server on 127.0.0.1 that answers
-// each request of the body by a plan: whole, cut off, stalled, ignoring Range, busy, missing.
+// each request of the body by a plan: whole, cut off, stalled, ignoring Range, busy, missing; and against the fake
+// service's media, whose validators and If-Range rule meet a body that changes between two tries.
 #include "download/body_fetch.h"
 
 #include <gtest/gtest.h>
