@@ -53,7 +53,10 @@ struct BodyFetchResult {
 // count as the body's start). Every outcome leaves the file open for the caller to commit or discard. Transient
 // failures (no connection, a reset, a time-out, a body cut off, 408, 429 and 5xx) are tried again up to
 // kBodyRetries times; a body cut off goes on with "Range: bytes=<held>-" when the server answers 206 from exactly
-// there, and starts over from an empty file otherwise.
+// there, and starts over from an empty file otherwise. The first answer's strong ETag (without an ETag, its
+// Last-Modified when a second or more before its Date) goes with the Range as If-Range, and a 206 must carry it
+// again; a weak ETag or a Last-Modified too close to its Date allows no resume, so a cut body is asked for whole.
+// An answer without any validator is resumed on its total alone.
 BodyFetchResult FetchBody(const Text& address, const Text& headers, TemporaryFile& file,
                           const BodyFetchControl& control);
 

@@ -24,7 +24,7 @@ Text MediaRequestHeaders(const Text& pageAddress, const Text& userAgent) {
   return headers;
 }
 
-Text LookUpVideoAddress(const Text& address, const Text& headers) {
+Text LookUpVideoAddress(const Text& address, const Text& headers, const std::atomic<bool>* cancel) {
   Text responseHeaders;
   Text extraHeaders = headers;
   int status = 0;
@@ -35,6 +35,7 @@ Text LookUpVideoAddress(const Text& address, const Text& headers) {
   options.statusCode = &status;
   options.noRedirect = true;
   options.sink = &headersOnly;
+  options.cancel = cancel;
   RequestObjectFetch(address, options);
   // A Location may be relative to the address asked ("/media/x"); the player and the download need it whole.
   if (auto location = RedirectLocationOf(responseHeaders); location && !location->empty()) {
@@ -43,10 +44,11 @@ Text LookUpVideoAddress(const Text& address, const Text& headers) {
   return status >= 200 && status <= 299 ? address : Text();
 }
 
-Text VideoAddressOf(const PostMedia& media, const Text& rowAddress, const Text& candidate, const Text& headers) {
+Text VideoAddressOf(const PostMedia& media, const Text& rowAddress, const Text& candidate, const Text& headers,
+                    const std::atomic<bool>* cancel) {
   const bool playAddress = candidate == rowAddress || std::find(media.playAddresses.begin(), media.playAddresses.end(),
                                                                 candidate) != media.playAddresses.end();
-  return playAddress ? LookUpVideoAddress(candidate, headers) : candidate;
+  return playAddress ? LookUpVideoAddress(candidate, headers, cancel) : candidate;
 }
 
 }  // namespace tavrimo

@@ -1,6 +1,8 @@
 // The lookup of a play address, shared by the download task and the preview.
 #pragma once
 
+#include <atomic>
+
 #include "runtime/gui_runtime.h"
 #include "util/types.h"
 
@@ -12,11 +14,14 @@ Text MediaRequestHeaders(const Text& pageAddress, const Text& userAgent);
 
 // Asks address without following redirects, reading only the status and headers, never the body. The video's
 // address: the last "Location: " target (any letter case) when there is one, address itself when it answers 2xx
-// without one, "" otherwise or when the request failed. headers are sent with the request.
-Text LookUpVideoAddress(const Text& address, const Text& headers);
+// without one, "" otherwise or when the request failed. headers are sent with the request. cancel, set from any
+// thread, breaks the request off within about a second ("" then); nullptr: never cancelled.
+Text LookUpVideoAddress(const Text& address, const Text& headers, const std::atomic<bool>* cancel = nullptr);
 
 // The address a video's body comes from, for one of its candidate addresses: a play address (the row's, or one of
 // the post's) leads to the video through a redirect and is looked up; a quality's own address is the video itself.
-Text VideoAddressOf(const PostMedia& media, const Text& rowAddress, const Text& candidate, const Text& headers);
+// cancel breaks a lookup off as LookUpVideoAddress says.
+Text VideoAddressOf(const PostMedia& media, const Text& rowAddress, const Text& candidate, const Text& headers,
+                    const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tavrimo

@@ -167,7 +167,7 @@ bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planne
   std::vector<Text> fetched;  // video addresses already asked: several play addresses often lead to one video
   for (const Text& candidate : candidates) {
     if (run.stop) break;
-    const Text video = VideoAddressOf(planned.media, planned.address, candidate, HeadersFor(run, candidate));
+    const Text video = VideoAddressOf(planned.media, planned.address, candidate, HeadersFor(run, candidate), &run.stop);
     if (video.empty() || std::find(fetched.begin(), fetched.end(), video) != fetched.end()) continue;
     fetched.push_back(video);
     if (!resolved) {

@@ -174,6 +174,10 @@ std::optional<ContentRange> ParseContentRange(const Text& value) {
   return ContentRange{*first, *last, *total};
 }
 
+std::optional<system_clock::time_point> ParseHttpDate(const Text& value, system_clock::time_point now) {
+  return HttpDate(WithoutBlanks(value), now);
+}
+
 std::optional<std::chrono::seconds> RetryAfterWait(const Text& value, system_clock::time_point now) {
   const std::string_view text = WithoutBlanks(value);
   if (const std::optional<std::int64_t> seconds = WholeNumber(text)) return std::chrono::seconds(*seconds);

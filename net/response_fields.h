@@ -23,6 +23,11 @@ struct ContentRange {
 // The range of a Content-Range value; nothing when it is not one range of bytes that lies inside its total.
 std::optional<ContentRange> ParseContentRange(const Text& value);
 
+// The moment an HTTP date names (IMF-fixdate, RFC 850 or asctime form), seen at now (which decides the century of a
+// two-digit year); nothing for a value that is none of them.
+std::optional<std::chrono::system_clock::time_point> ParseHttpDate(const Text& value,
+                                                                    std::chrono::system_clock::time_point now);
+
 // The wait a Retry-After value asks for, seen at now: delay-seconds ("120") or an HTTP date (IMF-fixdate, RFC 850 or
 // asctime form), a date in the past being no wait. Nothing for a value that is neither.
 std::optional<std::chrono::seconds> RetryAfterWait(const Text& value, std::chrono::system_clock::time_point now);

@@ -3,42 +3,52 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace tavrimo {
 namespace {
 
-// Each thread enters, holds its place until everyone who could get in has, then leaves; the gate's own high-water
-// mark and our count of threads inside at once must both equal the places.
+// Each thread enters, counts itself in at once, holds its place until every place is taken (or every thread has
+// come in, for the last round), then counts itself out just before it leaves. Our count never runs ahead of the
+// gate's, so its high-water mark equal to the places shows both that the gate let no more in and that it filled.
 TEST(CountingGate, LetsExactlyItsPlacesThroughAtOnce) {
   for (int places : {1, 3, 8}) {
+    SCOPED_TRACE(places);
     CountingGate gate(places);
     constexpr int kThreads = 12;
-    std::atomic<int> inside{0};
-    std::atomic<int> most{0};
-    std::atomic<int> passed{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;   // threads between their Enter and their Leave, as they counted themselves
+    int most = 0;
+    int entered = 0;  // threads that came in so far
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
       threads.emplace_back([&] {
-        GatePass pass(gate, nullptr);
-        ASSERT_TRUE(pass.Entered());
-        const int now = ++inside;
-        int seen = most.load();
-        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        if (!gate.Enter()) {
+          ADD_FAILURE() << "the gate refused a thread without a stop";
+          return;
         }
-        // Hold the place until the gate is full (or everyone left has come through), so overlaps really happen.
-        const int wanted = std::min(places, kThreads - passed.load());
-        while (gate.Inside() < wanted && passed.load() < kThreads - places) std::this_thread::yield();
-        --inside;
-        ++passed;
+        {
+          std::unique_lock lock(mutex);
+          ++entered;
+          most = std::max(most, ++inside);
+          changed.notify_all();
+          // A round ends only once the gate is full: so the places really are taken all at once.
+          changed.wait(lock, [&] { return inside == places || entered == kThreads; });
+          --inside;
+        }
+        gate.Leave();
       });
     }
     for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(most.load(), places) << places;
-    EXPECT_EQ(gate.MostInside(), places) << places;
+    EXPECT_EQ(most, places);
+    EXPECT_EQ(gate.MostInside(), places);
     EXPECT_EQ(gate.Inside(), 0);
   }
 }

@@ -1,5 +1,6 @@
 // Fetching one media body through a real network's failures, against a cpp-httplib server on 127.0.0.1 that answers
-// each request of the body by a plan: whole, cut off, stalled, ignoring Range, busy, missing.
+// each request of the body by a plan: whole, cut off, stalled, ignoring Range, busy, missing; and against the fake
+// service's media, whose validators and If-Range rule meet a body that changes between two tries.
 #include "download/body_fetch.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_service/fake_video_service.h"
 #include "fixtures/file_contents.h"
 #include "download/video_file_writer.h"
 #include "local_http_server.h"
@@ -378,6 +380,89 @@ TEST_F(BodyFetchTest, ResumeFetchesAtMostATenthMore) {
   EXPECT_TRUE(fetch.FileBytes() == server.Body());
   ASSERT_FALSE(fetch.Progress().empty());
   EXPECT_EQ(fetch.Progress().back(), std::make_pair(std::int64_t{kBodyBytes}, std::int64_t{kBodyBytes}));
+}
+
+// A body cut off and asked for again, whatever validators the fake's media answers carry and however it treats
+// If-Range, while the body stays or changes to another version of the same size between the tries: the file ends as
+// exactly one version's bytes, never the first version's start spliced to the second's rest.
+TEST_F(BodyFetchTest, AResumeNeverSplicesTwoVersionsOfABody) {
+  using Validators = fake::FakeVideoService::Validators;
+  using Asked = fake::FakeVideoService::BodyRequest;
+  constexpr std::size_t kSize = 300000;
+  const std::string first = fake::FakeVideoService::MediaBytes("clip", kSize);
+  const std::string second = fake::FakeVideoService::ChangedBytes(first);
+  const std::string rest = "bytes=" + std::to_string(kSize * 2 / 5) + "-";
+  const std::string tag = "tag";    // the expected If-Range is the first answer's ETag
+  const std::string date = "date";  // the expected If-Range is the first answer's Last-Modified
+  struct Case {
+    const char* name;
+    Validators validators;
+    bool changes;                  // the body changes after the first try's cut (else it stays)
+    bool ifRangeHonoured = true;
+    bool changedWithoutValidators = false;
+    std::vector<Asked> asked{};    // each request's Range and If-Range ("tag", "date" for the first answer's own)
+    bool endsChanged = false;      // the file holds the changed body (else the first)
+    int status = 200;              // of the last answer
+  };
+  const Case cases[] = {
+      {"a strong ETag that stays: the rest of the body", Validators::kStrongETag, false, true, false,
+       {{"", ""}, {rest, tag}}, false, 206},
+      {"a strong ETag that changes, same size: If-Range brings the whole new body", Validators::kStrongETag, true,
+       true, false, {{"", ""}, {rest, tag}}, true},
+      {"Last-Modified only, unchanged: the date in If-Range, and the rest", Validators::kLastModifiedOnly, false,
+       true, false, {{"", ""}, {rest, date}}, false, 206},
+      {"Last-Modified only, changed: the date brings the whole new body", Validators::kLastModifiedOnly, true, true,
+       false, {{"", ""}, {rest, date}}, true},
+      {"a weak ETag, unchanged: no If-Range can be made, the body is asked for whole", Validators::kWeakETag, false,
+       true, false, {{"", ""}, {"", ""}}, false},
+      {"a weak ETag, changed: asked for whole, the new body", Validators::kWeakETag, true, true, false,
+       {{"", ""}, {"", ""}}, true},
+      {"a server that ignores If-Range sends 206 with the new ETag: the body starts over", Validators::kStrongETag,
+       true, false, false, {{"", ""}, {rest, tag}, {"", ""}}, true},
+      {"a 206 without the validator the first answer had: the body starts over", Validators::kStrongETag, true, false,
+       true, {{"", ""}, {rest, tag}, {"", ""}}, true},
+      {"Last-Modified only, ignored If-Range, a 206 of the new date: the body starts over",
+       Validators::kLastModifiedOnly, true, false, false, {{"", ""}, {rest, date}, {"", ""}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakeVideoService service;
+    fake::FakeUser user;
+    user.videos = {fake::VideoPost("clip", "片段", kSize)};
+    service.AddUser("u", user);
+    service.SetMediaValidators(c.validators);
+    service.SetIfRangeHonoured(c.ifRangeHonoured);
+    fake::Fault cut;
+    cut.kind = c.changes ? fake::Fault::Kind::kChangedAfterCut : fake::Fault::Kind::kCutOnce;
+    cut.changedWithoutValidators = c.changedWithoutValidators;
+    service.SetFault("/media/clip", cut);
+    ASSERT_TRUE(service.Start());
+    const std::string url = service.MediaAddress("clip");
+    {
+      RunningFetch fetch(url, folder_, QuickRetries());
+      const BodyFetchResult result = fetch.Result();
+      EXPECT_EQ(result.outcome, BodyFetchOutcome::kSaved);
+      EXPECT_EQ(result.status, c.status);
+      const std::string held = fetch.FileBytes();
+      EXPECT_EQ(held.size(), kSize);
+      EXPECT_TRUE(held == (c.endsChanged ? second : first)) << "the file is not one version's bytes";
+    }
+    const std::vector<Asked> asked = service.BodyRequestsOf("/media/clip.mp4");
+    ASSERT_EQ(asked.size(), c.asked.size());
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(asked[k].range, c.asked[k].range);
+      if (c.asked[k].ifRange == tag) {
+        const std::string& sent = asked[k].ifRange;
+        EXPECT_TRUE(sent.size() > 2 && sent.front() == '"' && sent.back() == '"') << sent;  // a strong entity tag
+      } else if (c.asked[k].ifRange == date) {
+        EXPECT_TRUE(asked[k].ifRange.ends_with(" GMT")) << asked[k].ifRange;
+      } else {
+        EXPECT_EQ(asked[k].ifRange, "");
+      }
+    }
+    service.Stop();
+  }
 }
 
 TEST_F(BodyFetchTest, NoConnectionOrAResetGivesUpAfterThreeRetries) {

@@ -328,6 +328,33 @@ TEST_F(DownloadTest, FailedRowsEndHonestlyAndWriteNothing) {
   EXPECT_EQ(LastBoxText(), "下载完成,一共下载了1个视频.");
 }
 
+// "停止下载" reaches a play address's lookup too: a server that takes the request and never answers holds the row only
+// until the stop, not for the client's time-out of every address in turn.
+TEST_F(DownloadTest, StopCutsALookupThatGetsNoAnswer) {
+  List({VideoPost("mute", "无应答", 5000)});
+  Fault silent;
+  silent.kind = Fault::Kind::kStall;
+  silent.stallMs = 60000;
+  service.SetFault("/play/", silent);
+  const std::size_t boxes = gui.windows.Boxes().size();
+  OnDownloadAllChosen(context);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (service.RequestsOf("/play/") == 0 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(service.RequestsOf("/play/"), 1) << "the lookup never reached the fake";
+  const auto stopped = std::chrono::steady_clock::now();
+  OnStopDownloadChosen(context);
+  ASSERT_TRUE(gui.windows.WaitForBoxes(boxes + 1, std::chrono::seconds(60)));
+  const auto took = std::chrono::steady_clock::now() - stopped;
+  gui.JoinThreads();
+  EXPECT_EQ(gui.list.StatusHistory(0), (std::vector<Text>{"下载开始", "已停止"}));
+  // About a second at most; a lookup without the stop waits out the client's 15 s.
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_EQ(service.MediaRequestsStarted(), 0);
+  EXPECT_TRUE(Files().empty());
+}
+
 TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
   std::string longTitle(100, 'x');
   for (int i = 0; i < 70; ++i) longTitle += "长";  // 310 bytes in all

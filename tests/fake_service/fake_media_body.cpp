@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <string_view>
 
 #include "fake_service/fake_video_service.h"
@@ -47,6 +49,31 @@ RangeAsked ReadRange(std::string_view header, std::size_t size) {
   return {RangeAsked::Kind::kPart, first, tail.empty() ? size : std::min(last, size - 1) + 1};
 }
 
+// The IMF-fixdate form of a moment, as a server writes it.
+std::string HttpDate(std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm parts{};
+  ::gmtime_r(&seconds, &parts);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+  return text;
+}
+
+// A body version's strong entity tag: the same for every request of the version, another for each version.
+std::string ETagOf(const std::string& path, int version) {
+  std::uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : path) hash = (hash ^ c) * 1099511628211ull;
+  char text[32];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return "\"" + std::string(text) + "-v" + std::to_string(version) + "\"";
+}
+
+// A body version's Last-Modified: long before any Date the fake sends, so that it is a strong validator; the second
+// version a day after the first.
+std::string LastModifiedOf(int version) {
+  return version == 1 ? "Tue, 02 Jan 2024 03:04:05 GMT" : "Wed, 03 Jan 2024 03:04:05 GMT";
+}
+
 // One body's place in the in-flight gauge; touched only by the connection's own thread.
 struct Streaming {
   bool begun = false;
@@ -63,12 +90,31 @@ FakeVideoService::BodySource FakeVideoService::BytesBody(std::string bytes, cons
           }};
 }
 
+std::string FakeVideoService::ChangedBytes(std::string bytes) {
+  for (char& byte : bytes) byte = static_cast<char>(~static_cast<unsigned char>(byte));
+  return bytes;
+}
+
 void FakeVideoService::ServeBody(const httplib::Request& req, httplib::Response& res, BodySource body,
                                  std::function<void(bool)> ended) {
+  {
+    std::lock_guard lock(mutex_);
+    bodyRequests_[req.path].push_back({req.get_header_value("Range"), req.get_header_value("If-Range")});
+  }
   const std::optional<Fault> fault = FaultFor(req.path);
   bool cut = false;
+  BodyVersion version;
   if (fault && fault->kind == Fault::Kind::kCutOnce) {
     cut = CountFaultHit(req.path) == 0;
+  } else if (fault && fault->kind == Fault::Kind::kChangedAfterCut) {
+    cut = CountFaultHit(req.path) == 0;
+    if (!cut) {
+      version = {2, !fault->changedWithoutValidators};
+      body.fill = [fill = std::move(body.fill)](std::size_t offset, std::size_t count, std::string& out) {
+        fill(offset, count, out);
+        out = ChangedBytes(std::move(out));
+      };
+    }
   } else if (fault && ApplyFault(*fault, req.path, &res, ended)) {
     // A streamed fault body ends when its releaser runs; the others end here.
     const bool streamed = fault->kind == Fault::Kind::kDropMidBody || fault->kind == Fault::Kind::kShortBody ||
@@ -76,16 +122,42 @@ void FakeVideoService::ServeBody(const httplib::Request& req, httplib::Response&
     if (!streamed && ended) ended(true);
     return;
   }
-  StreamBody(req, res, std::move(body), cut, std::move(ended));
+  StreamBody(req, res, std::move(body), cut, version, std::move(ended));
+}
+
+void FakeVideoService::SetValidators(httplib::Response& res, const std::string& path, BodyVersion version) const {
+  res.set_header("Date", HttpDate(std::chrono::system_clock::now()));
+  const Validators validators = mediaValidators_.load();
+  if (!version.validators || validators == Validators::kNone) return;
+  if (validators != Validators::kLastModifiedOnly) {
+    res.set_header("ETag", (validators == Validators::kWeakETag ? "W/" : "") + ETagOf(path, version.number));
+  }
+  res.set_header("Last-Modified", LastModifiedOf(version.number));
+}
+
+bool FakeVideoService::IfRangeAllows(const httplib::Request& req, BodyVersion version) const {
+  if (!ifRangeHonoured_.load() || !req.has_header("If-Range")) return true;
+  const std::string asked = req.get_header_value("If-Range");
+  const Validators validators = mediaValidators_.load();
+  if (!version.validators || validators == Validators::kNone) return false;
+  // An entity tag matches only strongly: a weak one, sent or held, never does.
+  if (asked.rfind("\"", 0) == 0) {
+    return validators == Validators::kStrongETag && asked == ETagOf(req.path, version.number);
+  }
+  if (asked.rfind("W/", 0) == 0) return false;
+  return asked == LastModifiedOf(version.number);
 }
 
 void FakeVideoService::StreamBody(const httplib::Request& req, httplib::Response& res, BodySource body, bool cut,
-                                  std::function<void(bool)> ended) {
+                                  BodyVersion version, std::function<void(bool)> ended) {
   // httplib would answer a Range by itself; the fake answers it on its own terms, or not at all. The request is
   // httplib's own object, handed to the handler as const.
   const_cast<httplib::Request&>(req).ranges.clear();
   RangeAsked asked;
-  if (rangeHonoured_.load() && req.has_header("Range")) asked = ReadRange(req.get_header_value("Range"), body.size);
+  if (rangeHonoured_.load() && req.has_header("Range") && IfRangeAllows(req, version)) {
+    asked = ReadRange(req.get_header_value("Range"), body.size);
+  }
+  SetValidators(res, req.path, version);
   const std::string total = std::to_string(body.size);
   if (asked.kind == RangeAsked::Kind::kUnsatisfiable) {
     res.status = 416;
@@ -184,9 +256,16 @@ std::size_t FakeVideoService::BodyBytesSent(const std::string& path) const {
   return it == bodyBytes_.end() ? 0 : it->second;
 }
 
+std::vector<FakeVideoService::BodyRequest> FakeVideoService::BodyRequestsOf(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto it = bodyRequests_.find(path);
+  return it == bodyRequests_.end() ? std::vector<BodyRequest>() : it->second;
+}
+
 void FakeVideoService::ResetBodyCounters() {
   std::lock_guard lock(mutex_);
   pathRequests_.clear();
+  bodyRequests_.clear();
   bodyBytes_.clear();
   mostBodiesInFlight_.store(bodiesInFlight_.load());
 }

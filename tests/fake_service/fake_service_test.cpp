@@ -164,13 +164,16 @@ class MediaBodyTest : public ::testing::Test {
     std::string body;    // what arrived, whole or not
     std::string retryAfter;
     std::string contentRange;
+    std::string etag;
+    std::string lastModified;
   };
 
   // One request on a connection of its own.
-  Answer Get(const std::string& path, const std::string& range = "") {
+  Answer Get(const std::string& path, const std::string& range = "", const std::string& ifRange = "") {
     httplib::Client client("127.0.0.1", service.Port());
     httplib::Headers headers;
     if (!range.empty()) headers.emplace("Range", range);
+    if (!ifRange.empty()) headers.emplace("If-Range", ifRange);
     Answer answer;
     auto result = client.Get(path.c_str(), headers, [&](const char* data, std::size_t length) {
       answer.body.append(data, length);
@@ -181,6 +184,8 @@ class MediaBodyTest : public ::testing::Test {
       answer.status = result->status;
       answer.retryAfter = result->get_header_value("Retry-After");
       answer.contentRange = result->get_header_value("Content-Range");
+      answer.etag = result->get_header_value("ETag");
+      answer.lastModified = result->get_header_value("Last-Modified");
     }
     return answer;
   }
@@ -292,6 +297,64 @@ TEST_F(MediaBodyTest, RangeAsksForTheRestOfABodyUnlessIgnored) {
     EXPECT_TRUE(answer.body == c.body) << answer.body.size() << " bytes";
     EXPECT_EQ(service.BodyBytesSent(c.path), c.body.size());
   }
+}
+
+// A Range with If-Range gets its part only for the body's own strong ETag or its Last-Modified, the whole body
+// otherwise, unless the fake is told to ignore If-Range.
+TEST_F(MediaBodyTest, IfRangeServesAPartOnlyForTheBodysOwnValidator) {
+  using Validators = FakeVideoService::Validators;
+  const std::string whole = FakeVideoService::MediaBytes("m1", kSize);
+  const std::string path = "/media/m1.mp4";
+  service.SetMediaValidators(Validators::kStrongETag);
+  const Answer plain = Get(path);
+  ASSERT_EQ(plain.status, 200);
+  ASSERT_TRUE(plain.etag.size() > 2 && plain.etag.front() == '"' && plain.etag.back() == '"') << plain.etag;
+  ASSERT_FALSE(plain.lastModified.empty());
+  const struct Case {
+    const char* what;
+    Validators validators;
+    bool honoured;
+    std::string ifRange;
+    int status;
+    bool sendsETag;
+  } cases[] = {
+      {"its strong ETag", Validators::kStrongETag, true, plain.etag, 206, true},
+      {"another ETag", Validators::kStrongETag, true, "\"other\"", 200, true},
+      {"its ETag sent weak", Validators::kStrongETag, true, "W/" + plain.etag, 200, true},
+      {"its Last-Modified", Validators::kStrongETag, true, plain.lastModified, 206, true},
+      {"another date", Validators::kStrongETag, true, "Mon, 01 Jan 2024 00:00:00 GMT", 200, true},
+      {"a weak ETag's strong form", Validators::kWeakETag, true, plain.etag, 200, true},
+      {"Last-Modified only, its date", Validators::kLastModifiedOnly, true, plain.lastModified, 206, false},
+      {"no validators", Validators::kNone, true, plain.lastModified, 200, false},
+      {"If-Range ignored", Validators::kStrongETag, false, "\"other\"", 206, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service.SetMediaValidators(c.validators);
+    service.SetIfRangeHonoured(c.honoured);
+    const Answer answer = Get(path, "bytes=20000-", c.ifRange);
+    ASSERT_TRUE(answer.whole);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_TRUE(answer.body == (c.status == 206 ? whole.substr(20000) : whole)) << answer.body.size() << " bytes";
+    EXPECT_EQ(!answer.etag.empty(), c.sendsETag);
+    EXPECT_EQ(answer.etag.rfind("W/", 0) == 0, c.validators == Validators::kWeakETag);
+    EXPECT_EQ(answer.lastModified.empty(), c.validators == Validators::kNone);
+  }
+  // A body that changes after its cut: another ETag and date, its bytes flipped, the old ETag no longer matching.
+  service.SetMediaValidators(Validators::kStrongETag);
+  service.SetIfRangeHonoured(true);
+  Fault changes;
+  changes.kind = Fault::Kind::kChangedAfterCut;
+  service.SetFault("/media/m1", changes);
+  EXPECT_FALSE(Get(path).whole);
+  const Answer changed = Get(path, "bytes=20000-", plain.etag);
+  EXPECT_EQ(changed.status, 200);
+  EXPECT_TRUE(changed.body == FakeVideoService::ChangedBytes(whole));
+  EXPECT_NE(changed.etag, plain.etag);
+  EXPECT_NE(changed.lastModified, plain.lastModified);
+  const Answer part = Get(path, "bytes=20000-", changed.etag);
+  EXPECT_EQ(part.status, 206);
+  EXPECT_TRUE(part.body == FakeVideoService::ChangedBytes(whole).substr(20000));
 }
 
 TEST_F(MediaBodyTest, PaceCapHoldsEachBodyBackAndTheGaugeSeesThemOverlap) {

@@ -300,6 +300,7 @@ bool FakeVideoService::ApplyFault(const Fault& fault, const std::string& path, v
       return true;
     }
     case Fault::Kind::kCutOnce:
+    case Fault::Kind::kChangedAfterCut:
       return false;  // only a media body can be cut: ServeBody does it
     case Fault::Kind::kStatusFirst:
       if (CountFaultHit(path) >= fault.times) return false;

@@ -100,6 +100,10 @@ struct Fault {
     // The first `times` requests of each path are answered `status` (with a Retry-After header of `retryAfter`
     // when it is not empty); later ones normally.
     kStatusFirst,
+    // Media bodies only: the first request of each path gets 40% of its body, then the connection closes, as
+    // kCutOnce; from the next request on, the path's body is another version of the same size (ChangedBytes): a new
+    // ETag and a Last-Modified a day later, or no validator at all with changedWithoutValidators.
+    kChangedAfterCut,
   };
   Kind kind = Kind::kStatus;
   int status = 500;
@@ -111,6 +115,7 @@ struct Fault {
   std::function<void()> hold;       // kTrickle: runs before the first piece, so a test can hold the body back
   int times = 1;                    // kStatusFirst
   std::string retryAfter;           // kStatusFirst, e.g. "2"
+  bool changedWithoutValidators = false;  // kChangedAfterCut: the other version's answers carry no ETag or date
 };
 
 class FakeVideoService {
@@ -122,7 +127,7 @@ class FakeVideoService {
 
   void AddUser(const std::string& userId, FakeUser user);
   // A path prefix (e.g. "/media/v2") whose requests misbehave; the longest matching prefix wins. The count of
-  // requests a kCutOnce or kStatusFirst fault has met starts again for every path under the prefix.
+  // requests a kCutOnce, kChangedAfterCut or kStatusFirst fault has met starts again for every path under the prefix.
   void SetFault(const std::string& pathPrefix, Fault fault);
   void ClearFaults();
   // Replaces entry 1 of a video's url_list (the one the tool takes) with `address`, written verbatim.
@@ -184,6 +189,28 @@ class FakeVideoService {
   // "Range: bytes=N-" or "bytes=N-M" gets 206 with Content-Range and the bytes asked, and N past the end 416;
   // otherwise every answer is 200 with the whole body, as some servers do.
   void SetRangeHonoured(bool on) { rangeHonoured_.store(on); }
+  // The validators every media answer (200, 206 and 416) carries, with a Date of now: by default a strong ETag and
+  // a Last-Modified, as the CDN sends; each version of a body (kChangedAfterCut) has its own.
+  enum class Validators {
+    kStrongETag,        // ETag: "<tag>" and Last-Modified
+    kWeakETag,          // ETag: W/"<tag>" and Last-Modified
+    kLastModifiedOnly,  // Last-Modified and no ETag
+    kNone,              // neither
+  };
+  void SetMediaValidators(Validators validators) { mediaValidators_.store(validators); }
+  // A Range with If-Range is served in part only when the If-Range is the body's strong ETag (a weak one never
+  // matches) or exactly its Last-Modified; otherwise the answer is 200 with the whole body. Off: If-Range is ignored
+  // and the Range is served in part whatever it says, as a careless server does.
+  void SetIfRangeHonoured(bool on) { ifRangeHonoured_.store(on); }
+  // The Range and If-Range of every media body request of this path so far ("" for a field left out), in order.
+  struct BodyRequest {
+    std::string range;
+    std::string ifRange;
+    bool operator==(const BodyRequest&) const = default;
+  };
+  std::vector<BodyRequest> BodyRequestsOf(const std::string& path) const;
+  // The bytes of a body's other version (kChangedAfterCut): every byte of the first one flipped.
+  static std::string ChangedBytes(std::string bytes);
   // A cap on the pace of each media body, in bytes per second; 0: none.
   void SetMediaRate(std::size_t bytesPerSecond) { mediaRate_.store(bytesPerSecond); }
   // Requests of exactly this path (without the query) so far, whatever their answer.
@@ -193,7 +220,8 @@ class FakeVideoService {
   // The most media bodies streaming at one time. A body streams from its first piece until just before its last
   // one (the client cannot have it all earlier) or until it breaks off.
   int MostBodiesInFlight() const { return mostBodiesInFlight_.load(); }
-  // Starts RequestsOf, BodyBytesSent and MostBodiesInFlight afresh (the last from the bodies streaming now).
+  // Starts RequestsOf, BodyBytesSent, BodyRequestsOf and MostBodiesInFlight afresh (the last from the bodies
+  // streaming now).
   void ResetBodyCounters();
 
   // A 2020 or today's user (by sec_uid): the short link "/s/<code>/", whose 302 body is `<a href="…">Found</a>.`.
@@ -253,8 +281,18 @@ class FakeVideoService {
   // its Range asks for, at the media pace. ended, when set, runs once as the answer ends (true: all of it sent).
   void ServeBody(const httplib::Request& req, httplib::Response& res, BodySource body,
                  std::function<void(bool)> ended);
+  // Which version of a body an answer serves (1, or 2 once kChangedAfterCut changed it) and whether it carries the
+  // validators.
+  struct BodyVersion {
+    int number = 1;
+    bool validators = true;
+  };
   void StreamBody(const httplib::Request& req, httplib::Response& res, BodySource body, bool cut,
-                  std::function<void(bool)> ended);
+                  BodyVersion version, std::function<void(bool)> ended);
+  // Sets the version's ETag, Last-Modified and Date on an answer of path, as SetMediaValidators says.
+  void SetValidators(httplib::Response& res, const std::string& path, BodyVersion version) const;
+  // Whether a Range request's If-Range lets it be served in part.
+  bool IfRangeAllows(const httplib::Request& req, BodyVersion version) const;
   // How many requests of path the fault set on it had met before this one.
   int CountFaultHit(const std::string& path);
   void AddBodyBytes(const std::string& path, std::size_t count, bool add);
@@ -312,10 +350,13 @@ class FakeVideoService {
   std::atomic<bool> mediaGuard_{false};
   std::atomic<int> imageRequests_{0};
   std::atomic<int> guardRefusals_{0};
-  std::map<std::string, int> faultHits_;      // per path: requests a kCutOnce or kStatusFirst fault has met
+  std::map<std::string, int> faultHits_;      // per path: requests a counting fault (kCutOnce and others) has met
   std::map<std::string, int> pathRequests_;
   std::map<std::string, std::size_t> bodyBytes_;
   std::atomic<bool> rangeHonoured_{true};
+  std::atomic<Validators> mediaValidators_{Validators::kStrongETag};
+  std::atomic<bool> ifRangeHonoured_{true};
+  std::map<std::string, std::vector<BodyRequest>> bodyRequests_;  // per path: BodyRequestsOf
   std::atomic<std::size_t> mediaRate_{0};
   std::atomic<int> bodiesInFlight_{0};
   std::atomic<int> mostBodiesInFlight_{0};
