@@ -35,7 +35,7 @@ echo "== the Debian package, unpacked into a temporary root and run as an instal
 echo "== core tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 build asan build-asan tests_core
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure --timeout 600 -L core)
+   ctest --output-on-failure --timeout 600 -j2 -L core)
 
 echo "== fuzz targets, a short run each"
 scripts/fuzz.sh
