@@ -102,7 +102,7 @@ void ListingSession::FetchedAgain(std::uint64_t generation, const Text& address,
     ReportUnreadableFirstPage(answer.reading);
     return;
   }
-  const std::uint64_t timer = gui_.StartTimer(ListingLimits::kOwnAnswerWaitMs, [this, generation, address] {
+  const std::uint64_t timer = gui_.StartTimer(limits_.ownAnswerWaitMs, [this, generation, address] {
     if (generation != generation_) return;
     for (std::size_t k = 0; k < waiting_.size(); ++k) {
       if (waiting_[k].address == address) return SettleWaitingFetch(k, nullptr);
@@ -130,7 +130,7 @@ void ListingSession::OnPageAnswer(const Text& address, const Text& body) {
       if (waiting_[k].address == address) return SettleWaitingFetch(k, &body);
     }
     recentOwnAnswers_.push_back({address, body});
-    if (recentOwnAnswers_.size() > ListingLimits::kRecentOwnAnswers) recentOwnAnswers_.pop_front();
+    if (recentOwnAnswers_.size() > limits_.recentOwnAnswers) recentOwnAnswers_.pop_front();
     return;
   }
   NoteListRequest();
@@ -143,7 +143,7 @@ void ListingSession::OnPageAnswer(const Text& address, const Text& body) {
 }
 
 void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool newRun) {
-  if (pages_ >= ListingLimits::kMaxPages) return;
+  if (pages_ >= limits_.maxPages) return;
   if (newRun) listedIds_.clear();
   std::vector<const ListedPost*> fresh;
   for (const ListedPost& post : answer.posts) {
@@ -160,7 +160,7 @@ void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool
   hasMore_ = answer.hasMore;
   const bool moved = answer.maxCursor != 0 && answer.maxCursor != RequestCursor(address);
   if (moved) cursor_ = answer.maxCursor;
-  if (!hasMore_ || !moved || pages_ >= ListingLimits::kMaxPages) return StopPaging();
+  if (!hasMore_ || !moved || pages_ >= limits_.maxPages) return StopPaging();
   AskForNextPage();
 }
 
@@ -168,8 +168,8 @@ void ListingSession::AskForNextPage() {
   Cancel(nudgeTimer_);
   Cancel(stallTimer_);
   gui_.ScrollBrowserToEnd();
-  nudgeTimer_ = StartTimer(ListingLimits::kNudgeMs, &ListingSession::SendNextPageRequest);
-  stallTimer_ = StartTimer(ListingLimits::kStallMs, &ListingSession::OnStalled);
+  nudgeTimer_ = StartTimer(limits_.nudgeMs, &ListingSession::SendNextPageRequest);
+  stallTimer_ = StartTimer(limits_.stallMs, &ListingSession::OnStalled);
 }
 
 void ListingSession::SendNextPageRequest() {
@@ -208,7 +208,7 @@ void ListingSession::OnPagingBlocked() {
     }
     // Signed in and still stopped: an expired session or a limit of the service. The list is partial.
     const Text text = "获取中断，已获取" + std::to_string(gui_.VideoList().RowCount()) + "个作品";
-    TimedMessageBox(gui_.Windows(), text, {}, Text(kMainWindowCaption), {}, ListingLimits::kPartialListBoxMs);
+    TimedMessageBox(gui_.Windows(), text, {}, Text(kMainWindowCaption), {}, limits_.partialListBoxMs);
   });
 }
 
@@ -224,7 +224,7 @@ void ListingSession::OnSignedIn() {
 void ListingSession::OnLoginWallClosed() {
   if (!std::exchange(wallShown_, false)) return;
   const Text text = "未登录，只获取到" + std::to_string(gui_.VideoList().RowCount()) + "个作品";
-  TimedMessageBox(gui_.Windows(), text, {}, Text(kMainWindowCaption), {}, ListingLimits::kPartialListBoxMs);
+  TimedMessageBox(gui_.Windows(), text, {}, Text(kMainWindowCaption), {}, limits_.partialListBoxMs);
 }
 
 void ListingSession::EndQuietly() {
@@ -255,7 +255,7 @@ void ListingSession::NoteListRequest() {
 void ListingSession::OnPageLoaded(const Text& address) {
   if (!Listening() || listRequestSeen_ || !IsWebAddress(address)) return;
   Cancel(verificationTimer_);
-  verificationTimer_ = StartTimer(ListingLimits::kVerificationMs, &ListingSession::ShowVerification);
+  verificationTimer_ = StartTimer(limits_.verificationMs, &ListingSession::ShowVerification);
 }
 
 void ListingSession::ShowVerification() {

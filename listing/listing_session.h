@@ -15,22 +15,22 @@ namespace tavrimo {
 
 inline constexpr char kParseFailedMessage[] = "解析失败!";
 
-// The times and limits of a listing.
+// The times and limits of a listing; the program runs with these values, tests may shorten them.
 struct ListingLimits {
-  static constexpr int kNudgeMs = 3000;          // after a scroll, how long the page has to ask for the next page
-  static constexpr int kStallMs = 15000;         // paging ends when no new page came for this long
-  static constexpr int kPartialListBoxMs = 5000; // how long the box saying the list is partial stays
-  static constexpr int kVerificationMs = 20000;  // a loaded page with no list request by then shows its check
-  static constexpr int kOwnAnswerWaitMs = 10000; // how long an unreadable fetched answer waits for the page's own
-  static constexpr int kMaxPages = 2000;
-  static constexpr std::size_t kRecentOwnAnswers = 8;
+  int nudgeMs = 3000;          // after a scroll, how long the page has to ask for the next page
+  int stallMs = 15000;         // paging ends when no new page came for this long
+  int partialListBoxMs = 5000; // how long the box saying the list is partial stays
+  int verificationMs = 20000;  // a loaded page with no list request by then shows its check
+  int ownAnswerWaitMs = 10000; // how long an unreadable fetched answer waits for the page's own
+  int maxPages = 2000;
+  std::size_t recentOwnAnswers = 8;
 };
 
 // All on the GUI thread. The program makes one and keeps it for its life; a listing exists from the start (numbered
 // 0) so that requests reported before any click are read too.
 class ListingSession {
  public:
-  explicit ListingSession(GuiRuntime& gui) : gui_(gui) {}
+  explicit ListingSession(GuiRuntime& gui, ListingLimits limits = {}) : gui_(gui), limits_(limits) {}
   ~ListingSession();
   ListingSession(const ListingSession&) = delete;
   ListingSession& operator=(const ListingSession&) = delete;
@@ -61,6 +61,10 @@ class ListingSession {
 
   // Answers whether a listed post is saved already, so its row shows kStatusAlreadySaved; empty: none is.
   std::function<bool(const PostMedia&)> isSaved;
+
+  // Timers started from now on use these limits; the rows and the paging of the current listing stay.
+  void SetLimits(const ListingLimits& limits) { limits_ = limits; }
+  const ListingLimits& Limits() const { return limits_; }
 
   std::uint64_t Generation() const { return generation_; }
   // True while the listing asks the page for further pages.
@@ -107,6 +111,7 @@ class ListingSession {
   std::uint64_t StartTimer(int delayMs, void (ListingSession::*routine)());
 
   GuiRuntime& gui_;
+  ListingLimits limits_;
   std::uint64_t generation_ = 0;
   bool live_ = true;  // false once the check window was closed, until the next listing
   bool opened_ = false;    // a homepage was opened for this listing

@@ -9,10 +9,12 @@ jobs=$(nproc)
 
 export QT_QPA_PLATFORM=offscreen
 
-build() {  # build PRESET DIR: configures with the preset of CMakePresets.json and builds everything in DIR
-  local preset=$1 dir=$2
+# build PRESET DIR [TARGET]: configures with the preset of CMakePresets.json and builds everything in DIR, or only
+# TARGET (a sanitizer build: tests_core or tests_concurrency, the programs of the tests it runs).
+build() {
+  local preset=$1 dir=$2 target=${3:-all}
   cmake --preset "$preset" >/dev/null
-  if ! cmake --build "$dir" -j"$jobs" -- --no-print-directory >"$dir/build.log" 2>&1; then
+  if ! cmake --build "$dir" -j"$jobs" --target "$target" -- --no-print-directory >"$dir/build.log" 2>&1; then
     grep -E -B2 -A6 'error|Error' "$dir/build.log" | tail -n 80
     echo "build of $dir failed; the whole log is $dir/build.log"
     exit 1
@@ -21,21 +23,23 @@ build() {  # build PRESET DIR: configures with the preset of CMakePresets.json a
 
 echo "== build and full test suite"
 build default build
-# Headless tests two at a time; the window tests one at a time, so that their timing is not squeezed. No test is
+# Headless tests two at a time; the window tests one at a time (their lane lock), so that their timing is not
+# squeezed, with only the tests that sit out time-outs on an idle window (label gui_waits) beside them. No test is
 # run again: a test that fails once has found a fault, in the product or in the test.
-(cd build && ctest --output-on-failure --timeout 600 -j2 -LE 'gui|package' && ctest --output-on-failure --timeout 600 -L gui)
+(cd build && ctest --output-on-failure --timeout 600 -j2 -LE 'gui|package' &&
+   ctest --output-on-failure --timeout 600 -j3 -L gui)
 
 echo "== the Debian package, unpacked into a temporary root and run as an installed program"
 (cd build && ctest --output-on-failure --timeout 600 -L package)
 
 echo "== core tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-build asan build-asan
+build asan build-asan tests_core
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure --timeout 600 -L core)
+   ctest --output-on-failure --timeout 600 -j2 -L core)
 
 echo "== fuzz targets, a short run each"
 scripts/fuzz.sh
 
 echo "== concurrency tests under ThreadSanitizer"
-build tsan build-tsan
+build tsan build-tsan tests_concurrency
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 600 -L concurrency)

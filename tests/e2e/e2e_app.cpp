@@ -226,8 +226,16 @@ std::string TypedHomepageLink(const fake::FakeVideoService& service, const std::
   return "HTTP" + service.HomepageLink(userId).substr(4);
 }
 
+ListingLimits ShortListingLimits() {
+  ListingLimits limits;
+  limits.verificationMs = 3000;
+  limits.ownAnswerWaitMs = 2000;
+  return limits;
+}
+
 void E2eTest::SetUp() {
   AppUnderTest::Get();
+  ProgramListing().SetLimits(listingLimits);
   boxes = std::make_unique<BoxWatcher>();
   SaveDownloadSettings(DownloadSettings{});
   if (usesDayFolder) RemoveDayFolder();

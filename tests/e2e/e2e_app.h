@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fake_service/fake_video_service.h"
+#include "listing/listing_session.h"
 #include "runtime/download_settings.h"
 #include "runtime/video_list_store.h"
 
@@ -160,6 +161,12 @@ struct PlayerVisit {
   std::string error;
 };
 
+// The listing limits the e2e tests run with unless they name their own: the waits no test measures there (the check
+// window's 20 s, the 10 s for the page's own answer) are short, so that no test sits them out; the others keep the
+// program's values, which the tests that measure them need. listing_limits_e2e_test proves the shortened ones at
+// their real values.
+ListingLimits ShortListingLimits();
+
 // Drives the shared program: each test gets a fresh fake service and a box watcher; at its end every box is
 // closed, any download run is waited for, the browser is sent to an empty page and the list emptied.
 class E2eTest : public ::testing::Test {
@@ -201,6 +208,7 @@ class E2eTest : public ::testing::Test {
   fake::FakeVideoService service;
   std::unique_ptr<BoxWatcher> boxes;
   bool usesDayFolder = false;  // set in the test's constructor: the folder is removed before and after
+  ListingLimits listingLimits = ShortListingLimits();  // the program's listing runs with these (set in a constructor)
 };
 
 }  // namespace e2e
