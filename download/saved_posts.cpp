@@ -1,6 +1,7 @@
 // The record of saved posts.
 #include "download/saved_posts.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
@@ -42,6 +43,9 @@ Status Run(database::Database& db, const Text& sql, std::initializer_list<Parame
 
 Status CheckPost(const SavedPost& post) {
   if (post.postId.empty()) return Status::Failure("a post without an id cannot be recorded");
+  if (post.wholeCount > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())) {
+    return Status::Failure("post " + post.postId + " has more files than any post");
+  }
   std::set<Text> paths;
   for (const SavedFile& file : post.files) {
     if (file.path.empty() || file.path.find('\0') != Text::npos) {
@@ -67,7 +71,7 @@ Status WritePost(database::Database& db, const SavedPost& post) {
                        "author_name = excluded.author_name, title = excluded.title, saved_at = excluded.saved_at, "
                        "file_count = excluded.file_count",
                        {post.postId, post.authorId, post.authorName, post.title, post.savedAt,
-                        static_cast<std::int64_t>(post.files.size())});
+                        static_cast<std::int64_t>(std::max(post.files.size(), post.wholeCount))});
   if (!written.Ok()) return written;
   Result<database::Statement> insert = db.Prepare(
       "INSERT INTO files (path, post_id, position, size) VALUES (?1, ?2, ?3, ?4) "
@@ -143,7 +147,10 @@ Result<std::optional<KnownPost>> ReadPost(database::Database& db, const Text& po
   return Answer::Success(std::move(known));
 }
 
-// True when file is on disk as a regular file (a link to one counts) of exactly its recorded size.
+Status Failed(const Text& what, const Status& why) { return Status::Failure(what + ": " + why.Error()); }
+
+}  // namespace
+
 bool OnDiskAsRecorded(const SavedFile& file) {
   std::error_code error;
   const fs::file_status status = fs::status(file.path, error);
@@ -151,10 +158,6 @@ bool OnDiskAsRecorded(const SavedFile& file) {
   const std::uintmax_t size = fs::file_size(file.path, error);
   return !error && size == file.size;
 }
-
-Status Failed(const Text& what, const Status& why) { return Status::Failure(what + ": " + why.Error()); }
-
-}  // namespace
 
 Result<std::unique_ptr<SavedPosts>> SavedPosts::Open(const Text& path) {
   using Answer = Result<std::unique_ptr<SavedPosts>>;
@@ -238,7 +241,11 @@ Result<std::optional<SavedPost>> SavedPosts::Find(const Text& postId) const {
   }();
   if (!known.Ok()) return Result<std::optional<SavedPost>>::Failure(known.ToStatus());
   if (!known.Value().has_value()) return Result<std::optional<SavedPost>>::Success(std::nullopt);
-  return Result<std::optional<SavedPost>>::Success(std::move(known.Value()->post));
+  KnownPost& post = *known.Value();
+  if (post.fileCount > static_cast<std::int64_t>(post.post.files.size())) {
+    post.post.wholeCount = static_cast<std::size_t>(post.fileCount);
+  }
+  return Result<std::optional<SavedPost>>::Success(std::move(post.post));
 }
 
 }  // namespace tavrimo
