@@ -727,8 +727,8 @@ TEST_F(DownloadTest, AFilePutAtTheNameDuringTheRunIsNeverReplaced) {
   for (int row = 0; row < 3; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
   EXPECT_EQ(Files(), (std::vector<std::string>{"占位 (2).mp4", "占位 (3).mp4", "占位.mp4", "图 (2)_1.jpg",
                                                "图 (2)_2.jpg", "图 (2)_3.jpg", "图_2.jpg"}));
-  EXPECT_EQ(fixtures::FileContents(DayFolder() / "占位.mp4"), persons);
-  EXPECT_EQ(fixtures::FileContents(DayFolder() / "图_2.jpg"), persons);
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "占位.mp4") == persons);
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "图_2.jpg") == persons);
   EXPECT_TRUE(fixtures::FileContents(DayFolder() / "占位 (3).mp4") == FakeVideoService::MediaBytes("put1", 30000));
   EXPECT_TRUE(fixtures::FileContents(DayFolder() / "占位 (2).mp4") == FakeVideoService::MediaBytes("put2", 31000));
   const std::pair<std::string, std::vector<std::string>> recorded[] = {
