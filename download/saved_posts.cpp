@@ -183,24 +183,28 @@ Result<std::unique_ptr<SavedPosts>> SavedPosts::Open(const Text& path) {
     if (Status set = db.Execute(setting); !set.Ok()) return Answer::Failure(Failed(what, set));
   }
   if (Status schema = PrepareSavedPostsSchema(db); !schema.Ok()) return Answer::Failure(Failed(what, schema));
-  return Answer::Success(std::unique_ptr<SavedPosts>(new SavedPosts(std::move(db))));
+  // The questions' own connection: the file is in WAL mode for good now, and this one only reads.
+  Result<database::Database> reader = database::Database::Open(path);
+  if (!reader.Ok()) return Answer::Failure(Failed(what, reader.ToStatus()));
+  if (Status set = reader.Value().Execute("PRAGMA query_only = ON"); !set.Ok()) return Answer::Failure(Failed(what, set));
+  return Answer::Success(std::unique_ptr<SavedPosts>(new SavedPosts(std::move(db), std::move(reader).Value())));
 }
 
 Status SavedPosts::Record(const SavedPost& post) {
   if (Status checked = CheckPost(post); !checked.Ok()) return checked;
   const Text what = "cannot record post " + post.postId;
-  std::lock_guard lock(mutex_);
-  Result<database::Transaction> transaction = database::Transaction::Begin(db_);
+  std::lock_guard lock(writeMutex_);
+  Result<database::Transaction> transaction = database::Transaction::Begin(writer_);
   if (!transaction.Ok()) return Failed(what, transaction.ToStatus());
-  if (Status written = WritePost(db_, post); !written.Ok()) return Failed(what, written);
+  if (Status written = WritePost(writer_, post); !written.Ok()) return Failed(what, written);
   if (Status committed = transaction.Value().Commit(); !committed.Ok()) return Failed(what, committed);
   return Status::Success();
 }
 
 Result<bool> SavedPosts::IsSaved(const Text& postId) const {
   Result<std::optional<KnownPost>> known = [&] {
-    std::lock_guard lock(mutex_);
-    return ReadPost(db_, postId);
+    std::lock_guard lock(readMutex_);
+    return ReadPost(reader_, postId);
   }();
   if (!known.Ok()) return Result<bool>::Failure(known.ToStatus());
   if (!known.Value().has_value()) return Result<bool>::Success(false);
@@ -215,8 +219,8 @@ Result<bool> SavedPosts::IsSaved(const Text& postId) const {
 
 Result<std::optional<Text>> SavedPosts::OwnerOf(const Text& path) const {
   using Answer = Result<std::optional<Text>>;
-  std::lock_guard lock(mutex_);
-  Result<database::Statement> query = db_.Prepare("SELECT post_id FROM files WHERE path = ?1");
+  std::lock_guard lock(readMutex_);
+  Result<database::Statement> query = reader_.Prepare("SELECT post_id FROM files WHERE path = ?1");
   if (!query.Ok()) return Answer::Failure(query.ToStatus());
   if (Status bound = query.Value().BindText(1, path); !bound.Ok()) return Answer::Failure(bound);
   Result<bool> row = query.Value().Step();
@@ -236,8 +240,8 @@ Result<std::vector<SavedFile>> SavedPosts::Files(const Text& postId) const {
 
 Result<std::optional<SavedPost>> SavedPosts::Find(const Text& postId) const {
   Result<std::optional<KnownPost>> known = [&] {
-    std::lock_guard lock(mutex_);
-    return ReadPost(db_, postId);
+    std::lock_guard lock(readMutex_);
+    return ReadPost(reader_, postId);
   }();
   if (!known.Ok()) return Result<std::optional<SavedPost>>::Failure(known.ToStatus());
   if (!known.Value().has_value()) return Result<std::optional<SavedPost>>::Success(std::nullopt);

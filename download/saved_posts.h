@@ -38,8 +38,10 @@ struct SavedPost {
   bool operator==(const SavedPost&) const = default;
 };
 
-// Every call is safe from any thread; calls take turns on one connection. Other copies of the program may use the
-// same file at once: a writer waits for another's short transaction instead of failing.
+// Every call is safe from any thread. Records take turns on one connection and questions on another, so that a
+// question (the listing asks on the GUI thread) never waits for a record's synced commit: a reader of the
+// write-ahead log sees the last commit without waiting for the writer. Other copies of the program may use the same
+// file at once: a writer waits for another's short transaction instead of failing.
 // True when file is on disk as a regular file (a link to one counts) of exactly its recorded size.
 bool OnDiskAsRecorded(const SavedFile& file);
 
@@ -73,10 +75,13 @@ class SavedPosts {
   Result<std::optional<SavedPost>> Find(const Text& postId) const;
 
  private:
-  explicit SavedPosts(database::Database db) : db_(std::move(db)) {}
+  SavedPosts(database::Database writer, database::Database reader)
+      : writer_(std::move(writer)), reader_(std::move(reader)) {}
 
-  mutable std::mutex mutex_;
-  mutable database::Database db_;
+  std::mutex writeMutex_;
+  database::Database writer_;
+  mutable std::mutex readMutex_;
+  mutable database::Database reader_;
 };
 
 }  // namespace tavrimo
