@@ -1,11 +1,13 @@
 // Two copies of the program at once (two processes, each with its own connection to one record), downloading into one
 // folder posts whose titles are equal: every post keeps its own file, and the record matches the disk.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -18,6 +20,8 @@
 #include "fakes/fake_gui_runtime.h"
 #include "fixtures/file_contents.h"
 #include "platform/database/database.h"
+
+extern char** environ;
 
 namespace tavrimo {
 namespace {
@@ -47,8 +51,9 @@ std::vector<Post> PostsOf(char copy) {
   return posts;
 }
 
-// One copy of the program: its own list, pool, record connection and run, over the shared folder.
-int RunCopy(FakeVideoService& service, char copy, const fs::path& folder, const fs::path& recordPath) {
+// One copy of the program: its own list, pool, record connection and run, over the shared folder; the service at
+// baseUrl. The exit status of the copy's process: 0 when it saved all of its posts.
+int RunCopy(const std::string& baseUrl, char copy, const fs::path& folder, const fs::path& recordPath) {
   Result<std::unique_ptr<SavedPosts>> record = SavedPosts::Open(recordPath.string());
   if (!record.Ok()) return 3;
   testing::FakeGuiRuntime gui;
@@ -57,12 +62,15 @@ int RunCopy(FakeVideoService& service, char copy, const fs::path& folder, const 
   const std::vector<Post> posts = PostsOf(copy);
   for (std::size_t row = 0; row < posts.size(); ++row) {
     const Post& post = posts[row];
-    gui.list.AddRow({std::to_string(row + 1), post.images ? "图集" : "同名", service.PlayAddress(post.id), ""});
+    gui.list.AddRow({std::to_string(row + 1), post.images ? "图集" : "同名",
+                     baseUrl + "/play/?video_id=" + post.id + "&line=0", ""});
     PostMedia media;
     media.postId = post.id;
     if (post.images) {
       media.kind = PostMedia::Kind::kImages;
-      for (int n = 1; n <= kImages; ++n) media.imageAddresses.push_back(service.ImageAddress(post.id, n));
+      for (int n = 1; n <= kImages; ++n) {
+        media.imageAddresses.push_back(baseUrl + "/image/" + post.id + "/" + std::to_string(n) + ".jpeg");
+      }
     }
     gui.list.SetRowMedia(static_cast<int>(row), media);
   }
@@ -78,7 +86,28 @@ int RunCopy(FakeVideoService& service, char copy, const fs::path& folder, const 
   return !boxes.empty() && boxes.back().text == "下载完成,一共下载了" + std::to_string(posts.size()) + "个视频." ? 0 : 1;
 }
 
+// Starts this test program again as copy `copy` (a fresh process, as a second copy of the program is: a child forked
+// from a process with threads may find a lock of the allocator held for good).
+pid_t StartCopy(char copy, const std::string& baseUrl, const fs::path& base) {
+  std::vector<std::string> settings = {std::string("TAVRIMO_TWO_COPIES_CHILD=") + copy, "TAVRIMO_TWO_COPIES_URL=" + baseUrl,
+                                       "TAVRIMO_TWO_COPIES_BASE=" + base.string()};
+  std::vector<char*> environment;
+  for (std::string& setting : settings) environment.push_back(setting.data());
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  environment.push_back(nullptr);
+  std::string program = "/proc/self/exe";
+  std::string filter = "--gtest_filter=TwoCopies.EqualTitlesFromTwoCopiesAtOnceKeepEveryPostsFile";
+  char* arguments[] = {program.data(), filter.data(), nullptr};
+  pid_t child = -1;
+  return ::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment.data()) == 0 ? child : -1;
+}
+
 TEST(TwoCopies, EqualTitlesFromTwoCopiesAtOnceKeepEveryPostsFile) {
+  if (const char* copy = std::getenv("TAVRIMO_TWO_COPIES_CHILD")) {
+    const fs::path childBase = std::getenv("TAVRIMO_TWO_COPIES_BASE");
+    std::_Exit(RunCopy(std::getenv("TAVRIMO_TWO_COPIES_URL"), copy[0], childBase / "downloads",
+                       childBase / "data" / "saved.sqlite"));
+  }
   const fs::path base = fs::temp_directory_path() / ("tavrimo_two_copies_" + std::to_string(::getpid()));
   fs::remove_all(base);
   const fs::path folder = base / "downloads";
@@ -122,9 +151,8 @@ TEST(TwoCopies, EqualTitlesFromTwoCopiesAtOnceKeepEveryPostsFile) {
 
   std::vector<pid_t> copies;
   for (char copy : {'a', 'b'}) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) ::_exit(RunCopy(service, copy, folder, recordPath));
+    const pid_t child = StartCopy(copy, service.BaseUrl(), base);
+    ASSERT_GT(child, 0);
     copies.push_back(child);
   }
   for (pid_t child : copies) {
