@@ -186,7 +186,9 @@ Result<std::unique_ptr<SavedPosts>> SavedPosts::Open(const Text& path) {
   // The questions' own connection: the file is in WAL mode for good now, and this one only reads.
   Result<database::Database> reader = database::Database::Open(path);
   if (!reader.Ok()) return Answer::Failure(Failed(what, reader.ToStatus()));
-  if (Status set = reader.Value().Execute("PRAGMA query_only = ON"); !set.Ok()) return Answer::Failure(Failed(what, set));
+  if (Status set = reader.Value().Execute("PRAGMA query_only = ON"); !set.Ok()) {
+    return Answer::Failure(Failed(what, set));
+  }
   return Answer::Success(std::unique_ptr<SavedPosts>(new SavedPosts(std::move(db), std::move(reader).Value())));
 }
 

@@ -79,7 +79,9 @@ void SyncFolderOf(const Text& path) {
 
 // Gives from the name to unless something is there. error gets errno on kFailed.
 CommitOutcome NameWithoutReplacing(const Text& from, const Text& to, int& error) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return CommitOutcome::kCommitted;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return CommitOutcome::kCommitted;
+  }
   if (errno == EEXIST) return CommitOutcome::kNameTaken;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
     error = errno;

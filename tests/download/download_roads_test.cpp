@@ -732,7 +732,9 @@ TEST_F(DownloadTest, AFilePutAtTheNameDuringTheRunIsNeverReplaced) {
   EXPECT_TRUE(fixtures::FileContents(DayFolder() / "占位 (3).mp4") == FakeVideoService::MediaBytes("put1", 30000));
   EXPECT_TRUE(fixtures::FileContents(DayFolder() / "占位 (2).mp4") == FakeVideoService::MediaBytes("put2", 31000));
   const std::pair<std::string, std::vector<std::string>> recorded[] = {
-      {"put1", {"占位 (3).mp4"}}, {"put2", {"占位 (2).mp4"}}, {"img", {"图 (2)_1.jpg", "图 (2)_2.jpg", "图 (2)_3.jpg"}}};
+      {"put1", {"占位 (3).mp4"}},
+      {"put2", {"占位 (2).mp4"}},
+      {"img", {"图 (2)_1.jpg", "图 (2)_2.jpg", "图 (2)_3.jpg"}}};
   for (const auto& [id, names] : recorded) {
     const Result<std::vector<SavedFile>> files = record->Files(id);
     ASSERT_TRUE(files.Ok()) << files.Error();

@@ -142,7 +142,8 @@ TEST(DurableCommit, ACommitThatReplacesNothingOnEveryKindOfFileSystem) {
     ASSERT_EQ(file.CommitNew(final), CommitOutcome::kCommitted);
     std::vector<std::string> expected = {"fsync " + temporary};
     for (std::string call : c.naming) {
-      for (const auto& [mark, path] : {std::pair<std::string, std::string>{" T", " " + temporary}, {" F", " " + final}}) {
+      const std::pair<std::string, std::string> marks[] = {{" T", " " + temporary}, {" F", " " + final}};
+      for (const auto& [mark, path] : marks) {
         const std::size_t at = call.find(mark);
         if (at != std::string::npos) call.replace(at, mark.size(), path);
       }

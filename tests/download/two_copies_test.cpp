@@ -83,14 +83,15 @@ int RunCopy(const std::string& baseUrl, char copy, const fs::path& folder, const
   DownloadCoordinator(context, {});
   gui.JoinThreads();
   const auto boxes = gui.windows.Boxes();
-  return !boxes.empty() && boxes.back().text == "下载完成,一共下载了" + std::to_string(posts.size()) + "个视频." ? 0 : 1;
+  const Text expected = "下载完成,一共下载了" + std::to_string(posts.size()) + "个视频.";
+  return !boxes.empty() && boxes.back().text == expected ? 0 : 1;
 }
 
 // Starts this test program again as copy `copy` (a fresh process, as a second copy of the program is: a child forked
 // from a process with threads may find a lock of the allocator held for good).
 pid_t StartCopy(char copy, const std::string& baseUrl, const fs::path& base) {
-  std::vector<std::string> settings = {std::string("TAVRIMO_TWO_COPIES_CHILD=") + copy, "TAVRIMO_TWO_COPIES_URL=" + baseUrl,
-                                       "TAVRIMO_TWO_COPIES_BASE=" + base.string()};
+  std::vector<std::string> settings = {std::string("TAVRIMO_TWO_COPIES_CHILD=") + copy,
+                                       "TAVRIMO_TWO_COPIES_URL=" + baseUrl, "TAVRIMO_TWO_COPIES_BASE=" + base.string()};
   std::vector<char*> environment;
   for (std::string& setting : settings) environment.push_back(setting.data());
   for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
