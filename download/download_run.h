@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "concurrency/counting_gate.h"
 #include "concurrency/critical_section.h"
+#include "download/name_claims.h"
 #include "runtime/download_settings.h"
 #include "runtime/gui_runtime.h"
 
@@ -22,6 +24,7 @@ struct PlannedRow {
   Text address;     // the address cell
   PostMedia media;  // the post behind the row
   Text fileName;    // relative to the run's folder: a video's claimed file name, or an image post's claimed stem
+  Text stem;        // the name template's path for the post, before it was fitted and numbered
 };
 
 struct DownloadRun {
@@ -37,6 +40,9 @@ struct DownloadRun {
   Text folder;                // the run's folder (the day folder unless turned off), fixed when the run starts
   Text mediaHeaders;          // CR LF separated Referer and User-Agent lines for every media request
   std::vector<PlannedRow> rows;
+  // The names the rows claimed, which the tasks go on claiming from when a name was taken after all by the time a
+  // file is committed (by the person, or by another copy of the program); null before planning.
+  std::unique_ptr<FileNameClaims> names;
   int skipped = 0;            // chosen rows left out because their post is saved already
   std::atomic<int> saved{0};
 

@@ -23,11 +23,10 @@ bool Exists(const Text& path) {
 // there is that post's own.
 bool MayWrite(const DownloadRun& run, const Text& name, const Text& postId) {
   const Text path = run.folder + "/" + name;
-  if (!Exists(path)) return true;
-  if (run.record == nullptr || postId.empty()) return false;
-  const Result<std::optional<Text>> owner = run.record->OwnerOf(path);
-  return owner.Ok() && owner.Value() && *owner.Value() == postId;
+  return !Exists(path) || IsOwnFile(run.record, path, postId);
 }
+
+}  // namespace
 
 std::vector<int> ClipNumbers(const PostMedia& media) {
   std::vector<int> numbers;
@@ -37,7 +36,11 @@ std::vector<int> ClipNumbers(const PostMedia& media) {
   return numbers;
 }
 
-}  // namespace
+bool IsOwnFile(const SavedPosts* record, const Text& path, const Text& postId) {
+  if (record == nullptr || postId.empty()) return false;
+  const Result<std::optional<Text>> owner = record->OwnerOf(path);
+  return owner.Ok() && owner.Value() && *owner.Value() == postId;
+}
 
 bool IsPostSaved(const SavedPosts* record, const PostMedia& media) {
   if (record == nullptr || media.postId.empty()) return false;
@@ -59,7 +62,9 @@ Text PostDate(std::int64_t createTime) {
 void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
   VideoListView& list = run.gui.VideoList();
   for (;;) {
-    FileNameClaims names([&run](const Text& name, const Text& postId) { return MayWrite(run, name, postId); });
+    run.names = std::make_unique<FileNameClaims>(
+        [&run](const Text& name, const Text& postId) { return MayWrite(run, name, postId); });
+    FileNameClaims& names = *run.names;
     run.listing = list.Listing();
     run.rows.clear();
     run.skipped = 0;
@@ -78,14 +83,14 @@ void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
         continue;
       }
       const PostMedia& media = planned.media;
-      const Text stem = ExpandNameTemplate(
+      planned.stem = ExpandNameTemplate(
           run.settings.nameTemplate,
           NameFields{planned.title, media.postId, PostDate(media.createTime), media.authorName, row + 1});
       planned.fileName =
           media.kind == PostMedia::Kind::kImages
-              ? names.ClaimImageStem(stem, static_cast<int>(media.imageAddresses.size()), ClipNumbers(media),
+              ? names.ClaimImageStem(planned.stem, static_cast<int>(media.imageAddresses.size()), ClipNumbers(media),
                                      media.postId)
-              : names.Claim(stem, media.postId);
+              : names.Claim(planned.stem, media.postId);
       run.rows.push_back(std::move(planned));
     }
     // Read again when a new listing came in meanwhile, so that the plan belongs to one listing.

@@ -16,6 +16,12 @@ void PlanRun(DownloadRun& run, const std::vector<int>& chosen);
 // True when the record holds the post with every file of it on disk as recorded; false without a record or an id.
 bool IsPostSaved(const SavedPosts* record, const PostMedia& media);
 
+// True when the record says the file at path (the whole path) is postId's own; false without a record or an id.
+bool IsOwnFile(const SavedPosts* record, const Text& path, const Text& postId);
+
+// The numbers (from 1) of an image post's images that carry a live-photo clip.
+std::vector<int> ClipNumbers(const PostMedia& media);
+
 // The post's date as yyyyMMdd in local time; "" when unknown.
 Text PostDate(std::int64_t createTime);
 

@@ -1,6 +1,7 @@
 // The record of saved posts.
 #include "download/saved_posts.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
@@ -42,6 +43,9 @@ Status Run(database::Database& db, const Text& sql, std::initializer_list<Parame
 
 Status CheckPost(const SavedPost& post) {
   if (post.postId.empty()) return Status::Failure("a post without an id cannot be recorded");
+  if (post.wholeCount > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())) {
+    return Status::Failure("post " + post.postId + " has more files than any post");
+  }
   std::set<Text> paths;
   for (const SavedFile& file : post.files) {
     if (file.path.empty() || file.path.find('\0') != Text::npos) {
@@ -67,7 +71,7 @@ Status WritePost(database::Database& db, const SavedPost& post) {
                        "author_name = excluded.author_name, title = excluded.title, saved_at = excluded.saved_at, "
                        "file_count = excluded.file_count",
                        {post.postId, post.authorId, post.authorName, post.title, post.savedAt,
-                        static_cast<std::int64_t>(post.files.size())});
+                        static_cast<std::int64_t>(std::max(post.files.size(), post.wholeCount))});
   if (!written.Ok()) return written;
   Result<database::Statement> insert = db.Prepare(
       "INSERT INTO files (path, post_id, position, size) VALUES (?1, ?2, ?3, ?4) "
@@ -143,7 +147,10 @@ Result<std::optional<KnownPost>> ReadPost(database::Database& db, const Text& po
   return Answer::Success(std::move(known));
 }
 
-// True when file is on disk as a regular file (a link to one counts) of exactly its recorded size.
+Status Failed(const Text& what, const Status& why) { return Status::Failure(what + ": " + why.Error()); }
+
+}  // namespace
+
 bool OnDiskAsRecorded(const SavedFile& file) {
   std::error_code error;
   const fs::file_status status = fs::status(file.path, error);
@@ -151,10 +158,6 @@ bool OnDiskAsRecorded(const SavedFile& file) {
   const std::uintmax_t size = fs::file_size(file.path, error);
   return !error && size == file.size;
 }
-
-Status Failed(const Text& what, const Status& why) { return Status::Failure(what + ": " + why.Error()); }
-
-}  // namespace
 
 Result<std::unique_ptr<SavedPosts>> SavedPosts::Open(const Text& path) {
   using Answer = Result<std::unique_ptr<SavedPosts>>;
@@ -180,24 +183,30 @@ Result<std::unique_ptr<SavedPosts>> SavedPosts::Open(const Text& path) {
     if (Status set = db.Execute(setting); !set.Ok()) return Answer::Failure(Failed(what, set));
   }
   if (Status schema = PrepareSavedPostsSchema(db); !schema.Ok()) return Answer::Failure(Failed(what, schema));
-  return Answer::Success(std::unique_ptr<SavedPosts>(new SavedPosts(std::move(db))));
+  // The questions' own connection: the file is in WAL mode for good now, and this one only reads.
+  Result<database::Database> reader = database::Database::Open(path);
+  if (!reader.Ok()) return Answer::Failure(Failed(what, reader.ToStatus()));
+  if (Status set = reader.Value().Execute("PRAGMA query_only = ON"); !set.Ok()) {
+    return Answer::Failure(Failed(what, set));
+  }
+  return Answer::Success(std::unique_ptr<SavedPosts>(new SavedPosts(std::move(db), std::move(reader).Value())));
 }
 
 Status SavedPosts::Record(const SavedPost& post) {
   if (Status checked = CheckPost(post); !checked.Ok()) return checked;
   const Text what = "cannot record post " + post.postId;
-  std::lock_guard lock(mutex_);
-  Result<database::Transaction> transaction = database::Transaction::Begin(db_);
+  std::lock_guard lock(writeMutex_);
+  Result<database::Transaction> transaction = database::Transaction::Begin(writer_);
   if (!transaction.Ok()) return Failed(what, transaction.ToStatus());
-  if (Status written = WritePost(db_, post); !written.Ok()) return Failed(what, written);
+  if (Status written = WritePost(writer_, post); !written.Ok()) return Failed(what, written);
   if (Status committed = transaction.Value().Commit(); !committed.Ok()) return Failed(what, committed);
   return Status::Success();
 }
 
 Result<bool> SavedPosts::IsSaved(const Text& postId) const {
   Result<std::optional<KnownPost>> known = [&] {
-    std::lock_guard lock(mutex_);
-    return ReadPost(db_, postId);
+    std::lock_guard lock(readMutex_);
+    return ReadPost(reader_, postId);
   }();
   if (!known.Ok()) return Result<bool>::Failure(known.ToStatus());
   if (!known.Value().has_value()) return Result<bool>::Success(false);
@@ -212,8 +221,8 @@ Result<bool> SavedPosts::IsSaved(const Text& postId) const {
 
 Result<std::optional<Text>> SavedPosts::OwnerOf(const Text& path) const {
   using Answer = Result<std::optional<Text>>;
-  std::lock_guard lock(mutex_);
-  Result<database::Statement> query = db_.Prepare("SELECT post_id FROM files WHERE path = ?1");
+  std::lock_guard lock(readMutex_);
+  Result<database::Statement> query = reader_.Prepare("SELECT post_id FROM files WHERE path = ?1");
   if (!query.Ok()) return Answer::Failure(query.ToStatus());
   if (Status bound = query.Value().BindText(1, path); !bound.Ok()) return Answer::Failure(bound);
   Result<bool> row = query.Value().Step();
@@ -233,12 +242,16 @@ Result<std::vector<SavedFile>> SavedPosts::Files(const Text& postId) const {
 
 Result<std::optional<SavedPost>> SavedPosts::Find(const Text& postId) const {
   Result<std::optional<KnownPost>> known = [&] {
-    std::lock_guard lock(mutex_);
-    return ReadPost(db_, postId);
+    std::lock_guard lock(readMutex_);
+    return ReadPost(reader_, postId);
   }();
   if (!known.Ok()) return Result<std::optional<SavedPost>>::Failure(known.ToStatus());
   if (!known.Value().has_value()) return Result<std::optional<SavedPost>>::Success(std::nullopt);
-  return Result<std::optional<SavedPost>>::Success(std::move(known.Value()->post));
+  KnownPost& post = *known.Value();
+  if (post.fileCount > static_cast<std::int64_t>(post.post.files.size())) {
+    post.post.wholeCount = static_cast<std::size_t>(post.fileCount);
+  }
+  return Result<std::optional<SavedPost>>::Success(std::move(post.post));
 }
 
 }  // namespace tavrimo

@@ -30,12 +30,21 @@ struct SavedPost {
   Text title;
   std::vector<SavedFile> files;
   std::int64_t savedAt = 0;  // seconds since 1970-01-01 UTC, as the caller stamps it
+  // The number of files the whole post has, when files holds only some of them: a post saved in part (an image
+  // post whose later images failed, or a run stopped in its middle) lists what it saved so far and does not count
+  // as saved. 0: files is all of it. Find gives it too for a post that lost a path to another post.
+  std::size_t wholeCount = 0;
 
   bool operator==(const SavedPost&) const = default;
 };
 
-// Every call is safe from any thread; calls take turns on one connection. Other copies of the program may use the
-// same file at once: a writer waits for another's short transaction instead of failing.
+// Every call is safe from any thread. Records take turns on one connection and questions on another, so that a
+// question (the listing asks on the GUI thread) never waits for a record's synced commit: a reader of the
+// write-ahead log sees the last commit without waiting for the writer. Other copies of the program may use the same
+// file at once: a writer waits for another's short transaction instead of failing.
+// True when file is on disk as a regular file (a link to one counts) of exactly its recorded size.
+bool OnDiskAsRecorded(const SavedFile& file);
+
 class SavedPosts {
  public:
   // Opens the record at path, creating it and its folder when missing, and brings its tables up to this program's
@@ -44,7 +53,8 @@ class SavedPosts {
   static Result<std::unique_ptr<SavedPosts>> Open(const Text& path);
 
   // Replaces all that was known of post.postId with post, in one transaction: afterwards the record holds exactly
-  // this post's fields and files, or (on failure) exactly what it held before. A path recorded for another post
+  // this post's fields and files, or (on failure) exactly what it held before. A post with a wholeCount above its
+  // files is recorded as saved in part: its files are its own, but it is not saved. A path recorded for another post
   // moves to this one, and that post no longer counts as saved. Fails for an empty post id, an empty path, a path
   // listed twice or a size beyond 2^63 - 1, with nothing written.
   Status Record(const SavedPost& post);
@@ -65,10 +75,13 @@ class SavedPosts {
   Result<std::optional<SavedPost>> Find(const Text& postId) const;
 
  private:
-  explicit SavedPosts(database::Database db) : db_(std::move(db)) {}
+  SavedPosts(database::Database writer, database::Database reader)
+      : writer_(std::move(writer)), reader_(std::move(reader)) {}
 
-  mutable std::mutex mutex_;
-  mutable database::Database db_;
+  std::mutex writeMutex_;
+  database::Database writer_;
+  mutable std::mutex readMutex_;
+  mutable database::Database reader_;
 };
 
 }  // namespace tavrimo

@@ -11,7 +11,8 @@ namespace {
 
 // Version 1. A post is known by its id. A path belongs to at most one post: recording it for another post takes it
 // away from the first, whose file_count then no longer matches its rows, so the first no longer counts as saved.
-// position keeps a post's files in the order they were recorded.
+// position keeps a post's files in the order they were recorded. A post saved in part is recorded with the
+// file_count of the whole post and the rows of the files it has so far, so it does not count as saved either.
 Status CreateFirstVersion(database::Database& db) {
   return db.Execute(
       "CREATE TABLE posts ("

@@ -12,6 +12,7 @@
 #include "download/body_fetch.h"
 #include "download/name_claims.h"
 #include "download/name_cleaning.h"
+#include "download/post_files.h"
 #include "download/quality_choice.h"
 #include "download/redirect_lookup.h"
 #include "download/saved_posts.h"
@@ -97,8 +98,8 @@ class ProgressReport {
   bool retried_ = false;
 };
 
-// kDiskFailed: the file system refused the body (IsDiskError); another address would fail the same way.
-// kStopped: the person stopped the run; nothing of the body is left.
+// kDiskFailed: the file system refused the body (IsDiskError), or the record its file; another address would fail
+// the same way. kStopped: the person stopped the run; nothing of the body is left.
 enum class BodyOutcome { kSaved, kFailed, kDiskFailed, kStale, kStopped };
 
 // The run's headers plus the cookies the browser itself would send to address, and no others.
@@ -108,16 +109,16 @@ Text HeadersFor(DownloadRun& run, const Text& address) {
   return run.mediaHeaders + (run.mediaHeaders.empty() ? "" : "\r\n") + "Cookie: " + cookies;
 }
 
-// Downloads address into path (relative to the run's folder) through the run's gate: whole, 2xx and not empty, or
-// nothing is written. kStale when the rows were replaced before the body was asked for: nothing is asked then. A body
-// that was already coming in is still this run's video and is saved under the name claimed for it. Adds the saved
-// file to files.
-BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& address, const Text& name,
-                         std::optional<RowProgress> fixedProgress, std::vector<SavedFile>& files) {
+// Downloads address as part of the row's post through the run's gate: whole, 2xx and not empty, or nothing is
+// written. kStale when the rows were replaced before the body was asked for: nothing is asked then. A body that was
+// already coming in is still this run's video and is saved under the name claimed for it (or the next free one, when
+// that was taken meanwhile), and recorded.
+BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& address, PostFiles& post,
+                         const PostPart& part, std::optional<RowProgress> fixedProgress) {
   GatePass pass(run.gate, &run.stop);
   if (!pass.Entered() || run.stop) return BodyOutcome::kStopped;
   if (!report.Current()) return BodyOutcome::kStale;
-  const Text path = run.folder + "/" + name;
+  const Text path = post.PathOf(part);
   const Text folder = path.substr(0, path.rfind('/'));
   // A template's subfolders are made as they are needed.
   std::error_code folderError;
@@ -145,10 +146,14 @@ BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& addres
   if (fetched.outcome == BodyFetchOutcome::kStopped || run.stop) return BodyOutcome::kStopped;
   if (fetched.outcome == BodyFetchOutcome::kDiskFailed && diskFailure()) return BodyOutcome::kDiskFailed;
   if (fetched.outcome != BodyFetchOutcome::kSaved || file.Size() == 0) return BodyOutcome::kFailed;
-  const std::uint64_t size = file.Size();
-  if (file.Commit(path)) {
-    files.push_back(SavedFile{path, size});
-    return BodyOutcome::kSaved;
+  switch (post.Commit(file, part)) {
+    case PartCommit::kSaved:
+      return BodyOutcome::kSaved;
+    case PartCommit::kUnrecorded:
+      report.Note(kRecordFailedNote);
+      return BodyOutcome::kDiskFailed;
+    case PartCommit::kFailed:
+      break;
   }
   return diskFailure() ? BodyOutcome::kDiskFailed : BodyOutcome::kFailed;
 }
@@ -159,8 +164,7 @@ const char* UnsavedStatus(const DownloadRun& run) { return run.stop ? kStatusSto
 // The video of a row: the addresses of the chosen quality, then the row's address and the post's other play
 // addresses in order, until one gives the video.
 // Returns false when the task must stop quietly.
-bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planned, std::vector<SavedFile>& files,
-                   bool& saved) {
+bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planned, PostFiles& post, bool& saved) {
   const std::vector<Text> candidates =
       VideoAddressCandidates(planned.media, planned.address, run.settings.quality);
   bool resolved = false;
@@ -176,7 +180,7 @@ bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planne
       if (!report.Status(kStatusDownloading)) return false;
       resolved = true;
     }
-    BodyOutcome outcome = DownloadInto(run, report, video, planned.fileName, std::nullopt, files);
+    BodyOutcome outcome = DownloadInto(run, report, video, post, PostPart{}, std::nullopt);
     if (outcome == BodyOutcome::kStale) return false;
     if (outcome == BodyOutcome::kDiskFailed || outcome == BodyOutcome::kStopped) break;
     if (outcome == BodyOutcome::kSaved) {
@@ -189,9 +193,8 @@ bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planne
 }
 
 // Every image of an image post, in order, each followed by its live-photo clip; the post is saved when all of
-// them are.
-bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& planned, std::vector<SavedFile>& files,
-                    bool& saved) {
+// them are. What an earlier run saved of the post and is still on disk as recorded is not fetched again.
+bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& planned, PostFiles& post, bool& saved) {
   const std::vector<Text>& images = planned.media.imageAddresses;
   const std::vector<Text>& clips = planned.media.imageClips;
   if (images.empty()) return report.Status(kStatusResolveFailed);
@@ -205,29 +208,22 @@ bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& plann
   for (std::size_t i = 0; i < images.size() && all; ++i) {
     const int n = static_cast<int>(i) + 1;
     const RowProgress progress{true, static_cast<std::int64_t>(i), count};
-    BodyOutcome outcome = DownloadInto(run, report, images[i], ImageFileName(planned.fileName, n), progress, files);
+    const auto fetch = [&](const Text& address, const PostPart& part) {
+      return post.TakeOver(part) ? BodyOutcome::kSaved : DownloadInto(run, report, address, post, part, progress);
+    };
+    BodyOutcome outcome = fetch(images[i], PostPart{n, false});
     if (outcome == BodyOutcome::kSaved && i < clips.size() && !clips[i].empty()) {
-      outcome = DownloadInto(run, report, clips[i], ClipFileName(planned.fileName, n), progress, files);
+      outcome = fetch(clips[i], PostPart{n, true});
     }
     if (outcome == BodyOutcome::kStale) return false;
     all = outcome == BodyOutcome::kSaved;
   }
+  if (all && !post.Finish()) {
+    report.Note(kRecordFailedNote);
+    all = false;
+  }
   saved = all;
   return report.Status(all ? kStatusSaved : UnsavedStatus(run));
-}
-
-// Notes a saved post in the run's record, so that later runs skip it and never write over its files.
-void RecordSaved(DownloadRun& run, const PlannedRow& planned, std::vector<SavedFile> files) {
-  if (run.record == nullptr || planned.media.postId.empty()) return;
-  SavedPost post;
-  post.postId = planned.media.postId;
-  post.authorId = planned.media.authorId;
-  post.authorName = planned.media.authorName;
-  post.title = planned.title;
-  post.files = std::move(files);
-  post.savedAt = static_cast<std::int64_t>(std::time(nullptr));
-  // A record that cannot be written costs only the skip next time: the files are whole either way.
-  (void)run.record->Record(post);
 }
 
 }  // namespace
@@ -248,21 +244,18 @@ void VideoDownloadTask(std::int32_t row, std::intptr_t context) {
     // A full disk or a stop ends the run: rows handed out before it do not start.
     if (run.diskFull || run.stop || !report.Status(kStatusStarted)) return;
   }
-  std::vector<SavedFile> files;
+  PostFiles post(run, planned);
   bool saved = false;
   bool current;
   if (planned.address.empty() && planned.media.kind == PostMedia::Kind::kVideo) {
     // Nothing to download: end here rather than save an empty file.
     current = report.Status(kStatusResolveFailed);
   } else if (planned.media.kind == PostMedia::Kind::kImages) {
-    current = DownloadImages(run, report, planned, files, saved);
+    current = DownloadImages(run, report, planned, post, saved);
   } else {
-    current = DownloadVideo(run, report, planned, files, saved);
+    current = DownloadVideo(run, report, planned, post, saved);
   }
-  if (saved) {
-    ++run.saved;
-    RecordSaved(run, planned, std::move(files));
-  }
+  if (saved) ++run.saved;
   if (current) report.Ended();
 }
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -75,6 +76,42 @@ void SyncFolderOf(const Text& path) {
   ::fsync(fd);
   ::close(fd);
 }
+
+// Gives from the name to unless something is there. error gets errno on kFailed.
+CommitOutcome NameWithoutReplacing(const Text& from, const Text& to, int& error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return CommitOutcome::kCommitted;
+  }
+  if (errno == EEXIST) return CommitOutcome::kNameTaken;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    error = errno;
+    return CommitOutcome::kFailed;
+  }
+  // Some file systems (FUSE ones among them) cannot rename without replacing; a second link is refused just the same
+  // when the name is taken.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());  // the file is whole under its name either way
+    return CommitOutcome::kCommitted;
+  }
+  if (errno == EEXIST) return CommitOutcome::kNameTaken;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+    error = errno;
+    return CommitOutcome::kFailed;
+  }
+  // Nor links (FAT through FUSE): the name is looked at just before the rename, and only a file put there in that
+  // moment is replaced.
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) return CommitOutcome::kNameTaken;
+  if (errno != ENOENT) {
+    error = errno;
+    return CommitOutcome::kFailed;
+  }
+  if (std::rename(from.c_str(), to.c_str()) == 0) return CommitOutcome::kCommitted;
+  error = errno;
+  return CommitOutcome::kFailed;
+}
+
+bool UsablePath(const Text& path) { return !path.empty() && path.find('\0') == Text::npos; }
 
 }  // namespace
 
@@ -165,37 +202,101 @@ bool TemporaryFile::Restart() {
   return true;
 }
 
-bool TemporaryFile::Commit(const Text& path) {
+bool TemporaryFile::Ready() {
+  if (ready_) return true;
   if (fd_ < 0) return false;
-  bool ok = !failed_ && !path.empty() && path.find('\0') == Text::npos;
   // The bytes reach the disk before the name does: otherwise a power cut can leave the final name on an empty file.
   const auto note = [this](bool done) {
     if (!done && error_ == 0) error_ = errno;
     return done;
   };
-  if (ok) ok = note(::fsync(fd_) == 0);
+  struct stat info {};
+  bool ok = !failed_ && note(::fsync(fd_) == 0) && note(::fstat(fd_, &info) == 0);
   if (::close(fd_) != 0 && ok) ok = note(false);
   fd_ = -1;
+  if (!ok) {
+    OpenTemporaryFiles& files = OpenFiles();
+    std::lock_guard lock(files.mutex);
+    ::unlink(path_.c_str());
+    files.paths.erase(path_);
+    return false;
+  }
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  ready_ = true;
+  return true;
+}
+
+CommitOutcome TemporaryFile::Name(const Text& path, bool replace) {
+  if (!Valid()) return CommitOutcome::kFailed;
+  if (!UsablePath(path)) {
+    Discard();
+    return CommitOutcome::kFailed;
+  }
+  if (!Ready()) return CommitOutcome::kFailed;
+  CommitOutcome outcome = CommitOutcome::kFailed;
   OpenTemporaryFiles& files = OpenFiles();
   {
     std::lock_guard lock(files.mutex);
-    // A process that is ending has removed the file already; the rename then fails.
-    ok = ok && !files.ending && note(std::rename(path_.c_str(), path.c_str()) == 0);
-    if (!ok) ::unlink(path_.c_str());
+    // A process that is ending has removed the file already.
+    if (!files.ending) {
+      int error = 0;
+      if (replace) {
+        outcome = std::rename(path_.c_str(), path.c_str()) == 0 ? CommitOutcome::kCommitted : CommitOutcome::kFailed;
+        error = errno;
+      } else {
+        outcome = NameWithoutReplacing(path_, path, error);
+      }
+      if (outcome == CommitOutcome::kFailed && error_ == 0) error_ = error;
+    }
+    if (outcome == CommitOutcome::kNameTaken) return outcome;
+    if (outcome == CommitOutcome::kFailed) ::unlink(path_.c_str());
     files.paths.erase(path_);
   }
-  if (ok) SyncFolderOf(path);
-  return ok;
+  ready_ = false;
+  committed_ = outcome == CommitOutcome::kCommitted;
+  if (committed_) SyncFolderOf(path);
+  return outcome;
+}
+
+bool TemporaryFile::Commit(const Text& path) { return Name(path, true) == CommitOutcome::kCommitted; }
+
+CommitOutcome TemporaryFile::CommitNew(const Text& path) { return Name(path, false); }
+
+bool TemporaryFile::RemoveCommitted(const Text& path) {
+  if (!committed_ || !UsablePath(path)) return false;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || info.st_dev != device_ || info.st_ino != inode_) return false;
+  if (::unlink(path.c_str()) != 0) return false;
+  committed_ = false;
+  SyncFolderOf(path);
+  return true;
 }
 
 void TemporaryFile::Discard() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  } else if (!ready_) {
+    return;
+  }
+  ready_ = false;
   OpenTemporaryFiles& files = OpenFiles();
   std::lock_guard lock(files.mutex);
   ::unlink(path_.c_str());
   files.paths.erase(path_);
+}
+
+CommitOutcome MoveWithoutReplacing(const Text& from, const Text& to) {
+  if (!UsablePath(from) || !UsablePath(to)) {
+    errno = EINVAL;
+    return CommitOutcome::kFailed;
+  }
+  int error = 0;
+  const CommitOutcome outcome = NameWithoutReplacing(from, to, error);
+  if (outcome == CommitOutcome::kCommitted) SyncFolderOf(to);
+  errno = error;
+  return outcome;
 }
 
 bool WriteFileAtomically(const Text& path, const ByteSet& bytes) {

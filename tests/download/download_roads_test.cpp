@@ -21,6 +21,7 @@
 #include "fake_service/fake_video_service.h"
 #include "fixtures/file_contents.h"
 #include "fakes/fake_gui_runtime.h"
+#include "platform/database/database.h"
 #include "runtime/gui_runtime.h"
 
 namespace tavrimo {
@@ -756,6 +757,143 @@ TEST_F(DownloadTest, ImagePostsSaveEveryImageAndCountOnce) {
   }
   EXPECT_TRUE(fixtures::FileContents(DayFolder() / "图集 (2)_2.jpg") == FakeVideoService::ImageBytes("i2", 2));
   EXPECT_EQ(LastBoxText(), "下载完成,一共下载了3个视频.");
+}
+
+// A body served in pieces, as Trickle, whose first piece waits for hold: an image's bytes when n is given.
+Fault Held(const std::string& id, std::size_t size, std::function<void()> hold, int image = 0) {
+  Fault held = Trickle(id, size);
+  if (image > 0) {
+    held.body = FakeVideoService::ImageBytes(id, image);
+    held.contentType = "image/jpeg";
+  }
+  held.stallMs = 5;
+  held.hold = std::move(hold);
+  return held;
+}
+
+// A file put at a row's name after the run was planned, while its body comes in, is left exactly as it is: the row
+// saves under the run's next free name (an image post moves its whole stem, the images saved before included), and
+// the record lists that name. A later row of the run never gets the name taken instead.
+TEST_F(DownloadTest, AFilePutAtTheNameDuringTheRunIsNeverReplaced) {
+  const std::string persons = "the person's own file, put here during the run";
+  List({VideoPost("put1", "占位", 30000), VideoPost("put2", "占位", 31000), VideoPost("img", "图", 10)});
+  const auto put = [this, persons](const std::string& name) {
+    return [this, persons, name] { std::ofstream(DayFolder() / name, std::ios::binary) << persons; };
+  };
+  service.SetFault("/media/put1", Held("put1", 30000, put("占位.mp4")));
+  std::vector<Text> images;
+  for (int n = 1; n <= 3; ++n) images.push_back(service.ImageAddress("img", n));
+  gui.list.SetRowMedia(2, PostMedia{PostMedia::Kind::kImages, "img", {}, images});
+  service.SetFault("/image/img/2.jpeg", Held("img", 0, put("图_2.jpg"), 2));
+  DownloadAll();
+
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"占位 (2).mp4", "占位 (3).mp4", "占位.mp4", "图 (2)_1.jpg",
+                                               "图 (2)_2.jpg", "图 (2)_3.jpg", "图_2.jpg"}));
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "占位.mp4") == persons);
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "图_2.jpg") == persons);
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "占位 (3).mp4") == FakeVideoService::MediaBytes("put1", 30000));
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "占位 (2).mp4") == FakeVideoService::MediaBytes("put2", 31000));
+  const std::pair<std::string, std::vector<std::string>> recorded[] = {
+      {"put1", {"占位 (3).mp4"}},
+      {"put2", {"占位 (2).mp4"}},
+      {"img", {"图 (2)_1.jpg", "图 (2)_2.jpg", "图 (2)_3.jpg"}}};
+  for (const auto& [id, names] : recorded) {
+    const Result<std::vector<SavedFile>> files = record->Files(id);
+    ASSERT_TRUE(files.Ok()) << files.Error();
+    std::vector<std::string> paths;
+    for (const SavedFile& file : files.Value()) paths.push_back(file.path);
+    std::vector<std::string> expected;
+    for (const std::string& name : names) expected.push_back((DayFolder() / name).string());
+    EXPECT_EQ(paths, expected) << id;
+    const Result<bool> saved = record->IsSaved(id);
+    EXPECT_TRUE(saved.Ok() && saved.Value()) << id;
+  }
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_TRUE(fixtures::FileContents(DayFolder() / ("图 (2)_" + std::to_string(n) + ".jpg")) ==
+                FakeVideoService::ImageBytes("img", n))
+        << n;
+  }
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了3个视频.");
+}
+
+// An image post saved only in part (image 3 failed, the run stopped while it came in, or the record refused its
+// file) keeps its images as its own: the next run takes them over under their names and fetches only image 3, so
+// that the folder holds one set and no " (2)".
+TEST_F(DownloadTest, AnImagePostSavedInPartIsCompletedUnderItsOwnNames) {
+  enum class Break { kImageMissing, kStopped, kRecordRefused };
+  struct Case {
+    const char* name;
+    Break how;
+    Text status;  // the row's last status in the first run
+    Text note;
+  };
+  const Case cases[] = {
+      {"image 3 answers 404", Break::kImageMissing, "下载失败!", ""},
+      {"the run stopped while image 3 came in", Break::kStopped, "已停止", ""},
+      {"the record refused image 3", Break::kRecordRefused, "下载失败!", "无法写入下载记录"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gui.list.DeleteAllRows();
+    fs::remove_all(DayFolder());
+    service.ClearFaults();
+    const std::string id = "part" + std::to_string(round++);
+    List({VideoPost(id, "图", 10)});
+    std::vector<Text> images;
+    for (int n = 1; n <= 3; ++n) images.push_back(service.ImageAddress(id, n));
+    gui.list.SetRowMedia(0, PostMedia{PostMedia::Kind::kImages, id, {}, images});
+    const std::string third = "/image/" + id + "/3.jpeg";
+    Result<database::Database> file = database::Database::Open((runDir / "saved.sqlite").string());
+    ASSERT_TRUE(file.Ok()) << file.Error();
+    switch (c.how) {
+      case Break::kImageMissing: {
+        Fault missing;
+        missing.status = 404;
+        service.SetFault(third, missing);
+        break;
+      }
+      case Break::kStopped:
+        service.SetFault(third, Held(id, 0, [this] { OnStopDownloadChosen(context); }, 3));
+        break;
+      case Break::kRecordRefused:
+        ASSERT_TRUE(file.Value()
+                        .Execute("CREATE TRIGGER refuse_third BEFORE INSERT ON files WHEN NEW.path LIKE '%/图\\_3.jpg' "
+                                 "ESCAPE '\\' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                        .Ok());
+        break;
+    }
+    DownloadAll();
+    ASSERT_FALSE(gui.list.StatusHistory(0).empty());
+    EXPECT_EQ(gui.list.StatusHistory(0).back(), c.status);
+    EXPECT_EQ(gui.list.RowNote(0), c.note);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"图_1.jpg", "图_2.jpg"}));
+    const Result<std::optional<SavedPost>> partial = record->Find(id);
+    ASSERT_TRUE(partial.Ok()) << partial.Error();
+    ASSERT_TRUE(partial.Value().has_value()) << "the images saved are not recorded as the post's";
+    EXPECT_EQ(partial.Value()->files.size(), 2u);
+    EXPECT_EQ(partial.Value()->wholeCount, 3u);
+    const Result<bool> savedInPart = record->IsSaved(id);
+    EXPECT_TRUE(savedInPart.Ok() && !savedInPart.Value());
+
+    service.ClearFaults();
+    ASSERT_TRUE(file.Value().Execute("DROP TRIGGER IF EXISTS refuse_third").Ok());
+    const int thirdAsked = service.RequestsOf(third);
+    DownloadAll();
+    EXPECT_EQ(gui.list.StatusHistory(0).back(), "下载成功!");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"图_1.jpg", "图_2.jpg", "图_3.jpg"}));
+    for (int n = 1; n <= 3; ++n) {
+      EXPECT_TRUE(fixtures::FileContents(DayFolder() / ("图_" + std::to_string(n) + ".jpg")) ==
+                  FakeVideoService::ImageBytes(id, n))
+          << n;
+    }
+    EXPECT_EQ(service.RequestsOf("/image/" + id + "/1.jpeg"), 1) << "image 1 was fetched again";
+    EXPECT_EQ(service.RequestsOf("/image/" + id + "/2.jpeg"), 1) << "image 2 was fetched again";
+    EXPECT_EQ(service.RequestsOf(third), thirdAsked + 1);
+    const Result<bool> saved = record->IsSaved(id);
+    EXPECT_TRUE(saved.Ok() && saved.Value());
+  }
 }
 
 // A row shows its progress while its body comes in, at most about ten times a second, and none once it ended; the

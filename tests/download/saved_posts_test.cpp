@@ -101,7 +101,7 @@ TEST_F(SavedPostsTest, ARecordedPostIsThereAfterReopening) {
 
 TEST_F(SavedPostsTest, APostIsSavedOnlyWhileEveryFileIsOnDiskAsRecorded) {
   enum class Change { kNone, kDeleteOne, kMoveOne, kGrowOne, kTruncateOne, kFolderInPlace, kNoFiles, kUnknown,
-                      kPathTakenByAnotherPost };
+                      kPathTakenByAnotherPost, kSavedInPart };
   struct Case {
     const char* name;
     Change change;
@@ -117,6 +117,7 @@ TEST_F(SavedPostsTest, APostIsSavedOnlyWhileEveryFileIsOnDiskAsRecorded) {
       {"no files recorded", Change::kNoFiles, false},
       {"unknown id", Change::kUnknown, false},
       {"a path taken by another post", Change::kPathTakenByAnotherPost, false},
+      {"saved in part: 2 of 3 files", Change::kSavedInPart, false},
   };
   std::unique_ptr<SavedPosts> posts = OpenRecord();
   ASSERT_NE(posts, nullptr);
@@ -127,6 +128,7 @@ TEST_F(SavedPostsTest, APostIsSavedOnlyWhileEveryFileIsOnDiskAsRecorded) {
     const SavedFile second = WriteFile(id + "_2.jpg", 200);
     SavedPost post = Post(id, {first, second});
     if (c.change == Change::kNoFiles) post.files.clear();
+    if (c.change == Change::kSavedInPart) post.wholeCount = 3;
     if (c.change != Change::kUnknown) {
       ASSERT_TRUE(posts->Record(post).Ok()) << c.name;
     }
@@ -146,6 +148,25 @@ TEST_F(SavedPostsTest, APostIsSavedOnlyWhileEveryFileIsOnDiskAsRecorded) {
     }
     EXPECT_EQ(Saved(*posts, id), c.saved) << c.name;
   }
+}
+
+// A post saved in part lists the files it has, which are its own, and how many the whole post has.
+TEST_F(SavedPostsTest, APostSavedInPartOwnsItsFilesAndSaysHowManyAreMissing) {
+  std::unique_ptr<SavedPosts> posts = OpenRecord();
+  ASSERT_NE(posts, nullptr);
+  SavedPost part = Post("P", {WriteFile("p_1.jpg", 10), WriteFile("p_2.jpg", 20)});
+  part.wholeCount = 3;
+  ASSERT_TRUE(posts->Record(part).Ok());
+  ExpectRecorded(*posts, part);
+  EXPECT_EQ(Owner(*posts, part.files[1].path), "P");
+  EXPECT_FALSE(Saved(*posts, "P"));
+
+  SavedPost whole = part;
+  whole.files.push_back(WriteFile("p_3.jpg", 30));
+  ASSERT_TRUE(posts->Record(whole).Ok());
+  whole.wholeCount = 0;  // all of it
+  ExpectRecorded(*posts, whole);
+  EXPECT_TRUE(Saved(*posts, "P"));
 }
 
 TEST_F(SavedPostsTest, OwnerOfNamesThePostThatListsExactlyThisPath) {
