@@ -493,15 +493,21 @@ void ChromiumBrowser::RemoveScriptsOnNewDocument() {
 }
 
 std::string ChromiumBrowser::CookieHeaderFor(const std::string& address) const {
+  Result<std::string> header = CookiesFor(address);
+  return header.Ok() ? std::move(header).Value() : std::string();
+}
+
+Result<std::string> ChromiumBrowser::CookiesFor(const std::string& address) const {
   std::string session;
   {
     std::lock_guard lock(impl_->mutex);
     session = impl_->session;
   }
   std::shared_ptr<Impl> impl = impl_;
-  if (session.empty() || !impl->connection) return std::string();
+  if (session.empty() || !impl->connection) return Result<std::string>::Failure("browser not ready");
   const CommandResult result = impl->connection->Call("Network.getCookies", {{"urls", {address}}}, session);
-  if (!result.ok || !result.result.is_object()) return std::string();
+  if (!result.ok) return Result<std::string>::Failure(result.error);
+  if (!result.result.is_object()) return Result<std::string>::Failure("malformed answer");
   std::string header;
   for (const Json& cookie : result.result.value("cookies", Json::array())) {
     const std::string name = cookie.value("name", std::string());
@@ -509,8 +515,10 @@ std::string ChromiumBrowser::CookieHeaderFor(const std::string& address) const {
     if (name.find_first_of("\r\n;") != std::string::npos || value.find_first_of("\r\n;") != std::string::npos) continue;
     header += (header.empty() ? "" : "; ") + name + "=" + value;
   }
-  return header;
+  return Result<std::string>::Success(std::move(header));
 }
+
+std::uint64_t ChromiumBrowser::MalformedMessages() const { return 0; }
 
 void ChromiumBrowser::HasCookie(const std::string& address, const std::string& name,
                                 std::function<void(bool)> done) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -55,6 +56,8 @@ class DevToolsConnection {
   std::function<void()> onClosed;
 
   bool Closed() const;
+  // Messages dropped because they are not of the protocol's shape (not JSON, or a field of the wrong type).
+  std::uint64_t MalformedMessages() const { return malformed_.load(); }
   // Closes both ends and joins the threads; waiting commands fail. Safe to call more than once.
   void Close();
 
@@ -74,6 +77,7 @@ class DevToolsConnection {
   std::condition_variable changed_;
   std::map<std::int64_t, Pending> pending_;
   std::int64_t nextId_ = 1;
+  std::atomic<std::uint64_t> malformed_{0};
   bool closed_ = false;
   bool stopping_ = false;
   int writeFd_ = -1;
