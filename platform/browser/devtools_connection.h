@@ -1,5 +1,6 @@
 // One connection to a browser over its DevTools pipe: commands matched to their answers by id, events handed to one
-// listener, a time-out on every command, and a closed pipe failing every command still waiting.
+// listener, a time-out on every command, and a closed pipe failing every command still waiting. A message whose
+// fields have the wrong type is dropped and counted; an answer of that kind fails its command at once.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -22,12 +23,13 @@ using Json = nlohmann::json;
 struct CommandResult {
   bool ok = false;
   Json result;        // the "result" object when ok
-  std::string error;  // the browser's error message, "timed out" or "browser closed"
+  std::string error;  // the browser's error message, "timed out", "browser closed" or "malformed answer"
 };
 
 using CommandCallback = std::function<void(CommandResult)>;
 
-// Owns both ends of the pipe once Open is called. Callbacks and events run on the connection's own reader thread,
+// Owns both ends of the pipe once Open is called. Send and Call may be called from any thread, also while another
+// closes the connection; a caller on another thread holds the object (a shared_ptr) for as long as it uses it. Callbacks and events run on the connection's own reader thread,
 // never under its lock; a listener that must touch the GUI hands the work over itself.
 class DevToolsConnection {
  public:

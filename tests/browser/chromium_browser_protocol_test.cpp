@@ -18,6 +18,8 @@ using testing::TaskQueue;
 
 class ChromiumBrowserProtocolTest : public ::testing::Test {
  protected:
+  // The stand-in does not end on Browser.close: it is killed at once rather than after the grace time.
+  void TearDown() override { browser.Close(0); }
   // Starts the browser and waits for the outcome; true when it is ready.
   bool StartBrowser() {
     started = 0;
@@ -137,7 +139,8 @@ TEST_F(ChromiumBrowserProtocolTest, AStartAnswerOfTheWrongShapeFailsTheStart) {
     EXPECT_FALSE(StartBrowser());
     EXPECT_EQ(started, -1) << "the start ended";
     EXPECT_EQ(browser.CurrentState(), ChromiumBrowser::State::kFailed);
-    EXPECT_NE(browser.StartError().find(c.method), std::string::npos) << browser.StartError();
+    EXPECT_NE(browser.StartError().find(std::string(c.method) + ": malformed answer"), std::string::npos)
+        << browser.StartError();
     EXPECT_EQ(browser.MalformedMessages(), ++counted);
     fake.AnswerTheStart();
   }
