@@ -1,6 +1,7 @@
 // The hidden browser over its DevTools pipe.
 #include "platform/browser/chromium_browser.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -25,6 +26,8 @@ constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 800;
 // Navigations remembered for telling a request's listing; older ones only ever belong to ended listings.
 constexpr std::size_t kRememberedNavigations = 64;
+// The largest side of a page picture believed, in page pixels.
+constexpr double kMaxPageSide = 1 << 16;
 
 std::string WithoutHeadless(std::string agent) {
   for (std::size_t at; (at = agent.find("Headless")) != std::string::npos;) agent.erase(at, 8);
@@ -468,8 +471,9 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     const std::int64_t frameNumber = fields.Integer("sessionId");
     if (fields.Malformed() || metadata.Malformed()) return false;
     frame.jpeg = devtools::DecodeBase64(data);
-    frame.pageWidth = static_cast<int>(width);
-    frame.pageHeight = static_cast<int>(height);
+    // Bounded before the conversion: a number past int's range would make it undefined.
+    frame.pageWidth = static_cast<int>(std::clamp(width, 0.0, kMaxPageSide));
+    frame.pageHeight = static_cast<int>(std::clamp(height, 0.0, kMaxPageSide));
     // Acknowledged once shown: the browser sends the next picture only then, so a slow view is never flooded.
     if (onFrame) onFrame(frame);
     if (connection && !on.empty()) {

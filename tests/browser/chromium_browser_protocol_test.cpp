@@ -105,6 +105,10 @@ TEST_F(ChromiumBrowserProtocolTest, AnEventOfTheWrongShapeIsDroppedAndCountedAnd
       event("Page.screencastFrame", R"({"data":"","sessionId":1,"metadata":{"deviceWidth":"800"}})"),
       event("Page.screencastFrame", R"({"data":"","sessionId":"1","metadata":{}})"),
   };
+  // Pictures of any size believed are shown; one of a size past belief is bounded, never converted unchecked.
+  std::vector<PageFrame> frames;
+  browser.onFrame = [&](const PageFrame& frame) { frames.push_back(frame); };
+  fake.Write(event("Page.screencastFrame", R"({"data":"","sessionId":1,"metadata":{"deviceWidth":1e300,"deviceHeight":600.5}})"));
   std::uint64_t counted = 0;
   for (std::size_t i = 0; i < malformed.size(); ++i) {
     SCOPED_TRACE(malformed[i]);
@@ -116,6 +120,9 @@ TEST_F(ChromiumBrowserProtocolTest, AnEventOfTheWrongShapeIsDroppedAndCountedAnd
     EXPECT_EQ(browser.MalformedMessages(), ++counted);
   }
   EXPECT_EQ(browser.PageAddress(), "") << "no frame of the wrong shape was taken";
+  ASSERT_EQ(frames.size(), 1u) << "only the picture of the right shape is shown";
+  EXPECT_EQ(frames[0].pageWidth, 1 << 16);
+  EXPECT_EQ(frames[0].pageHeight, 600);
   EXPECT_EQ(browser.CurrentState(), ChromiumBrowser::State::kReady);
 }
 

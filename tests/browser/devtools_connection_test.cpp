@@ -171,7 +171,7 @@ TEST(DevToolsConnectionTest, ALostPeerFailsEveryWaitingCommandAndEveryLaterOne) 
 TEST(DevToolsConnectionTest, AMessageOfTheWrongShapeIsDroppedAndCountedAndTheNextOneIsRead) {
   struct Case {
     const char* name;
-    const char* before;  // the whole message, or for one that answers the waiting command: up to its id
+    std::string before;  // the whole message, or for one that answers the waiting command: up to its id
     const char* after;   // the rest of an answer to the waiting command
     bool failsCommand;
   };
@@ -193,6 +193,7 @@ TEST(DevToolsConnectionTest, AMessageOfTheWrongShapeIsDroppedAndCountedAndTheNex
       {"neither id nor method", R"({"params":{}})", "", false},
       {"an array", R"([1,2])", "", false},
       {"not JSON", R"({"id":)", "", false},
+      {"nested a million deep", std::string(1000000, '[') + std::string(1000000, ']'), "", false},
   };
   ScriptedPeer peer;
   DevToolsConnection connection;
@@ -210,7 +211,7 @@ TEST(DevToolsConnectionTest, AMessageOfTheWrongShapeIsDroppedAndCountedAndTheNex
     connection.Send("Page.enable", {}, "S1", [&](CommandResult r) { answered.set_value(std::move(r)); });
     const std::string id = peer.ReadCommand()["id"].dump();
     std::future<CommandResult> answer = answered.get_future();
-    peer.Write(c.failsCommand ? c.before + id + c.after : std::string(c.before));
+    peer.Write(c.failsCommand ? c.before + id + c.after : c.before);
     if (c.failsCommand) {
       ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
       const CommandResult r = answer.get();
