@@ -132,13 +132,14 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
                       std::function<void(Impl&, CommandResult)> done) {
     std::weak_ptr<Impl> weak = weak_from_this();
     const std::uint64_t target = connectionNumber;
-    connection->Send(method, std::move(params), onSession, [weak, target, done = std::move(done)](CommandResult result) {
+    auto answered = [weak, target, done = std::move(done)](CommandResult result) {
       if (std::shared_ptr<Impl> self = weak.lock()) {
         self->OnOwner([target, done, result = std::move(result)](Impl& impl) mutable {
           if (impl.connectionNumber == target) done(impl, std::move(result));
         });
       }
-    });
+    };
+    connection->Send(method, std::move(params), onSession, std::move(answered));
   }
 
   bool Start(const std::string& executable, const std::string& profileDirectory, bool noSandbox) {
@@ -604,7 +605,8 @@ void ChromiumBrowser::Evaluate(const std::string& expression, std::function<void
                        const Json& value = fields.Object("result");
                        if (fields.Malformed()) ++impl.malformed;
                        const auto it = value.find("value");
-                       done(it != value.end() ? it->dump(-1, ' ', false, Json::error_handler_t::replace) : std::string());
+                       if (it == value.end()) return done(std::string());
+                       done(it->dump(-1, ' ', false, Json::error_handler_t::replace));
                      });
 }
 

@@ -29,8 +29,9 @@ struct CommandResult {
 using CommandCallback = std::function<void(CommandResult)>;
 
 // Owns both ends of the pipe once Open is called. Send and Call may be called from any thread, also while another
-// closes the connection; a caller on another thread holds the object (a shared_ptr) for as long as it uses it. Callbacks and events run on the connection's own reader thread,
-// never under its lock; a listener that must touch the GUI hands the work over itself.
+// closes the connection; a caller on another thread holds the object (a shared_ptr) for as long as it uses it.
+// Callbacks and events run on the connection's own reader thread, never under its lock; a listener that must touch the
+// GUI hands the work over itself.
 class DevToolsConnection {
  public:
   static constexpr std::chrono::milliseconds kCommandTimeout{10000};

@@ -100,7 +100,7 @@ TEST_F(ChromiumBrowserProtocolTest, AnEventOfTheWrongShapeIsDroppedAndCountedAnd
       event("Network.loadingFailed", R"({"requestId":{}})"),
       event("Page.frameNavigated", R"({"frame":"F1"})"),
       event("Page.frameNavigated", R"({"frame":{"id":"F1","loaderId":"L1","url":5}})"),
-      event("Page.frameNavigated", R"({"frame":{"id":"F1","loaderId":"L1","url":"http://127.0.0.1/","urlFragment":1}})"),
+      event("Page.frameNavigated", R"({"frame":{"id":"F1","url":"http://127.0.0.1/","urlFragment":1}})"),
       event("Page.screencastFrame", R"({"data":5,"sessionId":1,"metadata":{}})"),
       event("Page.screencastFrame", R"({"data":"","sessionId":1,"metadata":{"deviceWidth":"800"}})"),
       event("Page.screencastFrame", R"({"data":"","sessionId":"1","metadata":{}})"),
@@ -108,13 +108,15 @@ TEST_F(ChromiumBrowserProtocolTest, AnEventOfTheWrongShapeIsDroppedAndCountedAnd
   // Pictures of any size believed are shown; one of a size past belief is bounded, never converted unchecked.
   std::vector<PageFrame> frames;
   browser.onFrame = [&](const PageFrame& frame) { frames.push_back(frame); };
-  fake.Write(event("Page.screencastFrame", R"({"data":"","sessionId":1,"metadata":{"deviceWidth":1e300,"deviceHeight":600.5}})"));
+  fake.Write(event("Page.screencastFrame",
+                   R"({"data":"","sessionId":1,"metadata":{"deviceWidth":1e300,"deviceHeight":600.5}})"));
   std::uint64_t counted = 0;
   for (std::size_t i = 0; i < malformed.size(); ++i) {
     SCOPED_TRACE(malformed[i]);
     fake.Write(malformed[i]);
     const std::string good = "http://127.0.0.1/good/" + std::to_string(i);
-    fake.Write(event("Network.requestWillBeSent", request(R"("G)" + std::to_string(i) + R"(")", R"({"url":")" + good + R"("})")));
+    const std::string requestId = "\"G" + std::to_string(i) + "\"";
+    fake.Write(event("Network.requestWillBeSent", request(requestId, R"({"url":")" + good + R"("})")));
     ASSERT_TRUE(queue.RunUntil([&] { return !requests.empty() && requests.back() == good; }, 10s));
     EXPECT_EQ(requests.size(), i + 1) << "only the good requests are seen";
     EXPECT_EQ(browser.MalformedMessages(), ++counted);

@@ -75,7 +75,9 @@ class ScriptedBrowser {
   }
   // method answered with this result, given as JSON text of any shape.
   void Reply(const std::string& method, const std::string& result) {
-    On(method, [result](const std::string& id, const Json&) { return R"({"id":)" + id + R"(,"result":)" + result + "}"; });
+    On(method, [result](const std::string& id, const Json&) {
+      return R"({"id":)" + id + R"(,"result":)" + result + "}";
+    });
   }
   // A message sent unasked, as an event is.
   void Write(const std::string& message) {
