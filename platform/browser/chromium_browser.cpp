@@ -1,24 +1,33 @@
 // The hidden browser over its DevTools pipe.
 #include "platform/browser/chromium_browser.h"
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/browser/browser_process.h"
 #include "platform/browser/devtools_base64.h"
 #include "platform/browser/devtools_connection.h"
+#include "platform/browser/devtools_fields.h"
 
 namespace tavrimo {
 namespace {
 
 using devtools::CommandResult;
+using devtools::FieldReader;
 using devtools::Json;
+
+constexpr char kMalformedAnswer[] = "malformed answer";
 
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 800;
 // Navigations remembered for telling a request's listing; older ones only ever belong to ended listings.
 constexpr std::size_t kRememberedNavigations = 64;
+// The largest side of a page picture believed, in page pixels.
+constexpr double kMaxPageSide = 1 << 16;
 
 std::string WithoutHeadless(std::string agent) {
   for (std::size_t at; (at = agent.find("Headless")) != std::string::npos;) agent.erase(at, 8);
@@ -53,6 +62,30 @@ std::string OriginOf(const std::string& address) {
   return address.substr(0, end == std::string::npos ? address.size() : end);
 }
 
+struct Cookie {
+  std::string name;
+  std::string value;
+  std::string domain;
+  std::string path;
+};
+
+// The cookies of a Network.getCookies result; none when the result is not of the protocol's shape.
+std::optional<std::vector<Cookie>> CookiesOf(const Json& result) {
+  FieldReader answer(result);
+  const Json& list = answer.Array("cookies");
+  answer.Require(answer.Has("cookies"));
+  if (answer.Malformed()) return std::nullopt;
+  std::vector<Cookie> cookies;
+  for (const Json& item : list) {
+    FieldReader fields(item);
+    Cookie cookie{fields.String("name"), fields.String("value"), fields.String("domain"), fields.String("path")};
+    fields.Require(fields.Has("name") && fields.Has("value"));
+    if (fields.Malformed()) return std::nullopt;
+    cookies.push_back(std::move(cookie));
+  }
+  return cookies;
+}
+
 }  // namespace
 
 struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
@@ -73,7 +106,8 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
       try {
         routine(*self);
       } catch (const Json::exception&) {
-        // A message not of the protocol's shape is dropped; nothing of it reaches the tool.
+        // A read that went past what it checked: the message is dropped and counted; nothing of it reaches the tool.
+        ++self->malformed;
       }
     });
   }
@@ -97,14 +131,15 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   void BrowserCommand(const std::string& method, Json params, const std::string& onSession,
                       std::function<void(Impl&, CommandResult)> done) {
     std::weak_ptr<Impl> weak = weak_from_this();
-    devtools::DevToolsConnection* target = connection.get();
-    target->Send(method, std::move(params), onSession, [weak, target, done = std::move(done)](CommandResult result) {
+    const std::uint64_t target = connectionNumber;
+    auto answered = [weak, target, done = std::move(done)](CommandResult result) {
       if (std::shared_ptr<Impl> self = weak.lock()) {
         self->OnOwner([target, done, result = std::move(result)](Impl& impl) mutable {
-          if (impl.connection.get() == target) done(impl, std::move(result));
+          if (impl.connectionNumber == target) done(impl, std::move(result));
         });
       }
-    });
+    };
+    connection->Send(method, std::move(params), onSession, std::move(answered));
   }
 
   bool Start(const std::string& executable, const std::string& profileDirectory, bool noSandbox) {
@@ -120,20 +155,24 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     }
     pid = started.pid;
     state = State::kStarting;
-    connection = std::make_unique<devtools::DevToolsConnection>();
-    devtools::DevToolsConnection* opened = connection.get();
+    auto made = std::make_shared<devtools::DevToolsConnection>();
+    {
+      std::lock_guard lock(mutex);
+      connection = made;
+    }
+    const std::uint64_t opened = ++connectionNumber;
     std::weak_ptr<Impl> weak = weak_from_this();
     connection->onEvent = [weak, opened](const std::string& method, const Json& params, const std::string& on) {
       if (std::shared_ptr<Impl> self = weak.lock()) {
         self->OnOwner([opened, method, params, on](Impl& impl) {
-          if (impl.connection.get() == opened) impl.HandleEvent(method, params, on);
+          if (impl.connectionNumber == opened) impl.HandleEvent(method, params, on);
         });
       }
     };
     connection->onClosed = [weak, opened] {
       if (std::shared_ptr<Impl> self = weak.lock()) {
         self->OnOwner([opened](Impl& impl) {
-          if (impl.connection.get() == opened) impl.ConnectionLost("the browser closed its pipe");
+          if (impl.connectionNumber == opened) impl.ConnectionLost("the browser closed its pipe");
         });
       }
     };
@@ -149,12 +188,21 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     if (onStarted) onStarted(false);
   }
 
+  // A start-up step's answer whose fields have the wrong type ends the start, as an error of the step would.
+  void StartStepMalformed(const std::string& method) {
+    ++malformed;
+    StartFailed(method + ": " + kMalformedAnswer);
+  }
+
   void AskVersion() {
     BrowserCommand("Browser.getVersion", {}, "", [](Impl& impl, CommandResult result) {
       if (!result.ok) return impl.StartFailed("Browser.getVersion: " + result.error);
+      FieldReader fields(result.result);
+      const std::string agent = fields.String("userAgent");
+      if (fields.Malformed()) return impl.StartStepMalformed("Browser.getVersion");
       {
         std::lock_guard lock(impl.mutex);
-        impl.userAgent = WithoutHeadless(result.result.value("userAgent", std::string()));
+        impl.userAgent = WithoutHeadless(agent);
       }
       impl.FindPage();
     });
@@ -163,12 +211,21 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   void FindPage() {
     BrowserCommand("Target.getTargets", {}, "", [](Impl& impl, CommandResult result) {
       if (!result.ok) return impl.StartFailed("Target.getTargets: " + result.error);
-      for (const Json& target : result.result.value("targetInfos", Json::array())) {
-        if (target.value("type", std::string()) == "page") return impl.Attach(target.value("targetId", std::string()));
+      FieldReader answer(result.result);
+      for (const Json& target : answer.Array("targetInfos")) {
+        FieldReader fields(target);
+        const std::string type = fields.String("type");
+        const std::string targetId = fields.String("targetId");
+        if (fields.Malformed()) return impl.StartStepMalformed("Target.getTargets");
+        if (type == "page") return impl.Attach(targetId);
       }
+      if (answer.Malformed()) return impl.StartStepMalformed("Target.getTargets");
       impl.BrowserCommand("Target.createTarget", {{"url", "about:blank"}}, "", [](Impl& again, CommandResult made) {
         if (!made.ok) return again.StartFailed("Target.createTarget: " + made.error);
-        again.Attach(made.result.value("targetId", std::string()));
+        FieldReader fields(made.result);
+        const std::string targetId = fields.String("targetId");
+        if (fields.Malformed()) return again.StartStepMalformed("Target.createTarget");
+        again.Attach(targetId);
       });
     });
   }
@@ -177,9 +234,13 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     BrowserCommand("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, "",
                    [](Impl& impl, CommandResult result) {
                      if (!result.ok) return impl.StartFailed("Target.attachToTarget: " + result.error);
+                     FieldReader fields(result.result);
+                     const std::string attached = fields.String("sessionId");
+                     fields.Require(!attached.empty());
+                     if (fields.Malformed()) return impl.StartStepMalformed("Target.attachToTarget");
                      {
                        std::lock_guard lock(impl.mutex);
-                       impl.session = result.result.value("sessionId", std::string());
+                       impl.session = attached;
                      }
                      impl.SetUpPage();
                    });
@@ -210,8 +271,15 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
           return impl.StartFailed(method + ": " + result.error);
         }
         if (method == "Page.getFrameTree") {
-          impl.mainFrame = result.result.value("frameTree", Json::object()).value("frame", Json::object())
-                               .value("id", std::string());
+          FieldReader answer(result.result);
+          FieldReader tree(answer.Object("frameTree"));
+          FieldReader frame(tree.Object("frame"));
+          const std::string frameId = frame.String("id");
+          if (answer.Malformed() || tree.Malformed() || frame.Malformed()) {
+            *failed = true;
+            return impl.StartStepMalformed(method);
+          }
+          impl.mainFrame = frameId;
         }
         if (--*remaining == 0) impl.BecomeReady();
       });
@@ -253,12 +321,17 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
       devtools::KillProcessGroup(pid);  // what is left of it and its helpers
     }
     pid = -1;
+    // Closed while still in place: a lookup of another thread that holds it, or takes it now, fails at once. Its
+    // count of dropped messages is final then and joins this object's own.
     if (connection) connection->Close();
-    connection.reset();
+    std::shared_ptr<devtools::DevToolsConnection> ended;
     {
       std::lock_guard lock(mutex);
+      if (connection) malformed += connection->MalformedMessages();
+      ended = std::move(connection);
       session.clear();
     }
+    ++connectionNumber;
     wanted.clear();
     navigations.clear();
     scriptIds.clear();
@@ -280,50 +353,73 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     return 0;
   }
 
+  // A browser event of the page; one whose fields have the wrong type is dropped and counted.
   void HandleEvent(const std::string& method, const Json& params, const std::string& on) {
-    if (method == "Network.requestWillBeSent") return RequestSeen(params);
+    FieldReader fields(params);
+    if (!ReadEvent(method, fields, on) || fields.Malformed()) ++malformed;
+  }
+
+  // Acts on an event once its fields are read; false, with nothing done, when one has the wrong type.
+  bool ReadEvent(const std::string& method, FieldReader& fields, const std::string& on) {
+    if (method == "Network.requestWillBeSent") return RequestSeen(fields);
     if (method == "Network.dataReceived") {
-      auto it = wanted.find(params.value("requestId", std::string()));
-      if (it != wanted.end()) it->second.bytes += params.value("dataLength", std::int64_t{0});
-      return;
+      const std::string requestId = fields.String("requestId");
+      const std::int64_t length = fields.Integer("dataLength");
+      if (fields.Malformed()) return false;
+      auto it = wanted.find(requestId);
+      if (it != wanted.end()) it->second.bytes += length;
+      return true;
     }
-    if (method == "Network.loadingFinished") return AnswerFinished(params.value("requestId", std::string()));
-    if (method == "Network.loadingFailed") {
-      wanted.erase(params.value("requestId", std::string()));
-      return;
+    if (method == "Network.loadingFinished" || method == "Network.loadingFailed") {
+      const std::string requestId = fields.String("requestId");
+      if (fields.Malformed()) return false;
+      if (method == "Network.loadingFailed") {
+        wanted.erase(requestId);
+      } else {
+        AnswerFinished(requestId);
+      }
+      return true;
     }
-    if (method == "Page.frameNavigated") return FrameNavigated(params.value("frame", Json::object()));
+    if (method == "Page.frameNavigated") {
+      FieldReader frame(fields.Object("frame"));
+      return FrameNavigated(frame) && !fields.Malformed();
+    }
     if (method == "Page.loadEventFired") {
       ++loads;
-      if (pageFailed || (pageListing != 0 && pageListing != listing)) return;
+      if (pageFailed || (pageListing != 0 && pageListing != listing)) return true;
       if (onLoaded) onLoaded(pageAddress);
-      return;
+      return true;
     }
-    if (method == "Page.screencastFrame") return FrameArrived(params, on);
+    if (method == "Page.screencastFrame") return FrameArrived(fields, on);
     if (method == "Inspector.targetCrashed" || method == "Target.detachedFromTarget") {
       ConnectionLost("the page was lost");
     }
+    return true;
   }
 
-  void RequestSeen(const Json& params) {
-    const std::string requestId = params.value("requestId", std::string());
-    const std::string loaderId = params.value("loaderId", std::string());
-    const std::string address = params.value("request", Json::object()).value("url", std::string());
+  bool RequestSeen(FieldReader& fields) {
+    const std::string requestId = fields.String("requestId");
+    const std::string loaderId = fields.String("loaderId");
+    FieldReader request(fields.Object("request"));
+    const std::string address = request.String("url");
+    const std::string type = fields.String("type");
+    const std::string frameId = fields.String("frameId");
+    if (fields.Malformed() || request.Malformed()) return false;
     // A navigation of the main frame: it belongs to the listing in force as it begins (redirects keep its id).
-    const bool navigation = params.value("type", std::string()) == "Document" && requestId == loaderId &&
-                            params.value("frameId", std::string()) == mainFrame;
-    if (navigation && params.find("redirectResponse") == params.end()) {
+    const bool navigation = type == "Document" && requestId == loaderId && frameId == mainFrame;
+    if (navigation && !fields.Has("redirectResponse")) {
       navigations.emplace_back(loaderId, listing);
       if (navigations.size() > kRememberedNavigations) navigations.pop_front();
     }
     const std::uint64_t owner = ListingOfLoader(loaderId);
-    if (owner != listing) return;
+    if (owner != listing) return true;
     if (onRequest) onRequest(address);
     if (answerWanted && answerWanted(address)) {
       wanted[requestId] = WantedAnswer{address, owner, 0};
     } else {
       wanted.erase(requestId);  // a wanted request redirected elsewhere
     }
+    return true;
   }
 
   void AnswerFinished(const std::string& requestId) {
@@ -336,8 +432,13 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
                 [answer](Impl& impl, CommandResult result) {
                   std::string body;
                   if (result.ok) {
-                    body = result.result.value("body", std::string());
-                    if (result.result.value("base64Encoded", false)) body = devtools::DecodeBase64(body);
+                    FieldReader fields(result.result);
+                    body = fields.String("body");
+                    if (fields.Boolean("base64Encoded")) body = devtools::DecodeBase64(body);
+                    if (fields.Malformed()) {
+                      ++impl.malformed;
+                      body.clear();  // handed on as unreadable
+                    }
                   }
                   if (static_cast<std::int64_t>(body.size()) > kMaxAnswerBytes) body.clear();
                   impl.Deliver(answer, body);
@@ -348,26 +449,38 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     if (answer.listing == listing && onAnswer) onAnswer(answer.address, body);
   }
 
-  void FrameNavigated(const Json& frame) {
-    if (frame.contains("parentId")) return;
-    mainFrame = frame.value("id", mainFrame);
-    pageListing = ListingOfLoader(frame.value("loaderId", std::string()));
-    pageFailed = frame.contains("unreachableUrl");
+  bool FrameNavigated(FieldReader& frame) {
+    const std::string id = frame.String("id", mainFrame);
+    const std::string loaderId = frame.String("loaderId");
+    const std::string address = frame.String("url") + frame.String("urlFragment");
+    if (frame.Malformed()) return false;
+    if (frame.Has("parentId")) return true;
+    mainFrame = id;
+    pageListing = ListingOfLoader(loaderId);
+    pageFailed = frame.Has("unreachableUrl");
     std::lock_guard lock(mutex);
-    pageAddress = frame.value("url", std::string()) + frame.value("urlFragment", std::string());
+    pageAddress = address;
+    return true;
   }
 
-  void FrameArrived(const Json& params, const std::string& on) {
+  bool FrameArrived(FieldReader& fields, const std::string& on) {
     PageFrame frame;
-    frame.jpeg = devtools::DecodeBase64(params.value("data", std::string()));
-    const Json metadata = params.value("metadata", Json::object());
-    frame.pageWidth = static_cast<int>(metadata.value("deviceWidth", 0.0));
-    frame.pageHeight = static_cast<int>(metadata.value("deviceHeight", 0.0));
+    const std::string data = fields.String("data");
+    FieldReader metadata(fields.Object("metadata"));
+    const double width = metadata.Number("deviceWidth");
+    const double height = metadata.Number("deviceHeight");
+    const std::int64_t frameNumber = fields.Integer("sessionId");
+    if (fields.Malformed() || metadata.Malformed()) return false;
+    frame.jpeg = devtools::DecodeBase64(data);
+    // Bounded before the conversion: a number past int's range would make it undefined.
+    frame.pageWidth = static_cast<int>(std::clamp(width, 0.0, kMaxPageSide));
+    frame.pageHeight = static_cast<int>(std::clamp(height, 0.0, kMaxPageSide));
     // Acknowledged once shown: the browser sends the next picture only then, so a slow view is never flooded.
     if (onFrame) onFrame(frame);
     if (connection && !on.empty()) {
-      connection->Send("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}}, on, {});
+      connection->Send("Page.screencastFrameAck", {{"sessionId", frameNumber}}, on, {});
     }
+    return true;
   }
 
   void SetViewSize(int width, int height) {
@@ -379,7 +492,14 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
 
   void AddScript(const std::string& source) {
     PageCommand("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, [](Impl& impl, CommandResult result) {
-      if (result.ok) impl.scriptIds.push_back(result.result.value("identifier", std::string()));
+      if (!result.ok) return;
+      FieldReader fields(result.result);
+      const std::string identifier = fields.String("identifier");
+      if (fields.Malformed()) {
+        ++impl.malformed;
+        return;
+      }
+      impl.scriptIds.push_back(identifier);
     });
   }
 
@@ -387,7 +507,11 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   State state = State::kStopped;
   std::string startError;
   pid_t pid = -1;
-  std::unique_ptr<devtools::DevToolsConnection> connection;
+  // Set and reset on the owner's thread under mutex; other threads take a copy under mutex and hold it while in use.
+  std::shared_ptr<devtools::DevToolsConnection> connection;
+  // Which connection is the current one: what was posted for an earlier one is dropped. A number, not the object's
+  // address, since the next connection may be made at the address of the last.
+  std::uint64_t connectionNumber = 0;
   std::string mainFrame;
   std::string pendingNavigation;
   std::uint64_t listing = 0;
@@ -400,6 +524,9 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   int viewHeight = kDefaultHeight;
   std::vector<std::string> documentScripts;
   std::vector<std::string> scriptIds;  // of documentScripts in the browser running now
+
+  // Messages dropped for their shape: by this object, and by the connections that have ended. Any thread.
+  std::atomic<std::uint64_t> malformed{0};
 
   // Read from other threads.
   mutable std::mutex mutex;
@@ -471,11 +598,15 @@ void ChromiumBrowser::Wheel(double deltaY) {
 
 void ChromiumBrowser::Evaluate(const std::string& expression, std::function<void(const std::string&)> done) {
   impl_->PageCommand("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}},
-                     [done](Impl&, CommandResult result) {
+                     [done](Impl& impl, CommandResult result) {
                        if (!done) return;
                        if (!result.ok || result.result.contains("exceptionDetails")) return done(std::string());
-                       const Json value = result.result.value("result", Json::object());
-                       done(value.contains("value") ? value["value"].dump() : std::string());
+                       FieldReader fields(result.result);
+                       const Json& value = fields.Object("result");
+                       if (fields.Malformed()) ++impl.malformed;
+                       const auto it = value.find("value");
+                       if (it == value.end()) return done(std::string());
+                       done(it->dump(-1, ' ', false, Json::error_handler_t::replace));
                      });
 }
 
@@ -493,32 +624,53 @@ void ChromiumBrowser::RemoveScriptsOnNewDocument() {
 }
 
 std::string ChromiumBrowser::CookieHeaderFor(const std::string& address) const {
+  Result<std::string> header = CookiesFor(address);
+  return header.Ok() ? std::move(header).Value() : std::string();
+}
+
+Result<std::string> ChromiumBrowser::CookiesFor(const std::string& address) const {
+  // What the lookup uses is held for its whole length: the owner may end the browser meanwhile, and the command
+  // then fails instead of reaching a connection that has gone.
+  std::shared_ptr<devtools::DevToolsConnection> connection;
   std::string session;
   {
     std::lock_guard lock(impl_->mutex);
+    connection = impl_->connection;
     session = impl_->session;
   }
-  std::shared_ptr<Impl> impl = impl_;
-  if (session.empty() || !impl->connection) return std::string();
-  const CommandResult result = impl->connection->Call("Network.getCookies", {{"urls", {address}}}, session);
-  if (!result.ok || !result.result.is_object()) return std::string();
-  std::string header;
-  for (const Json& cookie : result.result.value("cookies", Json::array())) {
-    const std::string name = cookie.value("name", std::string());
-    const std::string value = cookie.value("value", std::string());
-    if (name.find_first_of("\r\n;") != std::string::npos || value.find_first_of("\r\n;") != std::string::npos) continue;
-    header += (header.empty() ? "" : "; ") + name + "=" + value;
+  if (!connection || session.empty()) return Result<std::string>::Failure("browser not ready");
+  const CommandResult result = connection->Call("Network.getCookies", {{"urls", {address}}}, session);
+  if (!result.ok) return Result<std::string>::Failure(result.error);
+  const std::optional<std::vector<Cookie>> cookies = CookiesOf(result.result);
+  if (!cookies) {
+    ++impl_->malformed;
+    return Result<std::string>::Failure(kMalformedAnswer);
   }
-  return header;
+  std::string header;
+  for (const Cookie& cookie : *cookies) {
+    if (cookie.name.find_first_of("\r\n;") != std::string::npos ||
+        cookie.value.find_first_of("\r\n;") != std::string::npos) {
+      continue;
+    }
+    header += (header.empty() ? "" : "; ") + cookie.name + "=" + cookie.value;
+  }
+  return Result<std::string>::Success(std::move(header));
+}
+
+std::uint64_t ChromiumBrowser::MalformedMessages() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->malformed + (impl_->connection ? impl_->connection->MalformedMessages() : 0);
 }
 
 void ChromiumBrowser::HasCookie(const std::string& address, const std::string& name,
                                 std::function<void(bool)> done) {
-  impl_->PageCommand("Network.getCookies", {{"urls", {address}}}, [name, done](Impl&, CommandResult result) {
+  impl_->PageCommand("Network.getCookies", {{"urls", {address}}}, [name, done](Impl& impl, CommandResult result) {
     bool found = false;
     if (result.ok) {
-      for (const Json& cookie : result.result.value("cookies", Json::array())) {
-        found = found || (cookie.value("name", std::string()) == name && !cookie.value("value", std::string()).empty());
+      const std::optional<std::vector<Cookie>> cookies = CookiesOf(result.result);
+      if (!cookies) ++impl.malformed;
+      for (const Cookie& cookie : cookies.value_or(std::vector<Cookie>())) {
+        found = found || (cookie.name == name && !cookie.value.empty());
       }
     }
     if (done) done(found);
@@ -536,10 +688,11 @@ void ChromiumBrowser::ClearSiteData(const std::string& address, std::function<vo
   impl_->PageCommand("Network.getCookies", {{"urls", {address}}}, [origin, done](Impl& impl, CommandResult result) {
     std::vector<std::pair<std::string, Json>> steps;
     if (result.ok) {
-      for (const Json& cookie : result.result.value("cookies", Json::array())) {
-        steps.emplace_back("Network.deleteCookies", Json{{"name", cookie.value("name", std::string())},
-                                                         {"domain", cookie.value("domain", std::string())},
-                                                         {"path", cookie.value("path", std::string())}});
+      const std::optional<std::vector<Cookie>> cookies = CookiesOf(result.result);
+      if (!cookies) ++impl.malformed;
+      for (const Cookie& cookie : cookies.value_or(std::vector<Cookie>())) {
+        steps.emplace_back("Network.deleteCookies",
+                           Json{{"name", cookie.name}, {"domain", cookie.domain}, {"path", cookie.path}});
       }
     }
     steps.emplace_back("Storage.clearDataForOrigin", Json{{"origin", origin}, {"storageTypes", "all"}});

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "util/result.h"
+
 namespace tavrimo {
 
 // A person's mouse input on the page, in page pixels.
@@ -106,6 +108,9 @@ class ChromiumBrowser {
   // The Cookie header value the browser would send to address: every cookie that applies to it, HttpOnly ones
   // included; "" when none applies or the browser cannot be asked. Any thread but the owner's: it waits.
   std::string CookieHeaderFor(const std::string& address) const;
+  // The same lookup, with why it failed: the browser is not ready or has ended, did not answer in time, or answered
+  // in a shape that is not the protocol's. Any thread but the owner's; it never outlives the command's time-out.
+  Result<std::string> CookiesFor(const std::string& address) const;
   // done(true) when the browser holds a cookie named name with a value for address (HttpOnly ones included);
   // false when not, or when the browser cannot be asked. Only the answer leaves the browser, never the value.
   void HasCookie(const std::string& address, const std::string& name, std::function<void(bool)> done);
@@ -122,6 +127,10 @@ class ChromiumBrowser {
   void Key(const PageKeyInput& input);
   // Types text as an input method commits it.
   void InsertText(const std::string& text);
+
+  // Messages of the browser dropped for their shape since this object was made, by the pipe or by this object.
+  // Any thread.
+  std::uint64_t MalformedMessages() const;
 
   // Asks the browser to close, and kills it with its helpers when it has not ended within graceMs.
   void Close(int graceMs = 3000);

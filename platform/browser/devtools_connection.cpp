@@ -1,6 +1,8 @@
 // The DevTools pipe: NUL-ended JSON messages both ways.
 #include "platform/browser/devtools_connection.h"
 
+#include "platform/browser/devtools_fields.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -14,6 +16,7 @@ namespace {
 
 constexpr char kClosedError[] = "browser closed";
 constexpr char kTimedOutError[] = "timed out";
+constexpr char kMalformedError[] = "malformed answer";
 
 }  // namespace
 
@@ -43,7 +46,8 @@ void DevToolsConnection::Send(const std::string& method, Json params, const std:
   std::int64_t id = 0;
   {
     std::lock_guard lock(mutex_);
-    if (!closed_ && writeFd_ >= 0) {
+    // Nothing is added once Close has begun: its last step fails what is left, and nothing may come after that.
+    if (!closed_ && !stopping_) {
       id = nextId_++;
       pending_[id] = Pending{std::move(done), std::chrono::steady_clock::now() + commandTimeout_};
     }
@@ -78,6 +82,7 @@ CommandResult DevToolsConnection::Call(const std::string& method, Json params, c
 
 bool DevToolsConnection::WriteAll(const std::string& message) {
   std::lock_guard lock(writeMutex_);
+  if (writeFd_ < 0) return false;
   std::size_t written = 0;
   while (written < message.size()) {
     const ssize_t n = ::write(writeFd_, message.data() + written, message.size() - written);
@@ -103,7 +108,11 @@ void DevToolsConnection::ReadLoop() {
     buffer.append(chunk.data(), static_cast<std::size_t>(n));
     std::size_t from = 0;
     for (std::size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = from = end + 1) {
-      Dispatch(buffer.substr(from, end - from));
+      try {
+        Dispatch(buffer.substr(from, end - from));
+      } catch (const Json::exception&) {
+        ++malformed_;  // a listener that read past what it checked: its message is dropped, the reader goes on
+      }
     }
     buffer.erase(0, from);
     if (buffer.size() > kMaxMessageBytes) break;
@@ -113,31 +122,44 @@ void DevToolsConnection::ReadLoop() {
 }
 
 void DevToolsConnection::Dispatch(const std::string& text) {
-  Json message = Json::parse(text, nullptr, false);
-  if (!message.is_object()) return;
-  const std::string session = message.value("sessionId", std::string());
-  if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
+  const Json message = Json::parse(text, nullptr, false);  // a discarded value, never an exception, on bad JSON
+  FieldReader fields(message);
+  const std::string session = fields.String("sessionId");
+  if (fields.Has("id")) {
+    const std::int64_t id = fields.Integer("id");
+    CommandResult result;
+    if (fields.Has("error")) {
+      FieldReader error(fields.Object("error"));
+      result.error = error.String("message", "error");
+      fields.Require(!error.Malformed());
+    } else {
+      result.ok = true;
+      result.result = fields.Object("result");
+      fields.Require(fields.Has("result"));
+    }
+    if (fields.Malformed()) ++malformed_;
+    if (!message.find("id")->is_number_integer()) return;  // it names no command to fail: dropped
     CommandCallback done;
     {
       std::lock_guard lock(mutex_);
-      auto it = pending_.find(id->get<std::int64_t>());
+      auto it = pending_.find(id);
       if (it == pending_.end()) return;  // timed out already
       done = std::move(it->second.done);
       pending_.erase(it);
     }
-    CommandResult result;
-    if (auto error = message.find("error"); error != message.end()) {
-      result.error = error->is_object() ? error->value("message", std::string("error")) : std::string("error");
-    } else {
-      result.ok = true;
-      result.result = message.value("result", Json::object());
-    }
+    // Its command fails now: the browser answers each command once, so waiting on would only end in the time-out.
+    if (fields.Malformed()) result = CommandResult{false, {}, kMalformedError};
     if (done) done(std::move(result));
     return;
   }
-  if (auto method = message.find("method"); method != message.end() && method->is_string() && onEvent) {
-    onEvent(method->get<std::string>(), message.value("params", Json::object()), session);
+  const std::string method = fields.String("method");
+  const Json& params = fields.Object("params");
+  fields.Require(!method.empty());
+  if (fields.Malformed()) {
+    ++malformed_;
+    return;
   }
+  if (onEvent) onEvent(method, params, session);
 }
 
 void DevToolsConnection::FailAll(const std::string& why) {

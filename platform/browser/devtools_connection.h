@@ -1,9 +1,11 @@
 // One connection to a browser over its DevTools pipe: commands matched to their answers by id, events handed to one
-// listener, a time-out on every command, and a closed pipe failing every command still waiting.
+// listener, a time-out on every command, and a closed pipe failing every command still waiting. A message whose
+// fields have the wrong type is dropped and counted; an answer of that kind fails its command at once.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -21,13 +23,15 @@ using Json = nlohmann::json;
 struct CommandResult {
   bool ok = false;
   Json result;        // the "result" object when ok
-  std::string error;  // the browser's error message, "timed out" or "browser closed"
+  std::string error;  // the browser's error message, "timed out", "browser closed" or "malformed answer"
 };
 
 using CommandCallback = std::function<void(CommandResult)>;
 
-// Owns both ends of the pipe once Open is called. Callbacks and events run on the connection's own reader thread,
-// never under its lock; a listener that must touch the GUI hands the work over itself.
+// Owns both ends of the pipe once Open is called. Send and Call may be called from any thread, also while another
+// closes the connection; a caller on another thread holds the object (a shared_ptr) for as long as it uses it.
+// Callbacks and events run on the connection's own reader thread, never under its lock; a listener that must touch the
+// GUI hands the work over itself.
 class DevToolsConnection {
  public:
   static constexpr std::chrono::milliseconds kCommandTimeout{10000};
@@ -55,6 +59,8 @@ class DevToolsConnection {
   std::function<void()> onClosed;
 
   bool Closed() const;
+  // Messages dropped because they are not of the protocol's shape (not JSON, or a field of the wrong type).
+  std::uint64_t MalformedMessages() const { return malformed_.load(); }
   // Closes both ends and joins the threads; waiting commands fail. Safe to call more than once.
   void Close();
 
@@ -74,6 +80,7 @@ class DevToolsConnection {
   std::condition_variable changed_;
   std::map<std::int64_t, Pending> pending_;
   std::int64_t nextId_ = 1;
+  std::atomic<std::uint64_t> malformed_{0};
   bool closed_ = false;
   bool stopping_ = false;
   int writeFd_ = -1;

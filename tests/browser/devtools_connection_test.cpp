@@ -1,6 +1,6 @@
 // The DevTools pipe against a scripted peer on a pair of pipes: answers matched to commands by id whatever their
 // order, events handed over, a command nobody answers failing after its time-out, and a closed or runaway peer
-// failing every waiting command instead of hanging.
+// failing every waiting command instead of hanging; a message of the wrong shape dropped and counted.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +163,79 @@ TEST(DevToolsConnectionTest, ALostPeerFailsEveryWaitingCommandAndEveryLaterOne) 
     const CommandResult later = connection.Call("Page.enable", {});
     EXPECT_FALSE(later.ok);
   }
+}
+
+// Every field the pipe reads, of the wrong type, or a message that is no object at all. An answer of the wrong shape
+// fails its command at once (waiting for a second answer would only end in the time-out); any other such message is
+// dropped. Either way it is counted, nothing of it is handed on, and the next good message is read as usual.
+TEST(DevToolsConnectionTest, AMessageOfTheWrongShapeIsDroppedAndCountedAndTheNextOneIsRead) {
+  struct Case {
+    const char* name;
+    std::string before;  // the whole message, or for one that answers the waiting command: up to its id
+    const char* after;   // the rest of an answer to the waiting command
+    bool failsCommand;
+  };
+  const Case cases[] = {
+      {"id a string", R"({"id":"1","result":{}})", "", false},
+      {"id a fraction", R"({"id":1.5,"result":{}})", "", false},
+      {"id an object", R"({"id":{},"result":{}})", "", false},
+      {"answer sessionId a number", R"({"id":)", R"(,"result":{},"sessionId":5})", true},
+      {"result a number", R"({"id":)", R"(,"result":5})", true},
+      {"result an array", R"({"id":)", R"(,"result":[]})", true},
+      {"neither result nor error", R"({"id":)", R"(})", true},
+      {"error a text", R"({"id":)", R"(,"error":"boom"})", true},
+      {"error message a number", R"({"id":)", R"(,"error":{"code":-32000,"message":7}})", true},
+      {"method a number", R"({"method":5,"params":{}})", "", false},
+      {"params a number", R"({"method":"Page.loadEventFired","params":5})", "", false},
+      {"params an array", R"({"method":"Page.loadEventFired","params":[]})", "", false},
+      {"event sessionId a number", R"({"method":"Page.loadEventFired","params":{},"sessionId":5})", "", false},
+      {"event sessionId null", R"({"method":"Page.loadEventFired","params":{},"sessionId":null})", "", false},
+      {"neither id nor method", R"({"params":{}})", "", false},
+      {"an array", R"([1,2])", "", false},
+      {"not JSON", R"({"id":)", "", false},
+      {"nested a million deep", std::string(1000000, '[') + std::string(1000000, ']'), "", false},
+  };
+  ScriptedPeer peer;
+  DevToolsConnection connection;
+  std::mutex eventsMutex;
+  std::vector<std::string> events;
+  connection.onEvent = [&](const std::string& method, const Json& params, const std::string& session) {
+    std::lock_guard lock(eventsMutex);
+    events.push_back(method + "|" + params.dump() + "|" + session);
+  };
+  connection.Open(peer.ourOut, peer.ourIn);
+  std::uint64_t counted = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::promise<CommandResult> answered;
+    connection.Send("Page.enable", {}, "S1", [&](CommandResult r) { answered.set_value(std::move(r)); });
+    const std::string id = peer.ReadCommand()["id"].dump();
+    std::future<CommandResult> answer = answered.get_future();
+    peer.Write(c.failsCommand ? c.before + id + c.after : c.before);
+    if (c.failsCommand) {
+      ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
+      const CommandResult r = answer.get();
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error, "malformed answer");
+    } else {
+      // Still waiting: the good answer that follows is its own, and a good event is handed on as usual.
+      peer.Write(R"({"method":"Test.next","params":{"case":")" + std::string(c.name) + R"("},"sessionId":"S1"})");
+      peer.Write(R"({"id":)" + id + R"(,"result":{"ok":true}})");
+      ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
+      const CommandResult r = answer.get();
+      EXPECT_TRUE(r.ok) << r.error;
+      EXPECT_EQ(r.result, Json({{"ok", true}}));
+      std::lock_guard lock(eventsMutex);
+      ASSERT_FALSE(events.empty());
+      EXPECT_EQ(events.back(), "Test.next|{\"case\":\"" + std::string(c.name) + "\"}|S1");
+    }
+    EXPECT_EQ(connection.MalformedMessages(), ++counted);
+  }
+  {
+    std::lock_guard lock(eventsMutex);
+    for (const std::string& event : events) EXPECT_EQ(event.rfind("Test.next|", 0), 0u) << event;
+  }
+  EXPECT_FALSE(connection.Closed());
 }
 
 }  // namespace

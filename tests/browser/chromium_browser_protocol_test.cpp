@@ -1,0 +1,160 @@
+// ChromiumBrowser against a browser that the test speaks for: answers and events whose fields have the wrong type
+// are dropped and counted, on the owner's thread and on a download worker alike, and never end the program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "browser_test_support.h"
+#include "scripted_browser.h"
+
+namespace tavrimo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScriptedBrowser;
+using testing::TaskQueue;
+
+class ChromiumBrowserProtocolTest : public ::testing::Test {
+ protected:
+  // The stand-in does not end on Browser.close: it is killed at once rather than after the grace time.
+  void TearDown() override { browser.Close(0); }
+  // Starts the browser and waits for the outcome; true when it is ready.
+  bool StartBrowser() {
+    started = 0;
+    browser.onStarted = [this](bool ok) { started = ok ? 1 : -1; };
+    if (!browser.Start(fake.Program(), profile.Path(), false)) return false;
+    queue.RunUntil([this] { return started != 0; }, 10s);
+    return browser.CurrentState() == ChromiumBrowser::State::kReady;
+  }
+  // The lookup as a download worker makes it: on a thread of its own.
+  Result<std::string> CookiesOnAWorker(const std::string& address) {
+    Result<std::string> header = Result<std::string>::Failure("not asked");
+    std::thread worker([&] { header = browser.CookiesFor(address); });
+    worker.join();
+    return header;
+  }
+
+  ScriptedBrowser fake;
+  testing::TemporaryFolder profile;
+  TaskQueue queue;
+  ChromiumBrowser browser{[this](std::function<void()> routine) { queue.Post(std::move(routine)); }};
+  int started = 0;
+};
+
+TEST_F(ChromiumBrowserProtocolTest, ACookieAnswerOfTheWrongShapeFailsTheLookupAndTheNextOneWorks) {
+  ASSERT_TRUE(StartBrowser()) << browser.StartError();
+  const char* malformed[] = {
+      R"({"cookies":"ttwid=1"})",
+      R"({"cookies":{"name":"a","value":"1"}})",
+      R"({"cookies":[5]})",
+      R"({"cookies":[{"name":"a","value":"1"},null]})",
+      R"({"cookies":[{"name":5,"value":"1"}]})",
+      R"({"cookies":[{"name":"a","value":7}]})",
+      R"({"cookies":[{"name":"a","value":["1"]}]})",
+      R"({"cookies":[{"name":"a"}]})",
+      R"({"cookies":[{"value":"1"}]})",
+      R"({})",
+      R"([])",  // refused by the pipe itself
+      R"(5)",
+  };
+  std::uint64_t counted = 0;
+  for (const char* result : malformed) {
+    SCOPED_TRACE(result);
+    fake.Reply("Network.getCookies", result);
+    const Result<std::string> bad = CookiesOnAWorker("http://127.0.0.1/media/1");
+    ASSERT_FALSE(bad.Ok());
+    EXPECT_EQ(bad.Error(), "malformed answer");
+    EXPECT_EQ(browser.MalformedMessages(), ++counted);
+    fake.Reply("Network.getCookies",
+               R"({"cookies":[{"name":"a","value":"1","httpOnly":true},{"name":"b","value":"2;x"},)"
+               R"({"name":"c","value":""}]})");
+    const Result<std::string> good = CookiesOnAWorker("http://127.0.0.1/media/1");
+    ASSERT_TRUE(good.Ok()) << good.Error();
+    EXPECT_EQ(good.Value(), "a=1; c=") << "a value that cannot go in a header is left out";
+    EXPECT_EQ(browser.CookieHeaderFor("http://127.0.0.1/media/1"), "a=1; c=");
+  }
+  EXPECT_EQ(browser.CurrentState(), ChromiumBrowser::State::kReady);
+}
+
+// Events the owner's thread reads, each with one field of the wrong type, then a request seen as usual.
+TEST_F(ChromiumBrowserProtocolTest, AnEventOfTheWrongShapeIsDroppedAndCountedAndTheNextOneIsSeen) {
+  ASSERT_TRUE(StartBrowser()) << browser.StartError();
+  std::vector<std::string> requests;
+  browser.onRequest = [&](const std::string& address) { requests.push_back(address); };
+  browser.answerWanted = [](const std::string&) { return true; };
+  const auto event = [](const std::string& method, const std::string& params) {
+    return R"({"method":")" + method + R"(","params":)" + params + R"(,"sessionId":"S1"})";
+  };
+  const auto request = [](const std::string& requestId, const std::string& what) {
+    return R"({"requestId":)" + requestId + R"(,"loaderId":"L1","type":"XHR","frameId":"F1","request":)" + what + "}";
+  };
+  const std::vector<std::string> malformed{
+      event("Network.requestWillBeSent", request("5", R"({"url":"http://127.0.0.1/bad"})")),
+      event("Network.requestWillBeSent", request(R"("R1")", R"("http://127.0.0.1/bad")")),
+      event("Network.requestWillBeSent", request(R"("R1")", R"({"url":5})")),
+      event("Network.requestWillBeSent", R"({"requestId":"R1","loaderId":7,"request":{"url":"http://127.0.0.1/bad"}})"),
+      event("Network.dataReceived", R"({"requestId":"R1","dataLength":"9"})"),
+      event("Network.loadingFinished", R"({"requestId":[]})"),
+      event("Network.loadingFailed", R"({"requestId":{}})"),
+      event("Page.frameNavigated", R"({"frame":"F1"})"),
+      event("Page.frameNavigated", R"({"frame":{"id":"F1","loaderId":"L1","url":5}})"),
+      event("Page.frameNavigated", R"({"frame":{"id":"F1","url":"http://127.0.0.1/","urlFragment":1}})"),
+      event("Page.screencastFrame", R"({"data":5,"sessionId":1,"metadata":{}})"),
+      event("Page.screencastFrame", R"({"data":"","sessionId":1,"metadata":{"deviceWidth":"800"}})"),
+      event("Page.screencastFrame", R"({"data":"","sessionId":"1","metadata":{}})"),
+  };
+  // Pictures of any size believed are shown; one of a size past belief is bounded, never converted unchecked.
+  std::vector<PageFrame> frames;
+  browser.onFrame = [&](const PageFrame& frame) { frames.push_back(frame); };
+  fake.Write(event("Page.screencastFrame",
+                   R"({"data":"","sessionId":1,"metadata":{"deviceWidth":1e300,"deviceHeight":600.5}})"));
+  std::uint64_t counted = 0;
+  for (std::size_t i = 0; i < malformed.size(); ++i) {
+    SCOPED_TRACE(malformed[i]);
+    fake.Write(malformed[i]);
+    const std::string good = "http://127.0.0.1/good/" + std::to_string(i);
+    const std::string requestId = "\"G" + std::to_string(i) + "\"";
+    fake.Write(event("Network.requestWillBeSent", request(requestId, R"({"url":")" + good + R"("})")));
+    ASSERT_TRUE(queue.RunUntil([&] { return !requests.empty() && requests.back() == good; }, 10s));
+    EXPECT_EQ(requests.size(), i + 1) << "only the good requests are seen";
+    EXPECT_EQ(browser.MalformedMessages(), ++counted);
+  }
+  EXPECT_EQ(browser.PageAddress(), "") << "no frame of the wrong shape was taken";
+  ASSERT_EQ(frames.size(), 1u) << "only the picture of the right shape is shown";
+  EXPECT_EQ(frames[0].pageWidth, 1 << 16);
+  EXPECT_EQ(frames[0].pageHeight, 600);
+  EXPECT_EQ(browser.CurrentState(), ChromiumBrowser::State::kReady);
+}
+
+// A start-up answer of the wrong shape ends the start with a reason instead of leaving it starting for ever.
+TEST_F(ChromiumBrowserProtocolTest, AStartAnswerOfTheWrongShapeFailsTheStart) {
+  struct Case {
+    const char* method;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"Browser.getVersion", R"({"userAgent":5})"},
+      {"Target.getTargets", R"({"targetInfos":[{"type":"page","targetId":5}]})"},
+      {"Target.getTargets", R"({"targetInfos":"T1"})"},
+      {"Target.attachToTarget", R"({"sessionId":{}})"},
+      {"Page.getFrameTree", R"({"frameTree":{"frame":{"id":1}}})"},
+  };
+  std::uint64_t counted = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.result);
+    fake.Reply(c.method, c.result);
+    EXPECT_FALSE(StartBrowser());
+    EXPECT_EQ(started, -1) << "the start ended";
+    EXPECT_EQ(browser.CurrentState(), ChromiumBrowser::State::kFailed);
+    EXPECT_NE(browser.StartError().find(std::string(c.method) + ": malformed answer"), std::string::npos)
+        << browser.StartError();
+    EXPECT_EQ(browser.MalformedMessages(), ++counted);
+    fake.AnswerTheStart();
+  }
+  EXPECT_TRUE(StartBrowser()) << "every step answered as usual again: " << browser.StartError();
+}
+
+}  // namespace
+}  // namespace tavrimo
