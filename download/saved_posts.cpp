@@ -2,12 +2,14 @@
 #include "download/saved_posts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <variant>
 
 #include "download/saved_posts_schema.h"
@@ -147,6 +149,23 @@ Result<std::optional<KnownPost>> ReadPost(database::Database& db, const Text& po
   return Answer::Success(std::move(known));
 }
 
+// How long opening the record tries to switch a new file to WAL while another copy of the program opens it too.
+constexpr std::chrono::milliseconds kWalSwitchPatience{5000};
+constexpr std::chrono::milliseconds kWalSwitchPause{20};
+
+// Puts the file in WAL mode and answers the journal mode it is in then. Two connections that open a new file at the
+// same moment both ask for the exclusive lock the switch needs; SQLite answers one of them "database is locked" at
+// once, without waiting, since each holds what the other waits for. The switch is asked again until the other's has
+// happened (the mode stays WAL for good) or the patience runs out.
+Result<Text> SwitchToWriteAheadLog(database::Database& db) {
+  const auto deadline = std::chrono::steady_clock::now() + kWalSwitchPatience;
+  for (;;) {
+    Result<Text> mode = db.QueryText("PRAGMA journal_mode = WAL");
+    if (mode.Ok() || std::chrono::steady_clock::now() >= deadline) return mode;
+    std::this_thread::sleep_for(kWalSwitchPause);
+  }
+}
+
 Status Failed(const Text& what, const Status& why) { return Status::Failure(what + ": " + why.Error()); }
 
 }  // namespace
@@ -172,7 +191,7 @@ Result<std::unique_ptr<SavedPosts>> SavedPosts::Open(const Text& path) {
   database::Database db = std::move(opened).Value();
 
   // Readers never wait for a writer in WAL mode, and a commit appends to the log instead of rewriting pages.
-  Result<Text> mode = db.QueryText("PRAGMA journal_mode = WAL");
+  Result<Text> mode = SwitchToWriteAheadLog(db);
   if (!mode.Ok()) return Answer::Failure(Failed(what, mode.ToStatus()));
   if (mode.Value() != "wal") return Answer::Failure(what + ": the file system keeps no write-ahead log here");
   // A commit has written its log entry to the operating system before it returns, so killing the process keeps

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -282,6 +283,33 @@ TEST_F(SavedPostsTest, TheRecordKeepsAWriteAheadLog) {
   ASSERT_TRUE(mode.Ok()) << mode.Error();
   EXPECT_EQ(mode.Value(), "wal");
   EXPECT_TRUE(fs::exists(recordPath_ + "-wal"));
+}
+
+// Two copies of the program started at once open a record that does not exist yet: both must get it, although only
+// one can switch the new file to its write-ahead log at a time.
+TEST_F(SavedPostsTest, CopiesOpeningANewRecordAtOnceAllGetIt) {
+  constexpr int kRounds = 20;
+  constexpr int kCopies = 6;
+  std::vector<std::string> failures;
+  for (int round = 0; round < kRounds && failures.empty(); ++round) {
+    const std::string path = (dir_ / ("new_" + std::to_string(round)) / "saved_posts.db").string();
+    std::atomic<int> ready{0};
+    std::vector<std::string> errors(kCopies);
+    std::vector<std::thread> copies;
+    for (int c = 0; c < kCopies; ++c) {
+      copies.emplace_back([&, c] {
+        ++ready;
+        while (ready.load() < kCopies) std::this_thread::yield();
+        Result<std::unique_ptr<SavedPosts>> opened = SavedPosts::Open(path);
+        if (!opened.Ok()) errors[c] = opened.Error();
+      });
+    }
+    for (std::thread& copy : copies) copy.join();
+    for (const std::string& error : errors) {
+      if (!error.empty()) failures.push_back("round " + std::to_string(round) + ": " + error);
+    }
+  }
+  EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
 // Threads of one run share a SavedPosts; another copy of the program has its own connection to the same file.
