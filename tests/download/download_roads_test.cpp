@@ -466,14 +466,15 @@ TEST_F(DownloadTest, ANewerPreviewSupersedesALookupStillRunning) {
   OnPreviewChosen(gui, previewAddress, previewTitle);
   gui.list.Select(1);
   OnPreviewChosen(gui, previewAddress, previewTitle);
-  // The newer lookup answers at once, the older one 1.5 s later: its event comes after the newer player's.
+  // The newer lookup answers at once; the older one, broken off or answering 1.5 s later, posts a result too.
   ASSERT_TRUE(gui.WaitForGuiEvents(1, std::chrono::seconds(10)));
   gui.Settle();
   EXPECT_EQ(players, (std::vector<std::pair<Text, Text>>{{service.MediaAddress("s2"), "新的"}}));
   EXPECT_EQ(previewAddress, service.MediaAddress("s2"));
   EXPECT_EQ(previewTitle, "新的");
   const std::vector<std::string> log = service.RequestLog();
-  EXPECT_EQ(std::count(log.begin(), log.end(), "GET /play/s1"), 1) << "the older lookup was asked and answered";
+  // The newer choice breaks the older lookup off: asked at most once, its moot result never opens a player.
+  EXPECT_LE(std::count(log.begin(), log.end(), "GET /play/s1"), 1);
 }
 
 // Outside input must not choose what the player opens: only absolute http and https targets reach it.
