@@ -182,6 +182,9 @@ std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
          kPageHelpersJs + kLoginOverlayJs + "var secUid = " + JsonString(secUid) + ";\n" +
          "var needsCheck = " + (user.verification ? "true" : "false") + ";\n" +
          "var listGet = " + (user.listThroughFetch ? "getFetch" : "getXhr") + ";\n" +
+         "var drawDelay = " + std::to_string(user.drawDelayMs) + ";\n" +
+         "function drawnLater(draw) { return function (t) {\n"
+         "  if (drawDelay > 0) setTimeout(function () { draw(t); }, drawDelay); else draw(t); }; }\n" +
          "var common = 'device_platform=webapp&aid=6383&channel=channel_pc_web';\n"
          "var cursor = 0, hasMore = true, busy = false, started = false, firstId = '';\n"
          "function more() { if (!started || busy || !hasMore) return; busy = true;\n"
@@ -189,13 +192,13 @@ std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
          "      '&max_cursor=' + cursor + '&locate_query=false&show_live_replay_strategy=1&need_time_list=' +\n"
          "      (cursor ? 0 : 1) + '&time_list_query=0&whale_cut_token=&cut_version=1&count=18' +\n"
          "      '&publish_video_strategy_type=2&pc_client_type=1&version_code=170400&version_name=17.4.0' +\n"
-         "      '&cookie_enabled=true&platform=PC', function (t) {\n"
+         "      '&cookie_enabled=true&platform=PC', drawnLater(function (t) {\n"
          "    busy = false; var a = parse(t); if (!a) return;\n"
          "    if (!a.aweme_list) { showLogin(); return; }\n"
          "    var list = a.aweme_list || []; render(list);\n"
          "    if (!firstId && list.length) { firstId = list[0].aweme_id;\n"
          "      getFetch('/aweme/v1/web/comment/list/?' + common + '&aweme_id=' + firstId + '&cursor=0&count=20'); }\n"
-         "    cursor = a.max_cursor; hasMore = !!a.has_more; }); }\n"
+         "    cursor = a.max_cursor; hasMore = !!a.has_more; })); }\n"
          "function start() { started = true;\n"
          "  getFetch('/aweme/v1/web/user/profile/other/?' + common + '&sec_user_id=' + encodeURIComponent(secUid),\n"
          "    function (t) { var a = parse(t);\n"

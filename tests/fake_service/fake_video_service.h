@@ -79,6 +79,9 @@ struct FakeUser {
   // today: a visitor without a session sees the first page without the 3 newest posts; the next page is answered
   // {"status_code":0} and the page covers itself with a login overlay, whose click signs in and reloads the page.
   bool loginWall = false;
+  // today: the page draws each list answer (and shows its login) this long after it arrived, as a heavy page on a
+  // busy machine does; until then the document has not grown, so a scroll to its end asks for nothing.
+  int drawDelayMs = 0;
   std::string nickname = "演示用户";       // the author named in every post; AddUser fills secUid
   std::string secUid;
 };
