@@ -62,12 +62,13 @@ class LoginE2eTest : public E2eTest {
     for (const VideoRow& row : Rows()) titles.push_back(row.title);
     return titles;
   }
-  // A person's click in the middle of the live view, once it shows a picture of the page; the picture is saved as
-  // screenshot when one is named.
-  void ClickInLiveView(const QString& screenshot = QString()) {
+  // A person's click in the middle of the live view, once it shows a picture of the page at its own size: a new
+  // one, or any when the page is known to be drawn already (a page that does not change sends no further pictures).
+  // The picture is saved as screenshot when one is named.
+  void ClickInLiveView(const QString& screenshot = QString(), bool newPicture = true) {
     LiveViewWindow* view = Runtime().LiveViewOf();
     ASSERT_NE(view, nullptr);
-    const int before = view->FramesShown();
+    const int before = newPicture ? view->FramesShown() : 0;
     ASSERT_TRUE(ProcessEventsUntil([&] { return view->FramesShown() > before && view->PageSize() == view->size(); },
                                    20s))
         << "no picture of the page at the window's size";
@@ -99,7 +100,7 @@ TEST_F(LoginE2eTest, AVisitorSignsInAtTheWallAndEveryPostIsListedOnceInOrderThen
   const FakeUser user = WalledUser();
   service.AddUser(fake::kDemoSecUidWalled, user);
   ListUpToTheWall(user);
-  ClickInLiveView(QStringLiteral("login_wall.png"));
+  ClickInLiveView(QStringLiteral("login_wall.png"), false);
   // The page reloads itself once signed in; until the listing starts again, nothing of it is listed.
   int mostRows = 0;
   ASSERT_TRUE(ProcessEventsUntil(
@@ -132,7 +133,7 @@ TEST_F(LoginE2eTest, APageSlowToDrawShowsItsLoginAtTheWallAndIsListedWholeOnceSi
   user.drawDelayMs = 500;
   service.AddUser(fake::kDemoSecUidWalled, user);
   ASSERT_NO_FATAL_FAILURE(ListUpToTheWall(user));
-  ASSERT_NO_FATAL_FAILURE(ClickInLiveView());
+  ASSERT_NO_FATAL_FAILURE(ClickInLiveView(QString(), false));
   ASSERT_TRUE(ProcessEventsUntil([&] { return !LiveViewShows(kWallTitle); }, 20s)) << "the wall stayed";
   ASSERT_TRUE(WaitForSettledRows(41, 60s, 1500ms)) << Store().RowCount();
   EXPECT_EQ(ListedTitles(), Titles(user, 0, 41)) << "the newest first, every post once, in order";
@@ -193,7 +194,7 @@ TEST_F(LoginE2eTest, ASignedInListingCutShortByTheServiceSaysItIsPartial) {
   const FakeUser user = WalledUser();
   service.AddUser(fake::kDemoSecUidWalled, user);
   ListUpToTheWall(user);
-  ClickInLiveView();
+  ClickInLiveView(QString(), false);
   ASSERT_TRUE(WaitForSettledRows(41, 60s, 1500ms)) << Store().RowCount();
   // The service ends the session; the browser still holds its cookie.
   service.ExpireSessions();

@@ -331,7 +331,7 @@ void FakeVideoService::Serve2020List(const httplib::Request& req, httplib::Respo
 // True when a request under /aweme/v1/web/ carries msToken and, last, an a_bogus made for this query and this
 // User-Agent that has never been seen, and the page's HttpOnly cookie. A valid a_bogus is used up even when the
 // cookie is missing.
-bool FakeVideoService::AcceptSigned(const httplib::Request& req) {
+bool FakeVideoService::AcceptSigned(const httplib::Request& req, bool* reused) {
   std::size_t mark = req.target.find('?');
   if (mark == std::string::npos) return false;
   std::string query = req.target.substr(mark + 1);
@@ -347,7 +347,14 @@ bool FakeVideoService::AcceptSigned(const httplib::Request& req) {
   std::string ttwid = Unescaped(CookieValue(req.get_header_value("Cookie"), "ttwid"));
   std::lock_guard lock(mutex_);
   bool fresh = usedABogus_.insert(bogus).second;
+  if (reused != nullptr) *reused = !fresh;
   return fresh && issuedTtwids_.count(ttwid) > 0;
+}
+
+int FakeVideoService::RefusedListRequestsOf(const std::string& secUid) const {
+  std::lock_guard lock(mutex_);
+  auto it = refusedBySecUid_.find(secUid);
+  return it == refusedBySecUid_.end() ? 0 : it->second;
 }
 
 bool FakeVideoService::SignedIn(const httplib::Request& req) const {
@@ -458,7 +465,13 @@ void FakeVideoService::RouteToday() {
 
   server_->Get("/aweme/v1/web/aweme/post/", [this](const Request& req, Response& res) {
     ++listRequests_;
-    if (!AcceptSigned(req)) {
+    bool reused = false;
+    if (!AcceptSigned(req, &reused)) {
+      {
+        std::lock_guard lock(mutex_);
+        ++refusedBySecUid_[req.get_param_value("sec_user_id")];
+      }
+      if (reused) ++reusedListRequests_;
       ++refusedListRequests_;
       return SetEmpty(res);
     }
