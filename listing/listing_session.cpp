@@ -149,8 +149,13 @@ void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool
   for (const ListedPost& post : answer.posts) {
     if (post.media.postId.empty() || listedIds_.insert(post.media.postId).second) fresh.push_back(&post);
   }
-  // Our own send and the page's scroll may ask for the same page: its second answer is skipped, paging goes on.
-  if (fresh.empty() && !answer.posts.empty()) return;
+  // Our own send and the page's scroll may ask for the same page, and so may two documents of one listing (the
+  // page's own reload after a sign-in and the homepage opened anew): the second answer is skipped. The page's request
+  // ended the wait for the next page, so it starts again; the stall time runs on from the last new page.
+  if (fresh.empty() && !answer.posts.empty()) {
+    if (stallTimer_ != 0) NudgePage();
+    return;
+  }
   VideoListView& list = gui_.VideoList();
   for (const ListedPost* post : fresh) {
     const Text status = isSaved && isSaved(post->media) ? Text(kStatusAlreadySaved) : Text();
@@ -165,11 +170,15 @@ void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool
 }
 
 void ListingSession::AskForNextPage() {
-  Cancel(nudgeTimer_);
   Cancel(stallTimer_);
+  NudgePage();
+  stallTimer_ = StartTimer(limits_.stallMs, &ListingSession::OnStalled);
+}
+
+void ListingSession::NudgePage() {
+  Cancel(nudgeTimer_);
   gui_.ScrollBrowserToEnd();
   nudgeTimer_ = StartTimer(limits_.nudgeMs, &ListingSession::SendNextPageRequest);
-  stallTimer_ = StartTimer(limits_.stallMs, &ListingSession::OnStalled);
 }
 
 void ListingSession::SendNextPageRequest() {
@@ -202,6 +211,10 @@ void ListingSession::OnPagingBlocked() {
   gui_.CheckSignedIn([this, generation](bool signedIn) {
     if (generation != generation_ || !live_) return;
     if (!signedIn) {
+      // The page shows its login when its own request for the next page is refused. The refusal may have answered
+      // the program's send instead (the page had not drawn its last page when it was scrolled), so the page is
+      // scrolled to its end again: it asks by itself and shows the login a person can sign in with.
+      gui_.ScrollBrowserToEnd();
       wallShown_ = true;
       gui_.ShowLoginWall();
       return;

@@ -93,6 +93,8 @@ class ListingSession {
   // posts are listed again.
   void AddPage(const ListAnswer& answer, const Text& address, bool newRun);
   void AskForNextPage();
+  // Scrolls the page to its end and, when no list request follows within kNudgeMs, sends for the next page.
+  void NudgePage();
   void SendNextPageRequest();
   void StopPaging();
   // No further page came although the last answer said there was more (an answer without a list, or the stall

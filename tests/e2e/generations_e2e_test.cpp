@@ -185,6 +185,9 @@ TEST_F(GenerationsE2eTest, ASecondClickDuringPagingListsOnlyTheNewHomepage) {
     const FakeUser second = Renumbered(c->user(40000, ""), '3');
     service.AddUser(c->secUid, first);
     service.AddUser(c->otherSecUid, second);
+    // Each case counts its own refusals.
+    const int refusedNewBefore = service.RefusedListRequestsOf(c->otherSecUid);
+    const int reusedBefore = service.ReusedListRequests();
     TypeLinkAndClickStart(service.ProfileShortLink(c->secUid));
     // The first page is listed and the next ones are on their way.
     ASSERT_TRUE(ProcessEventsUntil([&] { return Store().RowCount() >= c->pageSize; }, 60s)) << Store().RowCount();
@@ -193,7 +196,13 @@ TEST_F(GenerationsE2eTest, ASecondClickDuringPagingListsOnlyTheNewHomepage) {
     // Listed in full, then quiet for longer than the program waits before it asks for a next page itself.
     ASSERT_TRUE(WaitForSettledRows(static_cast<int>(second.videos.size()), 60s, 4s)) << Store().RowCount();
     ExpectListed(second, c->pageSize);
-    EXPECT_EQ(service.RefusedListRequests(), 0);
+    // Every request of the new homepage was signed for this browser, and no single-use address was asked twice. The
+    // old page may still ask for its next page by itself (the scroll after its first page) while the new homepage
+    // replaces it; once the browser has moved its session to the new document, the old one no longer carries the
+    // program's agent, so its security script does not sign and the service refuses it. That request is the old
+    // page's own, never reported to the program and never listed, so it is not counted here.
+    EXPECT_EQ(service.RefusedListRequestsOf(c->otherSecUid) - refusedNewBefore, 0);
+    EXPECT_EQ(service.ReusedListRequests() - reusedBefore, 0) << "a single-use address was asked twice";
     EXPECT_TRUE(boxes->Seen().empty());
   }
 }

@@ -1,10 +1,13 @@
 // Signing in through the real window and browser, on today's fake with its login wall: a visitor's listing stops at
 // the wall, a person's click in the live view signs in, the listing starts again and lists every post once, in
 // order; closing the wall keeps the visitor's rows; "登录" and "退出登录" from the menu; a signed-in listing cut
-// short by the service says that it is partial.
+// short by the service says that it is partial; a page slow to draw its answers still shows its login at the wall and
+// is listed whole.
 #include <QLabel>
 #include <QTest>
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "app/qt_gui_runtime.h"
 #include "e2e_app.h"
@@ -59,24 +62,37 @@ class LoginE2eTest : public E2eTest {
     for (const VideoRow& row : Rows()) titles.push_back(row.title);
     return titles;
   }
-  // A person's click in the middle of the live view, once it shows a picture of the page; the picture is saved as
-  // screenshot when one is named.
-  void ClickInLiveView(const QString& screenshot = QString()) {
+  // A person's click in the middle of the live view, once it shows a picture of the page at its own size: a new
+  // one, or any when the page is known to be drawn already (a page that does not change sends no further pictures).
+  // The picture is saved as screenshot when one is named.
+  void ClickInLiveView(const QString& screenshot = QString(), bool newPicture = true) {
     LiveViewWindow* view = Runtime().LiveViewOf();
     ASSERT_NE(view, nullptr);
-    const int before = view->FramesShown();
+    const int before = newPicture ? view->FramesShown() : 0;
     ASSERT_TRUE(ProcessEventsUntil([&] { return view->FramesShown() > before && view->PageSize() == view->size(); },
                                    20s))
         << "no picture of the page at the window's size";
     if (!screenshot.isEmpty()) view->grab().save(screenshot);
     QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
   }
-  // Lists the walled homepage as a visitor: the first page without the 3 newest posts, then the wall.
+  // Whether the page in the browser shows its login overlay now, as the person would see it.
+  bool PageShowsLogin() {
+    auto shown = std::make_shared<std::optional<bool>>();
+    Browser().Evaluate("(function () { var l = document.getElementById('login');"
+                       " return !!l && getComputedStyle(l).display !== 'none'; })()",
+                       [shown](const std::string& json) { *shown = json == "true"; });
+    ProcessEventsUntil([&] { return shown->has_value(); }, 5s);
+    return shown->value_or(false);
+  }
+  // Lists the walled homepage as a visitor: the first page without the 3 newest posts, then the wall, over the
+  // page's own login.
   void ListUpToTheWall(const FakeUser& user) {
     TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidWalled));
     ASSERT_TRUE(ProcessEventsUntil([&] { return LiveViewShows(kWallTitle); }, 40s)) << Store().RowCount();
     EXPECT_EQ(ListedTitles(), Titles(user, 3, 21)) << "a visitor's first page";
     EXPECT_EQ(SessionState(), "未登录");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return PageShowsLogin(); }, 10s))
+        << "the wall shows a page without its login: there is nothing to sign in with";
   }
 };
 
@@ -84,7 +100,7 @@ TEST_F(LoginE2eTest, AVisitorSignsInAtTheWallAndEveryPostIsListedOnceInOrderThen
   const FakeUser user = WalledUser();
   service.AddUser(fake::kDemoSecUidWalled, user);
   ListUpToTheWall(user);
-  ClickInLiveView(QStringLiteral("login_wall.png"));
+  ClickInLiveView(QStringLiteral("login_wall.png"), false);
   // The page reloads itself once signed in; until the listing starts again, nothing of it is listed.
   int mostRows = 0;
   ASSERT_TRUE(ProcessEventsUntil(
@@ -107,6 +123,23 @@ TEST_F(LoginE2eTest, AVisitorSignsInAtTheWallAndEveryPostIsListedOnceInOrderThen
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), kSaved), 41) << "every post saved";
   ASSERT_EQ(boxes->WithPrefix(kDonePrefix).size(), 1u);
   EXPECT_EQ(boxes->WithPrefix(kDonePrefix)[0].text, std::string(kDonePrefix) + "41个视频.");
+}
+
+// A page that draws each answer half a second after it came, as a heavy page on a busy machine does: every scroll
+// after a page comes before the page has grown, so the program sends for the next page itself, and the page's own
+// requests cross those sends. The wall still comes over the page's login, and once signed in every post is listed.
+TEST_F(LoginE2eTest, APageSlowToDrawShowsItsLoginAtTheWallAndIsListedWholeOnceSignedIn) {
+  FakeUser user = WalledUser();
+  user.drawDelayMs = 500;
+  service.AddUser(fake::kDemoSecUidWalled, user);
+  ASSERT_NO_FATAL_FAILURE(ListUpToTheWall(user));
+  ASSERT_NO_FATAL_FAILURE(ClickInLiveView(QString(), false));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !LiveViewShows(kWallTitle); }, 20s)) << "the wall stayed";
+  ASSERT_TRUE(WaitForSettledRows(41, 60s, 1500ms)) << Store().RowCount();
+  EXPECT_EQ(ListedTitles(), Titles(user, 0, 41)) << "the newest first, every post once, in order";
+  EXPECT_EQ(service.Logins(), 1);
+  EXPECT_EQ(service.RefusedListRequests(), 0);
+  EXPECT_TRUE(boxes->Seen().empty()) << boxes->Seen().front().text;
 }
 
 TEST_F(LoginE2eTest, ClosingTheWallKeepsTheVisitorsRowsAndSaysHowMany) {
@@ -161,7 +194,7 @@ TEST_F(LoginE2eTest, ASignedInListingCutShortByTheServiceSaysItIsPartial) {
   const FakeUser user = WalledUser();
   service.AddUser(fake::kDemoSecUidWalled, user);
   ListUpToTheWall(user);
-  ClickInLiveView();
+  ClickInLiveView(QString(), false);
   ASSERT_TRUE(WaitForSettledRows(41, 60s, 1500ms)) << Store().RowCount();
   // The service ends the session; the browser still holds its cookie.
   service.ExpireSessions();

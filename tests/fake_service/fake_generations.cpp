@@ -182,6 +182,9 @@ std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
          kPageHelpersJs + kLoginOverlayJs + "var secUid = " + JsonString(secUid) + ";\n" +
          "var needsCheck = " + (user.verification ? "true" : "false") + ";\n" +
          "var listGet = " + (user.listThroughFetch ? "getFetch" : "getXhr") + ";\n" +
+         "var drawDelay = " + std::to_string(user.drawDelayMs) + ";\n" +
+         "function drawnLater(draw) { return function (t) {\n"
+         "  if (drawDelay > 0) setTimeout(function () { draw(t); }, drawDelay); else draw(t); }; }\n" +
          "var common = 'device_platform=webapp&aid=6383&channel=channel_pc_web';\n"
          "var cursor = 0, hasMore = true, busy = false, started = false, firstId = '';\n"
          "function more() { if (!started || busy || !hasMore) return; busy = true;\n"
@@ -189,13 +192,13 @@ std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
          "      '&max_cursor=' + cursor + '&locate_query=false&show_live_replay_strategy=1&need_time_list=' +\n"
          "      (cursor ? 0 : 1) + '&time_list_query=0&whale_cut_token=&cut_version=1&count=18' +\n"
          "      '&publish_video_strategy_type=2&pc_client_type=1&version_code=170400&version_name=17.4.0' +\n"
-         "      '&cookie_enabled=true&platform=PC', function (t) {\n"
+         "      '&cookie_enabled=true&platform=PC', drawnLater(function (t) {\n"
          "    busy = false; var a = parse(t); if (!a) return;\n"
          "    if (!a.aweme_list) { showLogin(); return; }\n"
          "    var list = a.aweme_list || []; render(list);\n"
          "    if (!firstId && list.length) { firstId = list[0].aweme_id;\n"
          "      getFetch('/aweme/v1/web/comment/list/?' + common + '&aweme_id=' + firstId + '&cursor=0&count=20'); }\n"
-         "    cursor = a.max_cursor; hasMore = !!a.has_more; }); }\n"
+         "    cursor = a.max_cursor; hasMore = !!a.has_more; })); }\n"
          "function start() { started = true;\n"
          "  getFetch('/aweme/v1/web/user/profile/other/?' + common + '&sec_user_id=' + encodeURIComponent(secUid),\n"
          "    function (t) { var a = parse(t);\n"
@@ -328,7 +331,7 @@ void FakeVideoService::Serve2020List(const httplib::Request& req, httplib::Respo
 // True when a request under /aweme/v1/web/ carries msToken and, last, an a_bogus made for this query and this
 // User-Agent that has never been seen, and the page's HttpOnly cookie. A valid a_bogus is used up even when the
 // cookie is missing.
-bool FakeVideoService::AcceptSigned(const httplib::Request& req) {
+bool FakeVideoService::AcceptSigned(const httplib::Request& req, bool* reused) {
   std::size_t mark = req.target.find('?');
   if (mark == std::string::npos) return false;
   std::string query = req.target.substr(mark + 1);
@@ -344,7 +347,14 @@ bool FakeVideoService::AcceptSigned(const httplib::Request& req) {
   std::string ttwid = Unescaped(CookieValue(req.get_header_value("Cookie"), "ttwid"));
   std::lock_guard lock(mutex_);
   bool fresh = usedABogus_.insert(bogus).second;
+  if (reused != nullptr) *reused = !fresh;
   return fresh && issuedTtwids_.count(ttwid) > 0;
+}
+
+int FakeVideoService::RefusedListRequestsOf(const std::string& secUid) const {
+  std::lock_guard lock(mutex_);
+  auto it = refusedBySecUid_.find(secUid);
+  return it == refusedBySecUid_.end() ? 0 : it->second;
 }
 
 bool FakeVideoService::SignedIn(const httplib::Request& req) const {
@@ -455,7 +465,13 @@ void FakeVideoService::RouteToday() {
 
   server_->Get("/aweme/v1/web/aweme/post/", [this](const Request& req, Response& res) {
     ++listRequests_;
-    if (!AcceptSigned(req)) {
+    bool reused = false;
+    if (!AcceptSigned(req, &reused)) {
+      {
+        std::lock_guard lock(mutex_);
+        ++refusedBySecUid_[req.get_param_value("sec_user_id")];
+      }
+      if (reused) ++reusedListRequests_;
       ++refusedListRequests_;
       return SetEmpty(res);
     }

@@ -79,6 +79,9 @@ struct FakeUser {
   // today: a visitor without a session sees the first page without the 3 newest posts; the next page is answered
   // {"status_code":0} and the page covers itself with a login overlay, whose click signs in and reloads the page.
   bool loginWall = false;
+  // today: the page draws each list answer (and shows its login) this long after it arrived, as a heavy page on a
+  // busy machine does; until then the document has not grown, so a scroll to its end asks for nothing.
+  int drawDelayMs = 0;
   std::string nickname = "演示用户";       // the author named in every post; AddUser fills secUid
   std::string secUid;
 };
@@ -250,6 +253,10 @@ class FakeVideoService {
   // (replayed, unsigned, cookieless or wrong-agent).
   int ListPagesServed() const { return listPagesServed_.load(); }
   int RefusedListRequests() const { return refusedListRequests_.load(); }
+  // Of those, the ones that asked for this sec_user_id's list, and the ones whose a_bogus had been used already (a
+  // single-use address asked twice).
+  int RefusedListRequestsOf(const std::string& secUid) const;
+  int ReusedListRequests() const { return reusedListRequests_.load(); }
   int DecoyRequests() const { return decoyRequests_.load(); }       // signed, answered requests beside the list
   int VerificationsCompleted() const { return verifications_.load(); }
   // Sign-ins through a login overlay, and the session cookie values handed out by them.
@@ -314,7 +321,8 @@ class FakeVideoService {
   bool ServeGenerationShortLink(const std::string& code, httplib::Response& res);
   bool ServeGenerationHomepage(const std::string& userId, httplib::Response& res);
   void Serve2020List(const httplib::Request& req, httplib::Response& res);
-  bool AcceptSigned(const httplib::Request& req);
+  // reused, when given, is set when the request was refused because its a_bogus had been used already.
+  bool AcceptSigned(const httplib::Request& req, bool* reused = nullptr);
   // The request carries a sessionid cookie that a sign-in handed out.
   bool SignedIn(const httplib::Request& req) const;
   std::string PageJson(const FakeUser& user, const std::string& cursorText, int count, Generation generation) const;
@@ -344,6 +352,8 @@ class FakeVideoService {
   std::set<std::string> issuedSessions_;  // sessionid values handed out by sign-ins
   std::atomic<int> listPagesServed_{0};
   std::atomic<int> refusedListRequests_{0};
+  std::atomic<int> reusedListRequests_{0};
+  std::map<std::string, int> refusedBySecUid_;  // under mutex_
   std::atomic<int> decoyRequests_{0};
   std::atomic<int> verifications_{0};
   std::atomic<int> logins_{0};

@@ -301,6 +301,144 @@ TEST_F(ListingSessionTest, CheckWindowShowsAfter20SecondsWithoutAListRequestAndC
   EXPECT_TRUE(gui.sentFromPage.empty());
 }
 
+// Today's homepage behind the login wall, raced as a loaded machine races it. The page asks for a page by itself only
+// once it has drawn the one before; a scroll that comes earlier moves nothing, so after 3 s the program asks.
+class LoginWallTest : public ListingSessionTest {
+ public:
+  // A runtime whose session the test decides; the wall is only recorded.
+  struct WallRuntime : testing::FakeGuiRuntime {
+    bool signedIn = false;
+    bool wallShown = false;
+    int scrollsAtWall = -1;  // the scrolls made when the wall was last shown
+    void CheckSignedIn(std::function<void(bool)> done) override { done(signedIn); }
+    void ShowLoginWall() override {
+      wallShown = true;
+      scrollsAtWall = scrolls;
+    }
+    void HideLoginWall() override { wallShown = false; }
+  };
+  static constexpr char kHomepage[] = "https://127.0.0.1:1/user/MS4wLjABAAAAu";
+  static constexpr std::int64_t kAfterFirst = 18, kAfterSecond = 36;  // the cursors after each page
+
+  void SetUp() override {
+    wall.observesPageAnswers = true;
+    walled.Begin();
+    walled.Open(kHomepage);
+  }
+  // Posts [from, to) as one answer; more: whether pages follow.
+  static Text Posts(int from, int to, bool more) {
+    std::vector<std::string> ids;
+    for (int id = from; id < to; ++id) ids.push_back(std::to_string(id));
+    return Page(ids, more ? "1" : "0", to);
+  }
+  void Arrives(std::int64_t cursor, int signing, const Text& body) {
+    walled.OnRequest(Signed(cursor, signing));
+    walled.OnPageAnswer(Signed(cursor, signing), body);
+  }
+  // The program's own send for the next page, signed by the page, and its answer.
+  void OwnSendAnswered(int signing, const Text& body) {
+    ASSERT_FALSE(wall.sentFromPage.empty());
+    const std::optional<Text> cursor = QueryValue(wall.sentFromPage.back(), "max_cursor");
+    ASSERT_TRUE(cursor.has_value());
+    Arrives(std::stoll(*cursor), signing, body);
+  }
+  int Rows() { return wall.list.RowCount(); }
+
+  WallRuntime wall;
+  ListingSession walled{wall};
+};
+
+// The scroll after a page came before the page had drawn it, so the program sent for the next page itself; the
+// refusal answered that send, not the page, which then never shows its login. The page is scrolled again at the
+// wall so that it asks by itself and shows the login a person can click.
+TEST_F(LoginWallTest, AVisitorsWallComesWithThePagesOwnLoginWhenTheProgramsSendWasRefused) {
+  Arrives(0, 1, Posts(3, 21, true));
+  EXPECT_EQ(wall.scrolls, 1);
+  wall.AdvanceMs(3000);
+  ASSERT_EQ(wall.sentFromPage.size(), 1u) << "the page did not ask: the program sends";
+  OwnSendAnswered(2, "{\"status_code\":0}");
+  ASSERT_TRUE(wall.wallShown);
+  EXPECT_EQ(Rows(), 18);
+  EXPECT_GT(wall.scrollsAtWall, 1) << "the page was not asked to scroll to its end with the wall";
+  // The page's own refused request and its reload after the sign-in list nothing while the wall is shown.
+  Arrives(kAfterFirst, 3, "{\"status_code\":0}");
+  Arrives(0, 4, Posts(0, 18, true));
+  EXPECT_EQ(Rows(), 18);
+  wall.AdvanceMs(60000);
+  EXPECT_TRUE(wall.wallShown) << "the wall waits for the person";
+  EXPECT_EQ(wall.sentFromPage.size(), 1u);
+}
+
+// After the sign-in the list starts again and must reach every post, whatever order the page's answers come in.
+// Each race ends with an answer of a page listed already, after a request of the page that stopped the program's
+// wait for the next page: the listing has to go on from there.
+TEST_F(LoginWallTest, SignedInTheWholeHomepageIsListedWhateverTheRaceOfThePagesAnswers) {
+  const struct {
+    const char* name;
+    std::function<void(LoginWallTest&)> race;  // from the sign-in up to the duplicate answer
+  } races[] = {
+      {"the program's send and the page's scroll cross",
+       [](LoginWallTest& t) {
+         t.Arrives(0, 10, Posts(0, 18, true));
+         t.wall.AdvanceMs(3000);  // the page had not drawn the first page when it was scrolled
+         t.OwnSendAnswered(11, Posts(18, 36, true));
+         // The scroll after the second page finds the first one drawn: the page asks for the second one itself.
+         t.Arrives(kAfterFirst, 12, Posts(18, 36, true));
+       }},
+      {"the page's reload and the program's new navigation both list",
+       [](LoginWallTest& t) {
+         // The page reloaded itself after the new listing had begun: its first page comes, then the homepage the
+         // program opened replaces it and asks for its first page once more.
+         t.Arrives(0, 10, Posts(0, 18, true));
+         t.Arrives(0, 20, Posts(0, 18, true));
+       }},
+      {"the reload lists two pages before the program's navigation replaces it",
+       [](LoginWallTest& t) {
+         t.Arrives(0, 10, Posts(0, 18, true));
+         t.Arrives(kAfterFirst, 11, Posts(18, 36, true));
+         t.Arrives(0, 20, Posts(0, 18, true));
+       }},
+  };
+  for (const auto& r : races) {
+    SCOPED_TRACE(r.name);
+    walled.Begin();
+    walled.Open(kHomepage);
+    wall.list.DeleteAllRows();
+    wall.sentFromPage.clear();
+    wall.signedIn = false;
+    Arrives(0, 1, Posts(3, 21, true));
+    Arrives(kAfterFirst, 2, "{\"status_code\":0}");
+    ASSERT_TRUE(wall.wallShown);
+    wall.signedIn = true;
+    walled.OnSignedIn();
+    EXPECT_FALSE(wall.wallShown);
+    EXPECT_EQ(wall.openedAddresses.back(), kHomepage);
+    EXPECT_EQ(Rows(), 0) << "the list starts again";
+    r.race(*this);
+    // Nothing more comes of the page by itself: the program asks for what is left.
+    const std::size_t sent = wall.sentFromPage.size();
+    wall.AdvanceMs(3000);
+    ASSERT_GT(wall.sentFromPage.size(), sent) << "paging stalled after the duplicate answer, at " << Rows() << " rows";
+    const std::optional<Text> cursor = QueryValue(wall.sentFromPage.back(), "max_cursor");
+    ASSERT_TRUE(cursor.has_value());
+    const bool third = *cursor == std::to_string(kAfterSecond);
+    OwnSendAnswered(30, third ? Posts(36, 41, false) : Posts(18, 36, true));
+    if (!third) {
+      wall.AdvanceMs(3000);
+      OwnSendAnswered(31, Posts(36, 41, false));
+    }
+    EXPECT_EQ(Rows(), 41);
+    std::vector<std::string> expected;
+    for (int id = 0; id < 41; ++id) expected.push_back("t" + std::to_string(id));
+    std::vector<std::string> titles;
+    for (const VideoRow& row : wall.list.Rows()) titles.push_back(row.title);
+    EXPECT_EQ(titles, expected) << "the newest first, every post once";
+    EXPECT_FALSE(walled.Paging());
+    wall.AdvanceMs(60000);
+    EXPECT_TRUE(wall.windows.Boxes().empty()) << wall.windows.Boxes().front().text;
+  }
+}
+
 // The road of signed addresses that may be fetched again, against the fake service.
 class FetchAgainTest : public ListingSessionTest {
  protected:
