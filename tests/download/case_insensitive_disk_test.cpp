@@ -15,6 +15,7 @@
 #include "download/download_all.h"
 #include "download/saved_posts.h"
 #include "fake_service/fake_video_service.h"
+#include "download/download_run_fixture.h"
 #include "fakes/fake_gui_runtime.h"
 #include "fixtures/case_insensitive_mount.h"
 #include "fixtures/file_contents.h"
@@ -28,28 +29,16 @@ using fake::FakeVideo;
 using fake::FakeVideoService;
 using fake::VideoPost;
 
-const std::vector<Text> kSavedHistory = {"下载开始", "解析成功", "正在下载!", "下载成功!"};
 
-class CaseInsensitiveDiskTest : public ::testing::Test {
+class CaseInsensitiveDiskTest : public DownloadRunFixture {
  protected:
   void SetUp() override {
-    work = fs::temp_directory_path() / ("tavrimo_ci_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(work);
-    fs::create_directories(work);
+    work = FreshTestFolder("tavrimo_ci_");
     // Mounted before the fake service starts, so that the file system's helper process holds none of its sockets.
     mount = std::make_unique<fixtures::CaseInsensitiveMount>(work);
     if (!mount->Unavailable().empty()) GTEST_SKIP() << mount->Unavailable();
     std::cout << "case-insensitive mount: " << mount->Kind() << " at " << mount->Folder() << std::endl;
-    gui.runDirectory = mount->Folder().string();
-    gui.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
-    ASSERT_TRUE(service.Start());
-    Result<std::unique_ptr<SavedPosts>> opened = SavedPosts::Open((work / "saved.sqlite").string());
-    ASSERT_TRUE(opened.Ok()) << opened.Error();
-    record = std::move(opened).Value();
-    context.record = record.get();
-    settings.simultaneousDownloads = 1;
-    context.settings = [this] { return settings; };
+    StartRuns(mount->Folder(), work);
   }
   void TearDown() override {
     gui.JoinThreads();
@@ -57,32 +46,6 @@ class CaseInsensitiveDiskTest : public ::testing::Test {
     std::error_code ignored;
     fs::remove_all(work, ignored);
   }
-  // One row per post, as the listing would add it; an entry of images makes that row an image post of so many.
-  void List(const std::vector<FakeVideo>& videos, const std::map<int, int>& images = {},
-            const std::vector<Text>& authors = {}) {
-    FakeUser user;
-    user.videos = videos;
-    service.AddUser("u" + std::to_string(users++), user);
-    for (const FakeVideo& video : videos) {
-      const int row = gui.list.RowCount();
-      gui.list.AddRow({std::to_string(row + 1), video.title.value_or(""), service.PlayAddress(video.id), ""});
-      PostMedia media;
-      media.postId = video.id;
-      if (static_cast<std::size_t>(row) < authors.size()) media.authorName = authors[static_cast<std::size_t>(row)];
-      if (const auto it = images.find(row); it != images.end()) {
-        media.kind = PostMedia::Kind::kImages;
-        for (int n = 1; n <= it->second; ++n) media.imageAddresses.push_back(service.ImageAddress(video.id, n));
-      }
-      gui.list.SetRowMedia(row, media);
-    }
-  }
-  void DownloadAll() {
-    const std::size_t boxes = gui.windows.Boxes().size();
-    OnDownloadAllChosen(context);
-    ASSERT_TRUE(gui.windows.WaitForBoxes(boxes + 1, std::chrono::seconds(60)));
-    gui.JoinThreads();
-  }
-  fs::path DayFolder() const { return mount->Folder() / "20240131"; }
   // Every file under the day folder, relative to it, as the file system spells it.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
@@ -110,15 +73,8 @@ class CaseInsensitiveDiskTest : public ::testing::Test {
   }
 
   fs::path work;
-  std::unique_ptr<fixtures::CaseInsensitiveMount> mount;  // declared first: unmounted after the rest is gone
-  int users = 0;
-  FakeVideoService service;
-  testing::FakeGuiRuntime gui;
-  ThreadPool pool;
-  CriticalSection lock;
-  std::unique_ptr<SavedPosts> record;
-  DownloadSettings settings;
-  DownloadContext context{gui, pool, lock};
+  // Unmounted by TearDown once the run's threads are joined; the record lives in work, off the mount.
+  std::unique_ptr<fixtures::CaseInsensitiveMount> mount;
 };
 
 // "Video" and "video" are one name here: the second row is numbered, and both videos are kept with their bytes;

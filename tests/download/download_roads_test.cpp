@@ -21,6 +21,7 @@
 #include "fake_service/fake_video_service.h"
 #include "fixtures/file_contents.h"
 #include "fakes/fake_gui_runtime.h"
+#include "download/download_run_fixture.h"
 #include "platform/database/database.h"
 #include "runtime/gui_runtime.h"
 
@@ -33,9 +34,6 @@ using fake::FakeUser;
 using fake::FakeVideo;
 using fake::FakeVideoService;
 using fake::VideoPost;
-
-const std::vector<Text> kSavedHistory = {"下载开始", "解析成功", "正在下载!", "下载成功!"};
-const std::vector<Text> kFailedHistory = {"下载开始", "解析成功", "正在下载!", "下载失败!"};
 
 // A media body of pieces 20000 bytes, 60 ms apart: it is still coming in when a test looks.
 Fault Trickle(const std::string& id, std::size_t size) {
@@ -57,47 +55,15 @@ pid_t DeadProcessId() {
   return child;
 }
 
-class DownloadTest : public ::testing::Test {
+class DownloadTest : public DownloadRunFixture {
  protected:
   void SetUp() override {
-    runDir = fs::temp_directory_path() / ("tavrimo_dl_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(runDir);
-    fs::create_directories(runDir);
-    gui.runDirectory = runDir.string();
-    gui.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
-    ASSERT_TRUE(service.Start());
-    Result<std::unique_ptr<SavedPosts>> opened = SavedPosts::Open((runDir / "saved.sqlite").string());
-    ASSERT_TRUE(opened.Ok()) << opened.Error();
-    record = std::move(opened).Value();
-    context.record = record.get();
-    // One body at a time unless a test says otherwise: most cases here look at one row's road.
-    settings.simultaneousDownloads = 1;
-    context.settings = [this] { return settings; };
+    runDir = FreshTestFolder("tavrimo_dl_");
+    StartRuns(runDir, runDir);
   }
   void TearDown() override {
     gui.JoinThreads();
     fs::remove_all(runDir);
-  }
-  // Adds one row per video, as the listing would.
-  void List(const std::vector<FakeVideo>& videos) {
-    FakeUser user;
-    user.videos = videos;
-    service.AddUser("u" + std::to_string(users++), user);
-    for (const FakeVideo& video : videos) {
-      const int row = gui.list.RowCount();
-      gui.list.AddRow({std::to_string(row + 1), video.title.value_or(""), service.PlayAddress(video.id), ""});
-      PostMedia media;
-      media.postId = video.id;  // the row's address is its only one
-      gui.list.SetRowMedia(row, media);
-    }
-  }
-  // Runs one download-all to its end (its closing box shown).
-  void DownloadAll() {
-    std::size_t boxes = gui.windows.Boxes().size();
-    OnDownloadAllChosen(context);
-    ASSERT_TRUE(gui.windows.WaitForBoxes(boxes + 1, std::chrono::seconds(60)));
-    gui.JoinThreads();
   }
   // Waits until some row's status is text; the row, or -1 after the limit.
   int WaitForStatus(const Text& text) {
@@ -109,7 +75,6 @@ class DownloadTest : public ::testing::Test {
     }
     return -1;
   }
-  fs::path DayFolder() const { return runDir / "20240131"; }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
     if (fs::exists(DayFolder()))
@@ -120,14 +85,6 @@ class DownloadTest : public ::testing::Test {
   Text LastBoxText() { return gui.windows.Boxes().back().text; }
 
   fs::path runDir;
-  int users = 0;
-  FakeVideoService service;
-  testing::FakeGuiRuntime gui;
-  ThreadPool pool;
-  CriticalSection lock;
-  std::unique_ptr<SavedPosts> record;
-  DownloadSettings settings;
-  DownloadContext context{gui, pool, lock};
 };
 
 TEST_F(DownloadTest, EveryRowSavedWithTheServedBytesOneBodyAtATime) {
