@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -542,7 +543,13 @@ TEST_F(DownloadFaultTest, DownloadAllChosenAgainAsTheLastTaskFinishes) {
       EXPECT_EQ(Statuses(), std::vector<std::string>(3, kSaved));
     } else {
       EXPECT_EQ(done, 2u) << "the second choice neither refused nor completed";
-      EXPECT_EQ(boxes->WithPrefix(kDonePrefix).back().text, "下载完成,一共下载了0个视频.\n跳过3个已下载的作品");
+      // The two runs' coordinators end on threads of their own: the second run's box may come before the first's.
+      std::vector<std::string> texts;
+      const std::vector<SeenBox> all = boxes->WithPrefix(kDonePrefix);
+      for (std::size_t i = doneBefore; i < all.size(); ++i) texts.push_back(all[i].text);
+      std::sort(texts.begin(), texts.end());
+      EXPECT_EQ(texts, (std::vector<std::string>{"下载完成,一共下载了0个视频.\n跳过3个已下载的作品",
+                                                 "下载完成,一共下载了3个视频."}));
       EXPECT_EQ(Statuses(), std::vector<std::string>(3, "已下载"));
     }
     std::printf("chosen again %s: %s\n", moment.name, refused == 1 ? "refused" : "ran a second time");
