@@ -482,16 +482,6 @@ TEST_F(BodyFetchTest, NoConnectionOrAResetGivesUpAfterThreeRetries) {
   EXPECT_EQ(resetting.Resets(), 4) << "one try and three retries";
 }
 
-// The IMF-fixdate form of a moment, as a server writes it.
-std::string HttpDate(std::chrono::system_clock::time_point when) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-  std::tm parts{};
-  ::gmtime_r(&seconds, &parts);
-  char text[64];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
-  return text;
-}
-
 // A 429's Retry-After decides the wait instead of the short delays, up to the longest the control allows.
 TEST_F(BodyFetchTest, TooManyRequestsWaitsAsRetryAfterSays) {
   struct Case {
@@ -502,7 +492,7 @@ TEST_F(BodyFetchTest, TooManyRequestsWaitsAsRetryAfterSays) {
   };
   const Case cases[] = {
       {"a second", "1", seconds(60), milliseconds(950)},
-      {"an hour ahead, as a date, cut to the longest", HttpDate(std::chrono::system_clock::now() + std::chrono::hours(1)),
+      {"an hour ahead, as a date, cut to the longest", fake::HttpDate(std::chrono::system_clock::now() + std::chrono::hours(1)),
        milliseconds(300), milliseconds(300)},
   };
   for (const Case& c : cases) {

@@ -49,16 +49,6 @@ RangeAsked ReadRange(std::string_view header, std::size_t size) {
   return {RangeAsked::Kind::kPart, first, tail.empty() ? size : std::min(last, size - 1) + 1};
 }
 
-// The IMF-fixdate form of a moment, as a server writes it.
-std::string HttpDate(std::chrono::system_clock::time_point when) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-  std::tm parts{};
-  ::gmtime_r(&seconds, &parts);
-  char text[64];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
-  return text;
-}
-
 // A body version's strong entity tag: the same for every request of the version, another for each version.
 std::string ETagOf(const std::string& path, int version) {
   std::uint64_t hash = 1469598103934665603ull;
@@ -82,6 +72,16 @@ struct Streaming {
 };
 
 }  // namespace
+
+// The IMF-fixdate form of a moment, as a server writes it.
+std::string HttpDate(std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm parts{};
+  ::gmtime_r(&seconds, &parts);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+  return text;
+}
 
 FakeVideoService::BodySource FakeVideoService::BytesBody(std::string bytes, const std::string& contentType) {
   auto shared = std::make_shared<const std::string>(std::move(bytes));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,9 @@ struct FakeQuality {
 
 // A video post with the given title and media size, every other member at its default.
 FakeVideo VideoPost(const std::string& id, const std::string& title, std::size_t mediaSize);
+
+// The IMF-fixdate form of a moment, as a server writes it in Date, Last-Modified and Retry-After.
+std::string HttpDate(std::chrono::system_clock::time_point when);
 
 // The generations of the service's homepages and list requests.
 enum class Generation {
