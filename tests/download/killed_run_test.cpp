@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "download/saved_posts.h"
 #include "fake_service/fake_video_service.h"
 #include "fixtures/file_contents.h"
+#include "fixtures/test_program_again.h"
 #include "fakes/fake_gui_runtime.h"
 #include "platform/database/database.h"
 
@@ -33,13 +35,15 @@ constexpr int kPosts = 8;
 constexpr std::size_t kBytes = 200000;
 
 // The program's side of a run: the list as the listing left it, the record, and one run over every row.
+// The play address of post k<i> is baseUrl's.
 struct Runner {
-  Runner(FakeVideoService& service, const fs::path& folder, SavedPosts* record) {
+  Runner(const std::string& baseUrl, const fs::path& folder, SavedPosts* record) {
     gui.runDirectory = folder.string();
     gui.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
     for (int i = 0; i < kPosts; ++i) {
       const std::string id = "k" + std::to_string(i);
-      gui.list.AddRow({std::to_string(i + 1), "作品" + std::to_string(i), service.PlayAddress(id), ""});
+      gui.list.AddRow({std::to_string(i + 1), "作品" + std::to_string(i), baseUrl + "/play/?video_id=" + id + "&line=0",
+                       ""});
       PostMedia media;
       media.postId = id;
       gui.list.SetRowMedia(i, media);
@@ -55,6 +59,15 @@ struct Runner {
 };
 
 TEST(KilledRun, TheRecordStaysSoundAndTheNextRunCompletesTheRest) {
+  // The run to be killed: this program started again, a process of its own as the program is.
+  if (const char* childFolder = std::getenv("TAVRIMO_KILLED_RUN_FOLDER")) {
+    const fs::path folder = childFolder;
+    Result<std::unique_ptr<SavedPosts>> record = SavedPosts::Open((folder / "saved.sqlite").string());
+    if (!record.Ok()) std::_Exit(3);
+    Runner runner(std::getenv("TAVRIMO_KILLED_RUN_URL"), folder, record.Value().get());
+    runner.Run();
+    std::_Exit(0);
+  }
   const fs::path folder = fs::temp_directory_path() / ("tavrimo_killed_" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -76,15 +89,10 @@ TEST(KilledRun, TheRecordStaysSoundAndTheNextRunCompletesTheRest) {
   }
   service.AddUser("killed", user);
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    Result<std::unique_ptr<SavedPosts>> record = SavedPosts::Open(recordPath.string());
-    if (!record.Ok()) ::_exit(3);
-    Runner runner(service, folder, record.Value().get());
-    runner.Run();
-    ::_exit(0);
-  }
+  const pid_t child = fixtures::StartThisTestProgramAgain(
+      "KilledRun.TheRecordStaysSoundAndTheNextRunCompletesTheRest",
+      {"TAVRIMO_KILLED_RUN_FOLDER=" + folder.string(), "TAVRIMO_KILLED_RUN_URL=" + service.BaseUrl()});
+  ASSERT_GT(child, 0);
   // Killed once two posts are whole on disk and a third is coming in.
   Result<std::unique_ptr<SavedPosts>> watcher = SavedPosts::Open(recordPath.string());
   ASSERT_TRUE(watcher.Ok()) << watcher.Error();
@@ -126,7 +134,7 @@ TEST(KilledRun, TheRecordStaysSoundAndTheNextRunCompletesTheRest) {
 
   // The next run skips what was saved and completes the rest; the killed run's temporary files are gone.
   service.ClearFaults();
-  Runner next(service, folder, watcher.Value().get());
+  Runner next(service.BaseUrl(), folder, watcher.Value().get());
   next.Run();
   ASSERT_TRUE(next.gui.windows.WaitForBoxes(1, std::chrono::seconds(60)));
   next.gui.JoinThreads();

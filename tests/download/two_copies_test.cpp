@@ -1,7 +1,6 @@
 // Two copies of the program at once (two processes, each with its own connection to one record), downloading into one
 // folder posts whose titles are equal: every post keeps its own file, and the record matches the disk.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,9 +18,8 @@
 #include "fake_service/fake_video_service.h"
 #include "fakes/fake_gui_runtime.h"
 #include "fixtures/file_contents.h"
+#include "fixtures/test_program_again.h"
 #include "platform/database/database.h"
-
-extern char** environ;
 
 namespace tavrimo {
 namespace {
@@ -87,20 +85,12 @@ int RunCopy(const std::string& baseUrl, char copy, const fs::path& folder, const
   return !boxes.empty() && boxes.back().text == expected ? 0 : 1;
 }
 
-// Starts this test program again as copy `copy` (a fresh process, as a second copy of the program is: a child forked
-// from a process with threads may find a lock of the allocator held for good).
+// Starts this test program again as copy `copy`, a process of its own as a second copy of the program is.
 pid_t StartCopy(char copy, const std::string& baseUrl, const fs::path& base) {
-  std::vector<std::string> settings = {std::string("TAVRIMO_TWO_COPIES_CHILD=") + copy,
-                                       "TAVRIMO_TWO_COPIES_URL=" + baseUrl, "TAVRIMO_TWO_COPIES_BASE=" + base.string()};
-  std::vector<char*> environment;
-  for (std::string& setting : settings) environment.push_back(setting.data());
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
-  environment.push_back(nullptr);
-  std::string program = "/proc/self/exe";
-  std::string filter = "--gtest_filter=TwoCopies.EqualTitlesFromTwoCopiesAtOnceKeepEveryPostsFile";
-  char* arguments[] = {program.data(), filter.data(), nullptr};
-  pid_t child = -1;
-  return ::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment.data()) == 0 ? child : -1;
+  return fixtures::StartThisTestProgramAgain("TwoCopies.EqualTitlesFromTwoCopiesAtOnceKeepEveryPostsFile",
+                                             {std::string("TAVRIMO_TWO_COPIES_CHILD=") + copy,
+                                              "TAVRIMO_TWO_COPIES_URL=" + baseUrl,
+                                              "TAVRIMO_TWO_COPIES_BASE=" + base.string()});
 }
 
 TEST(TwoCopies, EqualTitlesFromTwoCopiesAtOnceKeepEveryPostsFile) {
