@@ -172,18 +172,22 @@ TEST_F(StallPreviewE2eTest, SilentPlayAddressLeavesTheWindowFreeAndANewerChoiceW
   EXPECT_EQ(second.caption, "能播放");
   EXPECT_LT(secondOpenedMs, 13000) << "the second choice was only served after the first lookup's time-out";
 
-  // The first lookup gives up after its 15 s time-out; until well past it, no player opens on its result.
+  // The first lookup gives up after its 15 s time-out; until well past it, no player opens on its result, and the
+  // window keeps flowing. Watched anew from here: the player window's own opening and closing above (its media
+  // backend starts on the GUI thread) is not the network.
+  StillnessWatch afterPlayer;
   PlayerCatcher late;
   const qint64 lookupOverMs = 15000 + 5000;
   EXPECT_FALSE(ProcessEventsUntil([&late] { return !late.Urls().empty(); },
                                   std::chrono::milliseconds(std::max<qint64>(0, lookupOverMs - clock.elapsed()))))
       << "the superseded lookup opened a player on " << late.Urls().front();
-  std::printf("stall.preview_window_still_ms: %lld while the lookup was asked, %lld over the whole lookup; the newer "
-              "choice played after %lld ms\n",
-              static_cast<long long>(stillWhileLookingUp), static_cast<long long>(still.LongestStillMs()),
-              static_cast<long long>(secondOpenedMs));
+  std::printf("stall.preview_window_still_ms: %lld while the lookup was asked, %lld after the newer choice's player "
+              "until past the lookup's time-out (%lld with that player's opening); the newer choice played after "
+              "%lld ms\n",
+              static_cast<long long>(stillWhileLookingUp), static_cast<long long>(afterPlayer.LongestStillMs()),
+              static_cast<long long>(still.LongestStillMs()), static_cast<long long>(secondOpenedMs));
   EXPECT_LE(stillWhileLookingUp, kMostStillMs);
-  EXPECT_LE(still.LongestStillMs(), kMostStillMs);
+  EXPECT_LE(afterPlayer.LongestStillMs(), kMostStillMs);
   EXPECT_EQ(RequestsTo("/play/sp1"), 1);
   EXPECT_TRUE(boxes->Seen().empty());
 }
