@@ -13,7 +13,6 @@
 // (as another copy of the program would), which share no lock with the run's records.
 //
 //   bench_record_wait
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include "download/saved_posts.h"
 #include "fake_service/fake_video_service.h"
 #include "fakes/fake_gui_runtime.h"
+#include "fixtures/sync_interposer.h"
 
 namespace {
 
@@ -43,15 +43,7 @@ void SlowSync() {
 
 }  // namespace
 
-extern "C" int fsync(int fd) {
-  SlowSync();
-  return static_cast<int>(::syscall(SYS_fsync, fd));
-}
-
-extern "C" int fdatasync(int fd) {
-  SlowSync();
-  return static_cast<int>(::syscall(SYS_fdatasync, fd));
-}
+void tavrimo::fixtures::BeforeSync() { SlowSync(); }
 
 namespace {
 

@@ -65,6 +65,15 @@ class DownloadTest : public DownloadRunFixture {
     gui.JoinThreads();
     fs::remove_all(runDir);
   }
+  // Row's address becomes post id's own play address, whose lookup answers with the video's address 1.5 s late.
+  void AnswerRowLookupLate(int row, const std::string& id) {
+    Fault late;
+    late.kind = Fault::Kind::kLocation;
+    late.body = service.MediaAddress(id);
+    late.stallMs = 1500;
+    service.SetFault("/play/" + id, late);
+    gui.list.SetCellText(row, 2, service.OwnPlayAddress(id));
+  }
   // Waits until some row's status is text; the row, or -1 after the limit.
   int WaitForStatus(const Text& text) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -412,12 +421,7 @@ TEST_F(DownloadTest, ANewerPreviewSupersedesALookupStillRunning) {
     OnPlayerWindowCreated(gui, previewAddress, previewTitle);
     players.emplace_back(gui.playerUrl, gui.playerCaption);
   };
-  Fault late;
-  late.kind = Fault::Kind::kLocation;
-  late.body = service.MediaAddress("s1");
-  late.stallMs = 1500;
-  service.SetFault("/play/s1", late);
-  gui.list.SetCellText(0, 2, service.OwnPlayAddress("s1"));
+  AnswerRowLookupLate(0, "s1");
 
   gui.list.Select(0);
   OnPreviewChosen(gui, previewAddress, previewTitle);
@@ -528,12 +532,7 @@ TEST_F(DownloadTest, EmptyBodiesFailAndKeepTheEarlierFile) {
 // answered late, so its body comes in after the second row's.
 TEST_F(DownloadTest, EqualTitlesAreNumberedInRowOrder) {
   List({VideoPost("late", "重复标题", 1000), VideoPost("early", "重复标题", 2000), VideoPost("third", "重复标题", 3000)});
-  Fault late;
-  late.kind = Fault::Kind::kLocation;
-  late.body = service.MediaAddress("late");
-  late.stallMs = 1500;
-  service.SetFault("/play/late", late);
-  gui.list.SetCellText(0, 2, service.OwnPlayAddress("late"));
+  AnswerRowLookupLate(0, "late");
   DownloadAll();
   ASSERT_EQ(Files().size(), 3u);
   EXPECT_TRUE(fixtures::FileContents(DayFolder() / "重复标题.mp4") == FakeVideoService::MediaBytes("late", 1000));

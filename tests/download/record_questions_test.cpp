@@ -1,7 +1,6 @@
 // A question to the record (the listing asks IsSaved on the GUI thread) never waits for a record being synced. The
 // test program stands in for the C library's fsync and fdatasync to hold a Record inside its commit's sync.
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <mutex>
 
 #include "download/saved_posts.h"
+#include "fixtures/sync_interposer.h"
 
 namespace {
 
@@ -31,15 +31,7 @@ void MaybeHold() {
 
 }  // namespace
 
-extern "C" int fsync(int fd) {
-  MaybeHold();
-  return static_cast<int>(::syscall(SYS_fsync, fd));
-}
-
-extern "C" int fdatasync(int fd) {
-  MaybeHold();
-  return static_cast<int>(::syscall(SYS_fdatasync, fd));
-}
+void tavrimo::fixtures::BeforeSync() { MaybeHold(); }
 
 namespace tavrimo {
 namespace {
