@@ -57,6 +57,19 @@ class LoginE2eTest : public E2eTest {
     return view != nullptr && view->isVisible() && view->windowTitle() == QString::fromUtf8(title);
   }
   std::string SessionState() { return Window().SessionLabel()->text().toStdString(); }
+  // What the service, the browser and the window saw, for a wait that failed.
+  std::string WhatWasSeen() {
+    LiveViewWindow* view = Runtime().LiveViewOf();
+    std::string text = "rows " + std::to_string(Store().RowCount()) + ", list requests " +
+                       std::to_string(service.ListRequests()) + " (pages served " +
+                       std::to_string(service.ListPagesServed()) + ", refused " +
+                       std::to_string(service.RefusedListRequests()) + "), logins " +
+                       std::to_string(service.Logins()) + ", page " + Browser().PageAddress() + ", live view " +
+                       (view && view->isVisible() ? view->windowTitle().toStdString() : std::string("hidden")) +
+                       ", session " + SessionState();
+    for (const SeenBox& box : boxes->Seen()) text += ", box \"" + box.text + "\"";
+    return text;
+  }
   std::vector<std::string> ListedTitles() {
     std::vector<std::string> titles;
     for (const VideoRow& row : Rows()) titles.push_back(row.title);
@@ -109,9 +122,9 @@ TEST_F(LoginE2eTest, AVisitorSignsInAtTheWallAndEveryPostIsListedOnceInOrderThen
         return !LiveViewShows(kWallTitle);
       },
       20s))
-      << "the wall stayed";
+      << "the wall stayed; " << WhatWasSeen();
   EXPECT_EQ(mostRows, 18) << "rows were added while the wall was shown";
-  ASSERT_TRUE(WaitForSettledRows(41, 60s, 1500ms)) << Store().RowCount();
+  ASSERT_TRUE(WaitForSettledRows(41, 60s, 1500ms)) << WhatWasSeen();
   EXPECT_EQ(ListedTitles(), Titles(user, 0, 41)) << "the newest first, every post once, in order";
   for (int row = 0; row < 41; ++row) EXPECT_EQ(Store().Row(row).number, std::to_string(row + 1));
   EXPECT_EQ(service.Logins(), 1);
@@ -134,8 +147,8 @@ TEST_F(LoginE2eTest, APageSlowToDrawShowsItsLoginAtTheWallAndIsListedWholeOnceSi
   service.AddUser(fake::kDemoSecUidWalled, user);
   ASSERT_NO_FATAL_FAILURE(ListUpToTheWall(user));
   ASSERT_NO_FATAL_FAILURE(ClickInLiveView(QString(), false));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !LiveViewShows(kWallTitle); }, 20s)) << "the wall stayed";
-  ASSERT_TRUE(WaitForSettledRows(41, 60s, 1500ms)) << Store().RowCount();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !LiveViewShows(kWallTitle); }, 20s)) << "the wall stayed; " << WhatWasSeen();
+  ASSERT_TRUE(WaitForSettledRows(41, 60s, 1500ms)) << WhatWasSeen();
   EXPECT_EQ(ListedTitles(), Titles(user, 0, 41)) << "the newest first, every post once, in order";
   EXPECT_EQ(service.Logins(), 1);
   EXPECT_EQ(service.RefusedListRequests(), 0);
