@@ -3,11 +3,13 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <system_error>
@@ -152,8 +154,17 @@ void QtGuiRuntime::StartBrowser(const Text& dataDirectory) {
 
 bool QtGuiRuntime::StartBrowserProcess() {
   if (!profile_ || profile_->Directory().empty()) return false;
+  devtools::BrowserStartOptions options;
+  options.profileDirectory = profile_->Directory();
+  options.noSandbox = ::geteuid() == 0;
+  // The page is told of the person's screen: the one the main window is on.
+  const QScreen* screen = mainWindow_ != nullptr ? mainWindow_->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
+    options.screenWidth = screen->geometry().width();
+    options.screenHeight = screen->geometry().height();
+  }
   // Started from the GUI thread, which lives as long as the program: the browser ends with that thread.
-  return browser_->Start(devtools::FindBrowserExecutable(), profile_->Directory(), ::geteuid() == 0);
+  return browser_->Start(devtools::FindBrowserExecutable(), options);
 }
 
 void QtGuiRuntime::CloseBrowser() {

@@ -13,8 +13,22 @@ namespace tavrimo::devtools {
 // chromium-browser, google-chrome and google-chrome-stable found on the PATH; "" when there is none.
 std::string FindBrowserExecutable();
 
+// How the browser is started and what its page is told of the machine.
+struct BrowserStartOptions {
+  std::string profileDirectory;
+  bool noSandbox = false;
+  // The person's screen, in device-independent pixels: a hidden browser has none of its own. Where no window tells
+  // it (no display), a common desktop screen.
+  int screenWidth = 1920;
+  int screenHeight = 1080;
+};
+
+// The window a hidden browser is given when the screen allows: a person's usual browser window.
+inline constexpr int kBrowserWindowWidth = 1280;
+inline constexpr int kBrowserWindowHeight = 800;
+
 // The command line the browser is started with, after the program itself.
-std::vector<std::string> BrowserArguments(const std::string& profileDirectory, bool noSandbox);
+std::vector<std::string> BrowserArguments(const BrowserStartOptions& options);
 
 struct StartedProcess {
   pid_t pid = -1;

@@ -7,7 +7,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include "platform/browser/browser_identity.h"
 #include "platform/browser/browser_process.h"
 #include "platform/browser/devtools_base64.h"
 #include "platform/browser/devtools_connection.h"
@@ -142,12 +145,12 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     connection->Send(method, std::move(params), onSession, std::move(answered));
   }
 
-  bool Start(const std::string& executable, const std::string& profileDirectory, bool noSandbox) {
+  bool Start(const std::string& executable, const devtools::BrowserStartOptions& options) {
     if (state == State::kStarting || state == State::kReady) return true;
     EndProcess(0);
     startError.clear();
-    devtools::StartedProcess started =
-        devtools::StartBrowserProcess(executable, devtools::BrowserArguments(profileDirectory, noSandbox));
+    startOptions = options;
+    devtools::StartedProcess started = devtools::StartBrowserProcess(executable, devtools::BrowserArguments(options));
     if (started.pid < 0) {
       startError = started.error;
       state = State::kFailed;
@@ -231,6 +234,7 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void Attach(const std::string& targetId) {
+    pageTarget = targetId;
     BrowserCommand("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, "",
                    [](Impl& impl, CommandResult result) {
                      if (!result.ok) return impl.StartFailed("Target.attachToTarget: " + result.error);
@@ -246,44 +250,114 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
                    });
   }
 
-  // The page's domains, its identity and its frame; ready once every step has answered.
+  // The page's domains, then its identity, then its frame; ready once every step has answered.
   void SetUpPage() {
+    RunStartSteps({{"Page.enable", Json::object()},
+                   {"Network.enable",
+                    {{"maxResourceBufferSize", kMaxAnswerBytes + (1 << 20)},
+                     {"maxTotalBufferSize", 4 * kMaxAnswerBytes}}}},
+                  [](Impl& impl) { impl.ReadIdentity(); });
+  }
+
+  // Sends steps on the page's session at once; then runs once all have answered, or the start fails with the first
+  // error.
+  void RunStartSteps(std::vector<std::pair<std::string, Json>> steps, std::function<void(Impl&)> then) {
+    auto remaining = std::make_shared<std::size_t>(steps.size());
+    auto failed = std::make_shared<bool>(false);
+    for (auto& step : steps) {
+      const std::string method = step.first;  // a copy: lambdas may not capture a structured binding in C++20 clang
+      BrowserCommand(method, std::move(step.second), session,
+                     [method, remaining, failed, then](Impl& impl, CommandResult result) {
+                       if (*failed) return;
+                       if (!result.ok) {
+                         *failed = true;
+                         return impl.StartFailed(method + ": " + result.error);
+                       }
+                       if (--*remaining == 0) then(impl);
+                     });
+    }
+  }
+
+  // The browser's client hints, read on a page it answers itself (see browser_identity.h); the rest of the start
+  // goes on when that page has loaded and been read, with or without them.
+  void ReadIdentity() {
+    const Json patterns = Json::array({Json{{"urlPattern", std::string(devtools::kIdentityPage) + "*"}}});
+    RunStartSteps({{"Fetch.enable", {{"patterns", patterns}}}}, [](Impl& impl) {
+      impl.identityPending = true;
+      impl.RunStartSteps({{"Page.navigate", {{"url", devtools::kIdentityPage}}}}, [](Impl&) {});
+    });
+  }
+
+  std::string CurrentAddress() {
+    std::lock_guard lock(mutex);
+    return pageAddress;
+  }
+
+  // Events while starting: only the identity page's are acted on.
+  bool StartUpEvent(const std::string& method, FieldReader& fields) {
+    if (method == "Fetch.requestPaused") {
+      const std::string requestId = fields.String("requestId");
+      if (fields.Malformed()) return false;
+      BrowserCommand("Fetch.fulfillRequest",
+                     {{"requestId", requestId},
+                      {"responseCode", 200},
+                      {"responseHeaders", Json::array({Json{{"name", "Content-Type"}, {"value", "text/html"}}})},
+                      {"body", devtools::kIdentityPageBody}},
+                     session, [](Impl&, CommandResult) {});
+      return true;
+    }
+    if (method == "Page.frameNavigated") {
+      FieldReader frame(fields.Object("frame"));
+      if (fields.Malformed()) return false;  // before the frame is taken: an empty one would name no page
+      return FrameNavigated(frame);
+    }
+    if (method == "Page.loadEventFired" && identityPending && CurrentAddress() == devtools::kIdentityPage) {
+      identityPending = false;
+      BrowserCommand("Runtime.evaluate",
+                     {{"expression", std::string(devtools::kIdentityExpression)}, {"awaitPromise", true}, {"returnByValue", true}},
+                     session, [](Impl& impl, CommandResult result) {
+                       std::optional<Json> metadata;
+                       if (result.ok) {
+                         FieldReader answer(result.result);
+                         FieldReader value(answer.Object("result"));
+                         if (value.Has("value")) metadata = devtools::UserAgentMetadataOf(value.Object("value"));
+                       }
+                       impl.FinishSetUp(metadata);
+                     });
+    }
+    return true;
+  }
+
+  // The override, with the browser's own hints when they were read, a blank page and the frame; then ready.
+  void FinishSetUp(const std::optional<Json>& metadata) {
     std::string agent;
     {
       std::lock_guard lock(mutex);
       agent = userAgent;
     }
-    const std::vector<std::pair<std::string, Json>> steps{
-        {"Page.enable", Json::object()},
-        {"Network.enable",
-         {{"maxResourceBufferSize", kMaxAnswerBytes + (1 << 20)}, {"maxTotalBufferSize", 4 * kMaxAnswerBytes}}},
-        {"Network.setUserAgentOverride", {{"userAgent", agent}, {"acceptLanguage", "zh-CN,zh"}}},
-        {"Page.getFrameTree", Json::object()},
-    };
-    auto remaining = std::make_shared<std::size_t>(steps.size());
-    auto failed = std::make_shared<bool>(false);
-    for (const auto& step : steps) {
-      const std::string method = step.first;  // a copy: lambdas may not capture a structured binding in C++20 clang
-      BrowserCommand(method, step.second, session, [method, remaining, failed](Impl& impl, CommandResult result) {
-        if (*failed) return;
-        if (!result.ok) {
-          *failed = true;
-          return impl.StartFailed(method + ": " + result.error);
-        }
-        if (method == "Page.getFrameTree") {
-          FieldReader answer(result.result);
-          FieldReader tree(answer.Object("frameTree"));
-          FieldReader frame(tree.Object("frame"));
-          const std::string frameId = frame.String("id");
-          if (answer.Malformed() || tree.Malformed() || frame.Malformed()) {
-            *failed = true;
-            return impl.StartStepMalformed(method);
-          }
-          impl.mainFrame = frameId;
-        }
-        if (--*remaining == 0) impl.BecomeReady();
-      });
-    }
+    Json identity{{"userAgent", agent}, {"acceptLanguage", "zh-CN,zh"}};
+    if (metadata) identity["userAgentMetadata"] = *metadata;
+    RunStartSteps({{"Fetch.disable", Json::object()}, {"Network.setUserAgentOverride", identity}}, [](Impl& impl) {
+      impl.RunStartSteps({{"Page.navigate", {{"url", "about:blank"}}}}, [](Impl& again) { again.ReadFrame(); });
+    });
+  }
+
+  void ReadFrame() {
+    BrowserCommand("Page.getFrameTree", Json::object(), session, [](Impl& impl, CommandResult result) {
+      if (!result.ok) return impl.StartFailed("Page.getFrameTree: " + result.error);
+      FieldReader answer(result.result);
+      FieldReader tree(answer.Object("frameTree"));
+      FieldReader frame(tree.Object("frame"));
+      const std::string frameId = frame.String("id");
+      const std::string address = frame.String("url");
+      if (answer.Malformed() || tree.Malformed() || frame.Malformed()) return impl.StartStepMalformed("Page.getFrameTree");
+      impl.mainFrame = frameId;
+      {
+        std::lock_guard lock(impl.mutex);
+        impl.pageAddress = address;
+      }
+      impl.BecomeReady();
+    });
   }
 
   void BecomeReady() {
@@ -361,6 +435,9 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
 
   // Acts on an event once its fields are read; false, with nothing done, when one has the wrong type.
   bool ReadEvent(const std::string& method, FieldReader& fields, const std::string& on) {
+    if (state == State::kStarting && method != "Inspector.targetCrashed" && method != "Target.detachedFromTarget") {
+      return StartUpEvent(method, fields);
+    }
     if (method == "Network.requestWillBeSent") return RequestSeen(fields);
     if (method == "Network.dataReceived") {
       const std::string requestId = fields.String("requestId");
@@ -382,7 +459,8 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     }
     if (method == "Page.frameNavigated") {
       FieldReader frame(fields.Object("frame"));
-      return FrameNavigated(frame) && !fields.Malformed();
+      if (fields.Malformed()) return false;  // before the frame is taken: an empty one would name no page
+      return FrameNavigated(frame);
     }
     if (method == "Page.loadEventFired") {
       ++loads;
@@ -486,8 +564,38 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   void SetViewSize(int width, int height) {
     viewWidth = width;
     viewHeight = height;
-    PageCommand("Emulation.setDeviceMetricsOverride",
-                {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
+    Json metrics{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}};
+    // The override stands for the screen too, unless told the person's again.
+    if (startOptions.screenWidth > 0 && startOptions.screenHeight > 0) {
+      metrics["screenWidth"] = startOptions.screenWidth;
+      metrics["screenHeight"] = startOptions.screenHeight;
+    }
+    PageCommand("Emulation.setDeviceMetricsOverride", metrics);
+    HoldView(width, height);
+  }
+
+  // Grows the window to hold a page of this size, as a person's window holds its page (its outer size is never the
+  // smaller), within the screen.
+  void HoldView(int width, int height) {
+    if (state != State::kReady || pageTarget.empty()) return;
+    const auto within = [](int side, int least, int screen) { return screen > 0 ? std::min(std::max(side, least), screen) : std::max(side, least); };
+    const int windowWidth = within(width, devtools::kBrowserWindowWidth, startOptions.screenWidth);
+    const int windowHeight = within(height, devtools::kBrowserWindowHeight, startOptions.screenHeight);
+    BrowserCommand("Browser.getWindowForTarget", {{"targetId", pageTarget}}, "",
+                   [windowWidth, windowHeight](Impl& impl, CommandResult result) {
+                     if (!result.ok) return;
+                     FieldReader fields(result.result);
+                     const std::int64_t windowId = fields.Integer("windowId");
+                     fields.Require(fields.Has("windowId"));
+                     if (fields.Malformed()) {
+                       ++impl.malformed;
+                       return;
+                     }
+                     impl.BrowserCommand("Browser.setWindowBounds",
+                                         {{"windowId", windowId},
+                                          {"bounds", {{"width", windowWidth}, {"height", windowHeight}}}},
+                                         "", [](Impl&, CommandResult) {});
+                   });
   }
 
   void AddScript(const std::string& source) {
@@ -504,6 +612,8 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   }
 
   Post post;
+  devtools::BrowserStartOptions startOptions;
+  bool identityPending = false;  // the identity page is loading
   State state = State::kStopped;
   std::string startError;
   pid_t pid = -1;
@@ -513,6 +623,7 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   // address, since the next connection may be made at the address of the last.
   std::uint64_t connectionNumber = 0;
   std::string mainFrame;
+  std::string pageTarget;
   std::string pendingNavigation;
   std::uint64_t listing = 0;
   std::deque<std::pair<std::string, std::uint64_t>> navigations;  // loaderId, listing
@@ -558,8 +669,15 @@ ChromiumBrowser::ChromiumBrowser(Post post) : impl_(std::make_shared<Impl>(std::
 
 ChromiumBrowser::~ChromiumBrowser() { Close(); }
 
+bool ChromiumBrowser::Start(const std::string& executable, const devtools::BrowserStartOptions& options) {
+  return impl_->Start(executable, options);
+}
+
 bool ChromiumBrowser::Start(const std::string& executable, const std::string& profileDirectory, bool noSandbox) {
-  return impl_->Start(executable, profileDirectory, noSandbox);
+  devtools::BrowserStartOptions options;
+  options.profileDirectory = profileDirectory;
+  options.noSandbox = noSandbox;
+  return Start(executable, options);
 }
 
 ChromiumBrowser::State ChromiumBrowser::CurrentState() const { return impl_->state; }

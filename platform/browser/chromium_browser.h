@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/browser/browser_process.h"
 #include "util/result.h"
 
 namespace tavrimo {
@@ -66,6 +67,7 @@ class ChromiumBrowser {
 
   // Starts executable with profileDirectory and attaches to its page; onStarted tells the outcome later. False at
   // once, with StartError, when the program is missing or cannot be started. Does nothing while starting or ready.
+  bool Start(const std::string& executable, const devtools::BrowserStartOptions& options);
   bool Start(const std::string& executable, const std::string& profileDirectory, bool noSandbox);
   State CurrentState() const;
   const std::string& StartError() const;

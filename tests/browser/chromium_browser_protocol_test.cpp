@@ -121,7 +121,7 @@ TEST_F(ChromiumBrowserProtocolTest, AnEventOfTheWrongShapeIsDroppedAndCountedAnd
     EXPECT_EQ(requests.size(), i + 1) << "only the good requests are seen";
     EXPECT_EQ(browser.MalformedMessages(), ++counted);
   }
-  EXPECT_EQ(browser.PageAddress(), "") << "no frame of the wrong shape was taken";
+  EXPECT_EQ(browser.PageAddress(), "about:blank") << "no frame of the wrong shape was taken";
   ASSERT_EQ(frames.size(), 1u) << "only the picture of the right shape is shown";
   EXPECT_EQ(frames[0].pageWidth, 1 << 16);
   EXPECT_EQ(frames[0].pageHeight, 600);

@@ -141,25 +141,43 @@ TEST_F(FakePagesBrowserTest, AVerificationHoldsEverySignedRequestBackUntilAPerso
   EXPECT_EQ(Run("getComputedStyle(document.getElementById('captcha')).display"), "\"none\"");
 }
 
-TEST_F(FakePagesBrowserTest, TodaysScriptSignsNothingForAnAutomatedOrHeadlessBrowser) {
+// The security script takes a browser for a robot by what the page reads of it; such a browser is shown the check
+// and asks for no list. (The missing Sec-CH-UA header, the rule a page cannot lie about, is the end-to-end tests'.)
+TEST_F(FakePagesBrowserTest, TodaysPageShowsARobotItsCheckAndAsksForNoList) {
   service.AddUser(kDemoSecUidToday, DemoUserToday(100));
   struct Case {
     const char* name;
     const char* script;
-  } cases[] = {{"webdriver", "Object.defineProperty(navigator, 'webdriver', {get: () => true});"},
-               {"headless agent", "Object.defineProperty(navigator, 'userAgent', {get: () => 'Mozilla/5.0 "
-                                  "HeadlessChrome/156.0.0.0'});"}};
-  int refused = 0;
+  } cases[] = {
+      {"webdriver", "Object.defineProperty(navigator, 'webdriver', {get: () => true});"},
+      {"headless agent",
+       "Object.defineProperty(navigator, 'userAgent', {get: () => 'Mozilla/5.0 HeadlessChrome/156.0.0.0'});"},
+      {"no client hints", "Object.defineProperty(navigator, 'userAgentData', {get: () => undefined});"},
+      {"no brands",
+       "Object.defineProperty(navigator, 'userAgentData', {get: () => ({brands: [], mobile: false, platform: ''})});"},
+      {"a headless brand",
+       "Object.defineProperty(navigator, 'userAgentData', {get: () => ({brands: [{brand: 'HeadlessChrome', version: "
+       "'156'}], mobile: false, platform: 'Linux'})});"},
+      {"a screen smaller than the window", "Object.defineProperty(screen, 'width', {get: () => outerWidth - 1});"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::BrowserUnderTest lied;  // a browser of its own, so that each lie is the only one
     ASSERT_TRUE(lied.Ready());
     lied.browser.AddScriptOnNewDocument(c.script);
     ASSERT_TRUE(lied.Open(service.ProfileLink(kDemoSecUidToday)));
-    ASSERT_TRUE(lied.queue.RunUntil([&] { return service.RefusedListRequests() > refused; }));
-    refused = service.RefusedListRequests();
-    EXPECT_EQ(service.ListPagesServed(), 0);
+    EXPECT_TRUE(lied.queue.RunUntil(
+        [&] { return lied.Run("getComputedStyle(document.getElementById('captcha')).display") == "\"block\""; }));
+    EXPECT_EQ(lied.Run("looksAutomated()"), "true");
   }
+  EXPECT_EQ(service.ListRequests(), 0);
+  EXPECT_EQ(service.ListPagesServed(), 0);
+  // The same browser without a lie is a person's.
+  testing::BrowserUnderTest honest;
+  ASSERT_TRUE(honest.Ready());
+  ASSERT_TRUE(honest.Open(service.ProfileLink(kDemoSecUidToday)));
+  EXPECT_EQ(honest.Run("looksAutomated()"), "false");
+  EXPECT_TRUE(honest.queue.RunUntil([&] { return service.ListPagesServed() == 1; }));
 }
 
 TEST_F(FakePagesBrowserTest, The2020HomepagePagesAsItScrolls) {

@@ -67,6 +67,19 @@ class ScriptedBrowser {
     Reply("Target.getTargets", R"({"targetInfos":[{"type":"page","targetId":"T1"}]})");
     Reply("Target.attachToTarget", R"({"sessionId":"S1"})");
     Reply("Page.getFrameTree", R"({"frameTree":{"frame":{"id":"F1","url":"about:blank"}}})");
+    // A navigation answers, then its frame commits and loads, as the page of a real browser does.
+    On("Page.navigate", [this](const std::string& id, const Json& command) {
+      const std::string session = command.value("sessionId", "");
+      const std::string address = command["params"].value("url", "");
+      Write(R"({"id":)" + id + R"(,"result":{"frameId":"F1","loaderId":"L)" + id + R"("},"sessionId":")" + session +
+            "\"}");
+      Write(Json{{"method", "Page.frameNavigated"},
+                 {"params", {{"frame", {{"id", "F1"}, {"loaderId", "L" + id}, {"url", address}}}}},
+                 {"sessionId", session}}
+                .dump());
+      Write(Json{{"method", "Page.loadEventFired"}, {"params", {{"timestamp", 1}}}, {"sessionId", session}}.dump());
+      return std::string();
+    });
   }
   // How method is answered from now on; every command without one gets an empty result.
   void On(const std::string& method, Answer answer) {

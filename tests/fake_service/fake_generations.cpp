@@ -125,10 +125,19 @@ std::string Page2020Html(const std::string& secUid, bool lateListRequest) {
 
 // Today's security script. It wraps XMLHttpRequest.prototype.open and fetch; every address under /aweme/v1/web/
 // leaves with msToken (one per page load) and a_bogus = bogus(query, navigator.userAgent, counter) appended last.
-// bogus() must match FakeVideoService::ABogus. Like the service's, it signs nothing for a browser that says it is
-// automated (navigator.webdriver) or headless (its User-Agent): those requests leave unsigned and are refused.
-constexpr char kSecurityJs[] =
-    "(function () {\n"
+// bogus() must match FakeVideoService::ABogus. Like the service's, it signs nothing for a browser it takes for a
+// robot (looksAutomated, the rules of README.md): those requests leave unsigned and are refused, and today's
+// profile page shows its check instead of asking for its list. hintsSent: whether the browser sent Sec-CH-UA when it
+// asked for the script.
+std::string SecurityJs(bool hintsSent) {
+  return std::string("(function () {\n  var hintsSent = ") + (hintsSent ? "true" : "false") + ";\n" +
+    "  function looksAutomated() {\n"
+    "    if (navigator.webdriver || /Headless/.test(navigator.userAgent) || !hintsSent) return true;\n"
+    "    var d = navigator.userAgentData;\n"
+    "    if (!d || !d.brands || !d.brands.length) return true;\n"
+    "    for (var i = 0; i < d.brands.length; i++) if (/Headless/.test(d.brands[i].brand)) return true;\n"
+    "    return screen.width < window.outerWidth || screen.height < window.outerHeight; }\n"
+    "  window.looksAutomated = looksAutomated;\n"
     "  var counter = 0;\n"
     "  var msToken = '';\n"
     "  var letters = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';\n"
@@ -141,7 +150,7 @@ constexpr char kSecurityJs[] =
     "      b = Math.imul(b ^ c, 0x5bd1e995) >>> 0; b = (b ^ (b >>> 15)) >>> 0; }\n"
     "    return hex8(a) + hex8(b) + '-' + n; }\n"
     "  function signed(address) {\n"
-    "    if (navigator.webdriver || /Headless/.test(navigator.userAgent)) return address;\n"
+    "    if (looksAutomated()) return address;\n"
     "    var u; try { u = new URL(address, location.href); } catch (e) { return address; }\n"
     "    if (u.origin !== location.origin || u.pathname.indexOf('/aweme/v1/web/') !== 0) return address;\n"
     "    var query = (u.search ? u.search.slice(1) + '&' : '') + 'msToken=' + msToken;\n"
@@ -157,6 +166,7 @@ constexpr char kSecurityJs[] =
     "    return pageFetch.call(this, signed(String(input)), init); };\n"
     "  window.bogus = bogus;\n"
     "})();\n";
+}
 
 // Today's profile page: asks for the profile and the favourites (decoys), then its first list page; comments on
 // the first post follow its answer. With a verification it first shows a check and asks for nothing.
@@ -181,6 +191,8 @@ std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
          "<div id=\"profile\"></div><ul id=\"posts\"></ul>\n" + kLoginOverlayHtml + "<script>\n" +
          kPageHelpersJs + kLoginOverlayJs + "var secUid = " + JsonString(secUid) + ";\n" +
          "var needsCheck = " + (user.verification ? "true" : "false") + ";\n" +
+         // A browser the security script takes for a robot gets the check instead of the list.
+         "function checkFirst() { return needsCheck || (window.looksAutomated ? looksAutomated() : true); }\n" +
          "var listGet = " + (user.listThroughFetch ? "getFetch" : "getXhr") + ";\n" +
          "var drawDelay = " + std::to_string(user.drawDelayMs) + ";\n" +
          "function drawnLater(draw) { return function (t) {\n"
@@ -217,7 +229,7 @@ std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
          "  getFetch('/captcha/verify?sec_uid=' + encodeURIComponent(secUid), function () {\n"
          "    document.getElementById('captcha').style.display = 'none'; start(); }); });\n"
          "window.addEventListener('load', function () {\n"
-         "  if (needsCheck) document.getElementById('captcha').style.display = 'block'; else start(); });\n"
+         "  if (checkFirst()) document.getElementById('captcha').style.display = 'block'; else start(); });\n"
          "onScrolledToEnd(more);\n"
          "</script></body></html>\n";
 }
@@ -459,8 +471,10 @@ void FakeVideoService::RouteToday() {
     res.set_content(ProfileHtml(secUid, *user), "text/html; charset=utf-8");
   });
 
-  server_->Get("/static/secsdk.js", [](const Request&, Response& res) {
-    res.set_content(kSecurityJs, "application/javascript");
+  // Never from the cache: each page load's request for the script is seen with its headers.
+  server_->Get("/static/secsdk.js", [](const Request& req, Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(SecurityJs(req.has_header("Sec-CH-UA")), "application/javascript");
   });
 
   server_->Get("/aweme/v1/web/aweme/post/", [this](const Request& req, Response& res) {

@@ -438,6 +438,7 @@ void FakeVideoService::Route() {
   });
   RouteMedia();
   RouteToday();
+  RouteBrowserProbe();
 }
 
 void FakeVideoService::ServeMedia(const httplib::Request& req, httplib::Response& res, const std::string& videoId,

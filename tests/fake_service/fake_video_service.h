@@ -271,6 +271,15 @@ class FakeVideoService {
   // The home page of the site, where a visitor can sign in.
   std::string HomePage() const { return BaseUrl() + "/"; }
 
+  // A page that reads what a page can read about the browser that opens it and sends it back, with the headers the
+  // browser sent for the page; who names the browser in its report (fake_browser_probe.cpp).
+  std::string BrowserProbePage(const std::string& who) const;
+  struct BrowserReport {
+    std::string who;
+    std::map<std::string, std::string> values;  // name → value as the page wrote it; headers as "header:<name>"
+  };
+  std::vector<BrowserReport> BrowserReports() const;
+
  private:
   void Route();
   // The media side (fake_media.cpp): direct play addresses, images and the Referer guard.
@@ -321,6 +330,7 @@ class FakeVideoService {
   const FakeVideo* FindVideo(const std::string& videoId) const;
   // The 2020 and today's generations (fake_generations.cpp).
   void RouteToday();
+  void RouteBrowserProbe();
   std::optional<FakeUser> UserOf(const std::string& userId) const;
   bool ServeGenerationShortLink(const std::string& code, httplib::Response& res);
   bool ServeGenerationHomepage(const std::string& userId, httplib::Response& res);
@@ -361,6 +371,8 @@ class FakeVideoService {
   std::atomic<int> decoyRequests_{0};
   std::atomic<int> verifications_{0};
   std::atomic<int> logins_{0};
+  std::map<std::string, std::map<std::string, std::string>> probeHeaders_;  // by who, under mutex_
+  std::vector<BrowserReport> browserReports_;                              // under mutex_
   std::atomic<bool> mediaGuard_{false};
   std::atomic<int> imageRequests_{0};
   std::atomic<int> guardRefusals_{0};

@@ -14,7 +14,8 @@ namespace tavrimo::testing {
 // a binary by hand), with per-user data and settings folders of its own that go with the process, so that no test
 // reads or writes the user's (the browser's profile among them). Call before the QApplication exists.
 inline void PrepareHeadlessQt() {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A test that runs on a real X server (under xvfb-run) asks for it by name; every other one is offscreen.
+  if (qgetenv("QT_QPA_PLATFORM") != "xcb") qputenv("QT_QPA_PLATFORM", "offscreen");
   static QTemporaryDir home;
   qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
   qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
