@@ -199,26 +199,54 @@ std::string TailOf(const std::string& path, std::size_t lines) {
 
 // The processes the browser started and their PSS: its own tree, and those that left it for ours (their parent
 // gone, they come to the bench, the subreaper).
+// PSS splits in two: the anonymous and shared-memory part is the browser's alone, the file part (the program and
+// its libraries) is shared with every other process mapping the same files, and so shrinks while other browsers run
+// on the machine: others counts the processes running the same program file outside our tree.
 struct Memory {
   long pssKib = 0;
+  long anonKib = 0;  // Pss_Anon + Pss_Shmem
+  long fileKib = 0;  // Pss_File
   int processes = 0;
   long detachedKib = 0;
   int detached = 0;
+  int others = 0;
 };
+
+std::string ProgramOf(int pid) {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  return error ? std::string() : program.string();
+}
+
+int OtherProcessesOf(const std::string& program, const std::vector<int>& ours) {
+  if (program.empty()) return 0;
+  int others = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int pid = std::atoi(name.c_str());
+    if (std::find(ours.begin(), ours.end(), pid) == ours.end() && ProgramOf(pid) == program) ++others;
+  }
+  return others;
+}
 
 Memory MeasureMemory(pid_t browser) {
   const std::vector<int> all = fixtures::ProcessTree(static_cast<int>(::getpid()));
   const std::vector<int> own = browser > 0 ? fixtures::ProcessTree(static_cast<int>(browser)) : std::vector<int>();
   Memory memory;
   for (std::size_t i = 1; i < all.size(); ++i) {  // all[0] is the bench
-    const long kib = fixtures::ProcessPssKib(all[i]);
-    memory.pssKib += kib;
+    const fixtures::ProcessMemory kib = fixtures::ProcessMemoryKib(all[i]);
+    memory.pssKib += kib.pss;
+    memory.anonKib += kib.pssAnon + kib.pssShmem;
+    memory.fileKib += kib.pssFile;
     ++memory.processes;
     if (std::find(own.begin(), own.end(), all[i]) == own.end()) {
-      memory.detachedKib += kib;
+      memory.detachedKib += kib.pss;
       ++memory.detached;
     }
   }
+  if (browser > 0) memory.others = OtherProcessesOf(ProgramOf(static_cast<int>(browser)), all);
   return memory;
 }
 
@@ -509,8 +537,8 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Round> rounds;
-  std::printf("%5s %10s %10s %14s %9s %9s %6s %14s\n", "round", "start_ms", "loaded_ms", "first_list_ms", "pss_mib",
-              "peak_mib", "procs", "detached");
+  std::printf("%5s %9s %9s %13s %8s %9s %8s %8s %5s %13s %6s\n", "round", "start_ms", "loaded_ms", "first_list_ms",
+              "pss_mib", "anon+shm", "file", "peak_mib", "procs", "detached", "others");
   std::fflush(stdout);
   for (int r = 1; r <= options.rounds; ++r) {
     Round round;
@@ -518,9 +546,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "round %d: %s\nthe browser's last messages:\n%s", r, error.c_str(), TailOf(log, 20).c_str());
       return 1;
     }
-    std::printf("%5d %10.0f %10.0f %14.0f %9.1f %9.1f %6d %4d, %5.1f MiB\n", r, round.readyMs, round.loadedMs,
-                round.firstListMs, round.memory.pssKib / 1024.0, round.peakKib / 1024.0, round.memory.processes,
-                round.memory.detached, round.memory.detachedKib / 1024.0);
+    std::printf("%5d %9.0f %9.0f %13.0f %8.1f %9.1f %8.1f %8.1f %5d %2d, %4.1f MiB %6d\n", r, round.readyMs,
+                round.loadedMs, round.firstListMs, round.memory.pssKib / 1024.0, round.memory.anonKib / 1024.0,
+                round.memory.fileKib / 1024.0, round.peakKib / 1024.0, round.memory.processes, round.memory.detached,
+                round.memory.detachedKib / 1024.0, round.memory.others);
     std::fflush(stdout);
     rounds.push_back(std::move(round));
   }
@@ -529,11 +558,15 @@ int main(int argc, char** argv) {
   const Spread loaded = SpreadOf(rounds, [](const Round& r) { return r.loadedMs; });
   const Spread list = SpreadOf(rounds, [](const Round& r) { return r.firstListMs; });
   const Spread pss = SpreadOf(rounds, [](const Round& r) { return r.memory.pssKib / 1024.0; });
+  const Spread anon = SpreadOf(rounds, [](const Round& r) { return r.memory.anonKib / 1024.0; });
+  const Spread file = SpreadOf(rounds, [](const Round& r) { return r.memory.fileKib / 1024.0; });
   const Spread peak = SpreadOf(rounds, [](const Round& r) { return r.peakKib / 1024.0; });
+  const Spread others = SpreadOf(rounds, [](const Round& r) { return r.memory.others; });
   const Spread procs = SpreadOf(rounds, [](const Round& r) { return r.memory.processes; });
   const auto row = [&](const char* name, double Spread::*which) {
-    std::printf("%5s %10.0f %10.0f %14.0f %9.1f %9.1f %6.0f\n", name, ready.*which, loaded.*which, list.*which,
-                pss.*which, peak.*which, procs.*which);
+    std::printf("%5s %9.0f %9.0f %13.0f %8.1f %9.1f %8.1f %8.1f %5.0f %13s %6.0f\n", name, ready.*which,
+                loaded.*which, list.*which, pss.*which, anon.*which, file.*which, peak.*which, procs.*which, "",
+                others.*which);
   };
   row("med", &Spread::median);
   row("min", &Spread::min);
@@ -569,8 +602,9 @@ int main(int argc, char** argv) {
               loaded.min, loaded.max);
   std::printf("browser_start.start_to_first_list_ms: %.0f (median; min %.0f, max %.0f)\n", list.median, list.min,
               list.max);
-  std::printf("browser_start.pss_after_first_list_mib: %.1f (median; min %.1f, max %.1f; %.0f processes)\n",
-              pss.median, pss.min, pss.max, procs.median);
+  std::printf("browser_start.pss_after_first_list_mib: %.1f (median; min %.1f, max %.1f; %.0f processes; "
+              "anon+shmem %.1f, file %.1f; %.0f other processes of the same program running)\n",
+              pss.median, pss.min, pss.max, procs.median, anon.median, file.median, others.max);
   if (options.peakEveryMs > 0) {
     std::printf("browser_start.peak_pss_mib: %.1f (median; min %.1f, max %.1f)\n", peak.median, peak.min, peak.max);
   }
