@@ -439,6 +439,14 @@ Spread SpreadOf(const std::vector<Round>& rounds, const std::function<double(con
           *std::max_element(values.begin(), values.end())};
 }
 
+// The system's load averages over 1, 5 and 15 minutes: what else ran beside the rounds.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
 std::string CpusOfThisProcess() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -536,6 +544,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const std::string loadBefore = LoadAverage();
   std::vector<Round> rounds;
   std::printf("%5s %9s %9s %13s %8s %9s %8s %8s %5s %13s %6s\n", "round", "start_ms", "loaded_ms", "first_list_ms",
               "pss_mib", "anon+shm", "file", "peak_mib", "procs", "detached", "others");
@@ -593,6 +602,7 @@ int main(int argc, char** argv) {
   }
   const std::string cpus = CpusOfThisProcess();
   std::printf("cpus: %s; peak: %s\n", cpus.c_str(), peakNote);
+  std::printf("load average: %s before the rounds, %s after\n", loadBefore.c_str(), LoadAverage().c_str());
 
   // One line a figure, for scripts/bench.sh.
   const std::string about = std::to_string(rounds.size()) + " rounds, flags " + options.flagsOf + ", cpus " + cpus;
