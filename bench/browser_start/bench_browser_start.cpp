@@ -613,7 +613,7 @@ int main(int argc, char** argv) {
   std::printf("browser_start.start_to_first_list_ms: %.0f (median; min %.0f, max %.0f)\n", list.median, list.min,
               list.max);
   std::printf("browser_start.pss_after_first_list_mib: %.1f (median; min %.1f, max %.1f; %.0f processes; "
-              "anon+shmem %.1f, file %.1f; %.0f other processes of the same program running)\n",
+              "anon+shmem %.1f, file %.1f; at most %.0f other processes of the same program running)\n",
               pss.median, pss.min, pss.max, procs.median, anon.median, file.median, others.max);
   if (options.peakEveryMs > 0) {
     std::printf("browser_start.peak_pss_mib: %.1f (median; min %.1f, max %.1f)\n", peak.median, peak.min, peak.max);
