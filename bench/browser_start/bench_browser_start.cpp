@@ -8,7 +8,7 @@
 // has loaded and its first list answer is in. The bench is the subreaper of what the browser starts, so the helpers
 // that leave the browser's tree (Chromium's crash handlers) still count, shown apart as "detached".
 // --peak-every-ms=N also samples that sum every N ms through the round for its peak. It is off by default because
-// it is not cheap: one sample reads about 35 ms of kernel time on this browser's ten processes, and walks each
+// it is not cheap: one sample takes about 30 ms of kernel time on the browser's eleven processes, and walks each
 // one's page tables under its memory-map lock, which the browser starting beside it would otherwise have alone.
 //
 // The browser's flags are the only thing the options change; everything else is the program's own code path.
