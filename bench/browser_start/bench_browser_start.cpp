@@ -344,8 +344,10 @@ bool RunRound(const Options& options, const std::string& launcher, fake::FakeVid
     *error = "the profile " + profile.Directory() + " is not 0700";
     return false;
   }
-  const bool noSandbox = ::geteuid() == 0;  // as the program decides
-  round->toolArguments = devtools::BrowserArguments(profile.Directory(), noSandbox);
+  devtools::BrowserStartOptions start;  // as the program starts it where no window tells the screen
+  start.profileDirectory = profile.Directory();
+  start.noSandbox = ::geteuid() == 0;
+  round->toolArguments = devtools::BrowserArguments(start);
 
   const std::string page = service.ProfileLink(fake::kDemoSecUidToday);
   EventQueue queue;
@@ -375,7 +377,7 @@ bool RunRound(const Options& options, const std::string& launcher, fake::FakeVid
 
   PeakSampler sampler(options.peakEveryMs);
   const Clock::time_point begun = Clock::now();
-  if (!browser.Start(launcher, profile.Directory(), noSandbox)) {
+  if (!browser.Start(launcher, start)) {
     *error = "Start: " + browser.StartError();
     return false;
   }
