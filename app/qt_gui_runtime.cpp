@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/gui_thread_call.h"
+#include "app/settings_store.h"
 #include "runtime/timed_message_box.h"
 #include "platform/browser/browser_process.h"
 #include "platform/browser/browser_profile.h"
@@ -60,7 +61,14 @@ QtGuiRuntime::QtGuiRuntime(VideoListStore& store)
     if (started) RefreshSessionState();
   };
   browser_->onLost = [this] {
-    if (onBrowserLost) onBrowserLost();
+    // A browser with a window of its own ends when the person closes that window: it is their way to give up, as
+    // closing the check window is. The hidden one only ends when something went wrong.
+    if (browser_->Options().visible) {
+      StopSessionPoll();
+      if (onBrowserClosed) onBrowserClosed();
+    } else if (onBrowserLost) {
+      onBrowserLost();
+    }
   };
 }
 
@@ -152,8 +160,12 @@ void QtGuiRuntime::StartBrowser(const Text& dataDirectory) {
 
 bool QtGuiRuntime::StartBrowserProcess() {
   if (!profile_ || profile_->Directory().empty()) return false;
-  // Started from the GUI thread, which lives as long as the program: the browser ends with that thread.
-  return browser_->Start(devtools::FindBrowserExecutable(), profile_->Directory(), ::geteuid() == 0);
+  // Started from the GUI thread, which lives as long as the program: the browser ends with that thread. The
+  // window setting is read at each start, so that a change applies from the browser's next start.
+  devtools::BrowserOptions options;
+  options.noSandbox = ::geteuid() == 0;
+  options.visible = LoadDownloadSettings().browserWindow == BrowserWindow::kShown;
+  return browser_->Start(devtools::FindBrowserExecutable(), profile_->Directory(), options);
 }
 
 void QtGuiRuntime::CloseBrowser() {
@@ -202,6 +214,9 @@ LiveViewWindow* QtGuiRuntime::LiveViewOf() const { return liveView_.data(); }
 
 void QtGuiRuntime::ShowLiveView(LiveViewUse use, const char* title) {
   if (!mainWindow_) return;
+  liveViewUse_ = use;
+  // The person sees the browser's own window and acts in it: it is raised instead of a picture of it shown.
+  if (browser_->Options().visible) return browser_->BringToFront();
   if (!liveView_) {
     liveView_ = new LiveViewWindow(*browser_, mainWindow_);
     liveView_->onClosedByPerson = [this] {
@@ -218,7 +233,6 @@ void QtGuiRuntime::ShowLiveView(LiveViewUse use, const char* title) {
       }
     };
   }
-  liveViewUse_ = use;
   liveView_->ShowPage(QString::fromUtf8(title));
 }
 

@@ -1,5 +1,6 @@
-// The browser as a child process: found on the PATH or named by TAVRIMO_BROWSER, started headless with its DevTools
-// pipe on fds 3 and 4, and ended with the tool whichever way the tool ends.
+// The browser as a child process: found on the PATH or named by TAVRIMO_BROWSER, started headless (or as an ordinary
+// window when the person asks to see it) with its DevTools pipe on fds 3 and 4, and ended with the tool whichever
+// way the tool ends.
 #pragma once
 
 #include <sys/types.h>
@@ -13,8 +14,16 @@ namespace tavrimo::devtools {
 // chromium-browser, google-chrome and google-chrome-stable found on the PATH; "" when there is none.
 std::string FindBrowserExecutable();
 
+// How the browser is started.
+struct BrowserOptions {
+  bool noSandbox = false;  // for a tool run as root, where the browser's sandbox refuses to start
+  // An ordinary window on the display instead of a headless browser: same profile, same pipe, none of what only a
+  // browser without a window needs.
+  bool visible = false;
+};
+
 // The command line the browser is started with, after the program itself.
-std::vector<std::string> BrowserArguments(const std::string& profileDirectory, bool noSandbox);
+std::vector<std::string> BrowserArguments(const std::string& profileDirectory, const BrowserOptions& options);
 
 struct StartedProcess {
   pid_t pid = -1;

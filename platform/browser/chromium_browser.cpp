@@ -142,12 +142,20 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     connection->Send(method, std::move(params), onSession, std::move(answered));
   }
 
-  bool Start(const std::string& executable, const std::string& profileDirectory, bool noSandbox) {
+  // Sends a command of the browser itself (not of the page); done runs on the owner's thread.
+  void BrowserLevelCommand(const std::string& method, Json params, std::function<void(Impl&, CommandResult)> done) {
+    if (!connection || state != State::kReady) return done(*this, CommandResult{false, {}, "browser not ready"});
+    BrowserCommand(method, std::move(params), "", std::move(done));
+  }
+
+  bool Start(const std::string& executable, const std::string& profileDirectory,
+             const devtools::BrowserOptions& startOptions) {
     if (state == State::kStarting || state == State::kReady) return true;
     EndProcess(0);
     startError.clear();
+    options = startOptions;
     devtools::StartedProcess started =
-        devtools::StartBrowserProcess(executable, devtools::BrowserArguments(profileDirectory, noSandbox));
+        devtools::StartBrowserProcess(executable, devtools::BrowserArguments(profileDirectory, options));
     if (started.pid < 0) {
       startError = started.error;
       state = State::kFailed;
@@ -232,7 +240,7 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
 
   void Attach(const std::string& targetId) {
     BrowserCommand("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, "",
-                   [](Impl& impl, CommandResult result) {
+                   [targetId](Impl& impl, CommandResult result) {
                      if (!result.ok) return impl.StartFailed("Target.attachToTarget: " + result.error);
                      FieldReader fields(result.result);
                      const std::string attached = fields.String("sessionId");
@@ -242,6 +250,7 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
                        std::lock_guard lock(impl.mutex);
                        impl.session = attached;
                      }
+                     impl.pageTarget = targetId;
                      impl.SetUpPage();
                    });
   }
@@ -288,7 +297,13 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
 
   void BecomeReady() {
     state = State::kReady;
-    if (viewWidth != kDefaultWidth || viewHeight != kDefaultHeight) SetViewSize(viewWidth, viewHeight);
+    // A live view's size belongs to a hidden browser; a window of its own shows the page at the window's size.
+    if (options.visible) {
+      viewWidth = kDefaultWidth;
+      viewHeight = kDefaultHeight;
+    } else if (viewWidth != kDefaultWidth || viewHeight != kDefaultHeight) {
+      SetViewSize(viewWidth, viewHeight);
+    }
     for (const std::string& source : documentScripts) AddScript(source);
     if (onStarted) onStarted(true);
     if (!pendingNavigation.empty()) {
@@ -503,7 +518,29 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     });
   }
 
+  // The window of a visible browser: out of its minimised state first, since a minimised window is not raised.
+  // The page is raised whatever the window's answers were.
+  void BringToFront() {
+    if (state != State::kReady) return;
+    auto raise = [](Impl& impl, CommandResult) { impl.PageCommand("Page.bringToFront", Json::object()); };
+    BrowserLevelCommand("Browser.getWindowForTarget", {{"targetId", pageTarget}},
+                        [raise](Impl& impl, CommandResult got) {
+                          if (!got.ok) return raise(impl, std::move(got));
+                          FieldReader fields(got.result);
+                          const std::int64_t windowId = fields.Integer("windowId");
+                          fields.Require(fields.Has("windowId"));
+                          if (fields.Malformed()) {
+                            ++impl.malformed;
+                            return raise(impl, std::move(got));
+                          }
+                          impl.BrowserLevelCommand(
+                              "Browser.setWindowBounds",
+                              {{"windowId", windowId}, {"bounds", {{"windowState", "normal"}}}}, raise);
+                        });
+  }
+
   Post post;
+  devtools::BrowserOptions options;
   State state = State::kStopped;
   std::string startError;
   pid_t pid = -1;
@@ -513,6 +550,7 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   // address, since the next connection may be made at the address of the last.
   std::uint64_t connectionNumber = 0;
   std::string mainFrame;
+  std::string pageTarget;
   std::string pendingNavigation;
   std::uint64_t listing = 0;
   std::deque<std::pair<std::string, std::uint64_t>> navigations;  // loaderId, listing
@@ -558,9 +596,14 @@ ChromiumBrowser::ChromiumBrowser(Post post) : impl_(std::make_shared<Impl>(std::
 
 ChromiumBrowser::~ChromiumBrowser() { Close(); }
 
-bool ChromiumBrowser::Start(const std::string& executable, const std::string& profileDirectory, bool noSandbox) {
-  return impl_->Start(executable, profileDirectory, noSandbox);
+bool ChromiumBrowser::Start(const std::string& executable, const std::string& profileDirectory,
+                            const devtools::BrowserOptions& options) {
+  return impl_->Start(executable, profileDirectory, options);
 }
+
+const devtools::BrowserOptions& ChromiumBrowser::Options() const { return impl_->options; }
+
+void ChromiumBrowser::BringToFront() { impl_->BringToFront(); }
 
 ChromiumBrowser::State ChromiumBrowser::CurrentState() const { return impl_->state; }
 const std::string& ChromiumBrowser::StartError() const { return impl_->startError; }

@@ -82,7 +82,7 @@ class BrowserUnderTest {
   BrowserUnderTest()
       : profile(data.Path()), browser([this](std::function<void()> routine) { queue.Post(std::move(routine)); }) {
     browser.onStarted = [this](bool ok) { started = ok ? 1 : -1; };
-    if (browser.Start(devtools::FindBrowserExecutable(), profile.Directory(), ::geteuid() == 0)) {
+    if (browser.Start(devtools::FindBrowserExecutable(), profile.Directory(), {.noSandbox = ::geteuid() == 0})) {
       queue.RunUntil([this] { return started != 0; });
     }
   }

@@ -124,7 +124,8 @@ TEST(CookieLookupRaceTest, LookupsWhileTheBrowserIsKilledClosedAndStartedAgainEn
     ASSERT_TRUE(b.queue.RunUntil([&] { return lookups.Failed() >= failedAfterEnd + kLookups; }));
     EXPECT_EQ(lookups.Succeeded(), answeredAfterEnd) << "no lookup is answered while the browser is gone";
     b.started = 0;
-    ASSERT_TRUE(b.browser.Start(devtools::FindBrowserExecutable(), b.profile.Directory(), ::geteuid() == 0));
+    ASSERT_TRUE(b.browser.Start(devtools::FindBrowserExecutable(), b.profile.Directory(),
+                                {.noSandbox = ::geteuid() == 0}));
     ASSERT_TRUE(b.queue.RunUntil([&] { return b.started != 0; }));
     ASSERT_TRUE(b.Ready()) << b.browser.StartError();
   }
