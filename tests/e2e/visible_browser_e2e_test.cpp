@@ -227,40 +227,49 @@ FakeUser WalledUser() {
   return user;
 }
 
-// At the login wall the browser's window is raised. Closed there by a person (Ctrl+W, the last tab), the listing ends
-// without a word and keeps its rows; the next "开始获取" starts the browser again, and a real click on the page's
-// login in its window signs in, after which the listing starts again and lists every post once.
+// A homepage of 108 posts in pages of 18, each drawn a while after it came: its listing takes several seconds.
+FakeUser SlowUser() {
+  FakeUser user;
+  user.generation = fake::Generation::kToday;
+  user.pageSize = 18;
+  user.drawDelayMs = 500;
+  for (int i = 0; i < 108; ++i) {
+    user.videos.emplace_back(std::to_string(7610000000000000000ull + static_cast<unsigned long long>(i)),
+                             "第" + std::to_string(i + 1) + "个作品", 3, 100);
+  }
+  return user;
+}
+
+// Closed by a person (Ctrl+W on its only tab) while the listing pages, the browser's window ends the listing without
+// a word, as closing the check window does, and the rows listed stay. The next "开始获取" starts the browser again
+// with its window; at the login wall the window is raised, a real click on the page's login in it signs in, and the
+// listing starts again and lists every post once.
 TEST_F(VisibleBrowserE2eTest, ClosingTheWindowEndsTheListingQuietlyAndTheNextStartListsAgain) {
   UseTheShownBrowser();
-  const FakeUser user = WalledUser();
-  service.AddUser(fake::kDemoSecUidWalled, user);
-  auto showsLogin = [&] {
-    return Evaluated("getComputedStyle(document.getElementById('login')).display") == Json("block");
-  };
+  const FakeUser slow = SlowUser();
+  service.AddUser(fake::kDemoSecUidToday, slow);
+  const FakeUser walled = WalledUser();
+  service.AddUser(fake::kDemoSecUidWalled, walled);
 
-  TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidWalled));
+  TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidToday));
   std::optional<XWindow> window = WaitForWindow(kProfileTitle);
   ASSERT_TRUE(window.has_value()) << "no window of the browser on the display: " << display.Described();
-  const unsigned long cover = display.Cover();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return display.IsOver(window->id, cover) && showsLogin(); }, 40s))
-      << "the window was not raised at the wall; rows " << Store().RowCount() << "; " << display.Described();
-  ASSERT_TRUE(WaitForSettledRows(18, 10s)) << Store().RowCount();
-  EXPECT_TRUE(Runtime().LiveViewOf() == nullptr) << "a live view of a browser with its own window";
-
-  // Closed by the person's keyboard in the window.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Store().RowCount() >= 18 && ProgramListing().Paging(); }, 30s))
+      << "rows " << Store().RowCount();
+  ASSERT_TRUE(MeasurePageOrigin(*window));  // the pointer rests in the window, as a person's hand does
   const pid_t first = Browser().ProcessId();
   boxes->SetPolicy([](const SeenBox&) { return false; });  // any box would stay, to be seen
-  ASSERT_TRUE(MeasurePageOrigin(*window));                 // the pointer rests in the window, as a person's hand
   display.Chord({"Control_L"}, "w");
   ASSERT_TRUE(ProcessEventsUntil([&] { return Browser().CurrentState() != ChromiumBrowser::State::kReady; }, 20s))
       << "the browser went on after its window was closed; " << display.Described();
-  EXPECT_TRUE(ProcessEventsUntil([&] { return !display.AnyWindowOf(first); }, 10s)) << display.Described();
+  const int kept = Store().RowCount();
   EXPECT_EQ(Browser().CurrentState(), ChromiumBrowser::State::kLost);
+  EXPECT_LT(kept, static_cast<int>(slow.videos.size())) << "the window was closed after the listing had ended";
   EXPECT_FALSE(ProgramListing().Paging());
-  // Quiet: neither "浏览器意外退出" nor the wall's "未登录，只获取到…", which open as the browser's end is seen.
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !display.AnyWindowOf(first); }, 10s)) << display.Described();
+  EXPECT_TRUE(WaitForSettledRows(kept, 5s)) << "the rows listed stay, and no more come: " << Store().RowCount();
+  // Quiet: no "浏览器意外退出", which would have opened as the browser's end was seen.
   EXPECT_TRUE(boxes->Seen().empty()) << boxes->Seen().front().text;
-  EXPECT_EQ(Store().RowCount(), 18) << "the visitor's rows stay";
-  EXPECT_EQ(service.Logins(), 0);
 
   // The next "开始获取" starts the browser again, with its window; at the wall a real click signs in.
   boxes->SetPolicy([](const SeenBox&) { return true; });
@@ -268,17 +277,24 @@ TEST_F(VisibleBrowserE2eTest, ClosingTheWindowEndsTheListingQuietlyAndTheNextSta
   window = WaitForWindow(kProfileTitle);
   ASSERT_TRUE(window.has_value()) << "no window of the started browser: " << display.Described();
   EXPECT_NE(Browser().ProcessId(), first);
-  ASSERT_TRUE(ProcessEventsUntil([&] { return showsLogin() && Store().RowCount() == 18; }, 40s))
-      << "rows " << Store().RowCount();
+  const unsigned long cover = display.Cover();
+  auto showsLogin = [&] {
+    return Evaluated("getComputedStyle(document.getElementById('login')).display") == Json("block");
+  };
+  ASSERT_TRUE(ProcessEventsUntil([&] { return display.IsOver(window->id, cover) && showsLogin(); }, 40s))
+      << "the window was not raised at the wall; rows " << Store().RowCount() << "; " << display.Described();
+  EXPECT_EQ(Store().RowCount(), 18) << "a visitor's first page";
+  EXPECT_TRUE(Runtime().LiveViewOf() == nullptr) << "a live view of a browser with its own window";
   ASSERT_TRUE(MeasurePageOrigin(*window));
   ASSERT_TRUE(PointerTo(300, 300));
   display.Button(true);
   display.Button(false);
-  ASSERT_TRUE(WaitForSettledRows(41, 60s, 1500ms)) << "rows " << Store().RowCount() << ", logins " << service.Logins();
+  ASSERT_TRUE(WaitForSettledRows(static_cast<int>(walled.videos.size()), 60s, 1500ms))
+      << "rows " << Store().RowCount() << ", logins " << service.Logins();
   std::vector<std::string> titles, expected;
   for (const VideoRow& row : Rows()) titles.push_back(row.title);
-  for (std::size_t i = 0; i < user.videos.size(); ++i) {
-    expected.push_back(TodayTitle(user.videos[i], static_cast<int>(i % 18)));
+  for (std::size_t i = 0; i < walled.videos.size(); ++i) {
+    expected.push_back(TodayTitle(walled.videos[i], static_cast<int>(i % 18)));
   }
   EXPECT_EQ(titles, expected) << "the newest first, every post once, in order";
   EXPECT_EQ(service.Logins(), 1);
