@@ -4,6 +4,9 @@
 // starts again; closing the window by its keyboard shortcut ends the listing quietly, and the next "开始获取" starts
 // the browser again. The Qt windows stay offscreen; only the browser is on the display (run under xvfb-run).
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -12,8 +15,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/core_bindings.h"
 #include "app/qt_gui_runtime.h"
@@ -29,7 +30,6 @@ namespace {
 
 using fake::FakeUser;
 using fake::FakeVideo;
-using Json = nlohmann::json;
 using testing::XWindow;
 
 constexpr char kProfileTitle[] = "的主页 - 抖音";  // the title of today's homepage of the fake
@@ -79,45 +79,47 @@ class VisibleBrowserE2eTest : public E2eTest {
     return found;
   }
 
-  // The value of expression in the page, as JSON; null when it could not be had within 5 s.
-  Json Evaluated(const std::string& expression) {
+  // The value of expression in the page; undefined when it could not be had within 5 s.
+  QJsonValue Evaluated(const std::string& expression) {
     auto answer = std::make_shared<std::optional<std::string>>();
     Browser().Evaluate(expression, [answer](const std::string& json) { *answer = json; });
     ProcessEventsUntil([&] { return answer->has_value(); }, 5s);
-    if (!answer->has_value() || (*answer)->empty()) return Json();
-    return Json::parse(**answer, nullptr, false);
+    if (!answer->has_value() || (*answer)->empty()) return QJsonValue(QJsonValue::Undefined);
+    // Wrapped, since a document's top level is an array or an object.
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString("[" + **answer + "]"));
+    return document.isArray() ? document.array().at(0) : QJsonValue(QJsonValue::Undefined);
   }
 
   // Where a point of the page's viewport is on the screen. The window's frame and toolbar lie above the page, so
   // the answer is measured: the real pointer is moved into the page, and the page says where it saw it.
   bool MeasurePageOrigin(const XWindow& window) {
     if (Evaluated("window.__pointerSeen = null; window.addEventListener('mousemove', function (e) {"
-                  " window.__pointerSeen = [e.clientX, e.clientY, e.isTrusted]; }, true); true") != Json(true)) {
+                  " window.__pointerSeen = [e.clientX, e.clientY, e.isTrusted]; }, true); true") != QJsonValue(true)) {
       return false;
     }
-    const Json inner = Evaluated("[innerWidth, innerHeight]");
-    if (!inner.is_array() || inner.size() != 2) return false;
+    const QJsonArray inner = Evaluated("[innerWidth, innerHeight]").toArray();
+    if (inner.size() != 2) return false;
     // The page fills the window's lower part, across its width.
     const int sx = window.x + window.width / 2;
-    const int sy = window.y + window.height - inner[1].get<int>() / 2;
+    const int sy = window.y + window.height - inner[1].toInt() / 2;
     display.MovePointer(sx, sy);
-    Json seen;
+    QJsonArray seen;
     ProcessEventsUntil(
         [&] {
-          seen = Evaluated("window.__pointerSeen");
-          return seen.is_array();
+          seen = Evaluated("window.__pointerSeen").toArray();
+          return !seen.isEmpty();
         },
         10s);
-    if (!seen.is_array() || seen.size() != 3 || seen[2] != true) return false;
-    originX = sx - seen[0].get<int>();
-    originY = sy - seen[1].get<int>();
+    if (seen.size() != 3 || seen[2] != QJsonValue(true)) return false;
+    originX = sx - seen[0].toInt();
+    originY = sy - seen[1].toInt();
     return true;
   }
 
   // Moves the real pointer to the page's point (x, y) and waits until the page has seen it there.
   bool PointerTo(int x, int y) {
     display.MovePointer(originX + x, originY + y);
-    return ProcessEventsUntil([&] { return Evaluated("window.__pointerSeen") == Json({x, y, true}); }, 10s);
+    return ProcessEventsUntil([&] { return Evaluated("window.__pointerSeen") == QJsonArray{x, y, true}; }, 10s);
   }
 
   testing::XDisplay display;
@@ -188,19 +190,20 @@ TEST_F(VisibleBrowserE2eTest, TheCheckIsCompletedInTheWindowByADragOfTheRealPoin
   EXPECT_EQ(Store().RowCount(), 0);
   ASSERT_TRUE(ProcessEventsUntil(
       [&] {
-        return Evaluated("getComputedStyle(document.getElementById('captcha')).display") == Json("block");
+        return Evaluated("getComputedStyle(document.getElementById('captcha')).display") == QJsonValue("block");
       },
       20s))
       << "the page shows no check";
   ASSERT_TRUE(MeasurePageOrigin(*window)) << "the page never saw the pointer; " << display.Described();
 
   // The knob and its track, where the page has laid them out.
-  const Json layout = Evaluated(
+  const QJsonArray layout = Evaluated(
       "(function () { var k = document.getElementById('knob').getBoundingClientRect();"
       " var t = document.getElementById('track').getBoundingClientRect();"
-      " return [Math.round(k.left + k.width / 2), Math.round(k.top + k.height / 2), Math.round(t.right)]; })()");
-  ASSERT_TRUE(layout.is_array() && layout.size() == 3) << layout.dump();
-  const int knobX = layout[0], knobY = layout[1], trackEnd = layout[2];
+      " return [Math.round(k.left + k.width / 2), Math.round(k.top + k.height / 2), Math.round(t.right)]; })()")
+                                .toArray();
+  ASSERT_EQ(layout.size(), 3) << "the page has no knob and track";
+  const int knobX = layout[0].toInt(), knobY = layout[1].toInt(), trackEnd = layout[2].toInt();
 
   // A person's drag: down on the knob, across the track in steps the page follows, up past its end.
   ASSERT_TRUE(PointerTo(knobX, knobY));
@@ -279,7 +282,7 @@ TEST_F(VisibleBrowserE2eTest, ClosingTheWindowEndsTheListingQuietlyAndTheNextSta
   EXPECT_NE(Browser().ProcessId(), first);
   const unsigned long cover = display.Cover();
   auto showsLogin = [&] {
-    return Evaluated("getComputedStyle(document.getElementById('login')).display") == Json("block");
+    return Evaluated("getComputedStyle(document.getElementById('login')).display") == QJsonValue("block");
   };
   ASSERT_TRUE(ProcessEventsUntil([&] { return display.IsOver(window->id, cover) && showsLogin(); }, 40s))
       << "the window was not raised at the wall; rows " << Store().RowCount() << "; " << display.Described();
