@@ -5,8 +5,8 @@
 
 namespace tavrimo {
 
-// The kept settings (keys under "download/", and "browser/window"). A value that is missing, out of range or not understood
-// reads as its default, each on its own.
+// The kept settings (keys under "download/", and "browser/window"). A value that is missing, out of range or not
+// understood reads as its default, each on its own.
 DownloadSettings LoadDownloadSettings();
 
 // Keeps settings for the next run's LoadDownloadSettings.

@@ -52,9 +52,9 @@ struct PageFrame {
 };
 
 // The system's Chromium, started headless (or as a window of its own, when the person wants to see it) and driven
-// over its DevTools pipe. Every method and handler belongs to
-// the thread that made the object (the GUI thread), except CookieHeaderFor and UserAgent, which any thread may call.
-// Events reach the handlers through post, which must run each routine later on that thread.
+// over its DevTools pipe. Every method and handler belongs to the thread that made the object (the GUI thread),
+// except CookieHeaderFor and UserAgent, which any thread may call. Events reach the handlers through post, which must
+// run each routine later on that thread.
 class ChromiumBrowser {
  public:
   using Post = std::function<void(std::function<void()>)>;
