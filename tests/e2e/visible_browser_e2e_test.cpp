@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
@@ -129,9 +128,14 @@ class VisibleBrowserE2eTest : public E2eTest {
 // The choice made in "设置" leaves the running browser as it is; the browser's next start comes up as a top-level
 // window of its own, titled by the page it shows, and lists as the hidden one does.
 TEST_F(VisibleBrowserE2eTest, TheChoiceWaitsForTheBrowsersNextStartWhichShowsItsWindow) {
-  ASSERT_EQ(Browser().CurrentState(), ChromiumBrowser::State::kReady);
+  // A hidden browser, as the program starts it by default (a test before this one may have left a shown one).
+  if (Browser().Options().visible) {
+    Browser().Close();
+    ASSERT_TRUE(Runtime().BrowserAvailable());
+  }
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Browser().CurrentState() == ChromiumBrowser::State::kReady; }, 60s));
   const pid_t hidden = Browser().ProcessId();
-  ASSERT_FALSE(Browser().Options().visible) << "the program starts the browser hidden by default";
+  ASSERT_FALSE(Browser().Options().visible);
   ASSERT_FALSE(display.AnyWindowOf(hidden)) << "a hidden browser has no window: " << display.Described();
 
   // A person's choice in the settings window, from the menu.
