@@ -65,6 +65,7 @@ void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime) {
     runtime.RefreshSessionState();
   };
   runtime.onBrowserLost = [] { listing->OnBrowserLost(); };
+  runtime.onBrowserClosed = [] { listing->OnBrowserClosed(); };
   runtime.onVerificationClosed = [] { listing->OnVerificationClosed(); };
   runtime.onSignedIn = [] { listing->OnSignedIn(); };
   runtime.onLoginWallClosed = [] { listing->OnLoginWallClosed(); };

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "app/gui_thread_call.h"
+#include "app/settings_store.h"
 #include "runtime/timed_message_box.h"
 #include "platform/browser/browser_process.h"
 #include "platform/browser/browser_profile.h"
@@ -62,7 +63,14 @@ QtGuiRuntime::QtGuiRuntime(VideoListStore& store)
     if (started) RefreshSessionState();
   };
   browser_->onLost = [this] {
-    if (onBrowserLost) onBrowserLost();
+    // A browser with a window of its own ends when the person closes that window: it is their way to give up, as
+    // closing the check window is. The hidden one only ends when something went wrong.
+    if (browser_->Options().visible) {
+      StopSessionPoll();
+      if (onBrowserClosed) onBrowserClosed();
+    } else if (onBrowserLost) {
+      onBrowserLost();
+    }
   };
 }
 
@@ -157,6 +165,8 @@ bool QtGuiRuntime::StartBrowserProcess() {
   devtools::BrowserStartOptions options;
   options.profileDirectory = profile_->Directory();
   options.noSandbox = ::geteuid() == 0;
+  // The window setting is read at each start, so that a change applies from the browser's next start.
+  options.visible = LoadDownloadSettings().browserWindow == BrowserWindow::kShown;
   // The page is told of the person's screen: the one the main window is on.
   const QScreen* screen = mainWindow_ != nullptr ? mainWindow_->screen() : QGuiApplication::primaryScreen();
   if (screen != nullptr) {
@@ -213,6 +223,9 @@ LiveViewWindow* QtGuiRuntime::LiveViewOf() const { return liveView_.data(); }
 
 void QtGuiRuntime::ShowLiveView(LiveViewUse use, const char* title) {
   if (!mainWindow_) return;
+  liveViewUse_ = use;
+  // The person sees the browser's own window and acts in it: it is raised instead of a picture of it shown.
+  if (browser_->Options().visible) return browser_->BringToFront();
   if (!liveView_) {
     liveView_ = new LiveViewWindow(*browser_, mainWindow_);
     liveView_->onClosedByPerson = [this] {
@@ -229,7 +242,6 @@ void QtGuiRuntime::ShowLiveView(LiveViewUse use, const char* title) {
       }
     };
   }
-  liveViewUse_ = use;
   liveView_->ShowPage(QString::fromUtf8(title));
 }
 

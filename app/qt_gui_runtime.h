@@ -71,8 +71,10 @@ class QtGuiRuntime final : public GuiRuntime {
   void CloseBrowser();
   // The profile folder the browser was started with; "" before StartBrowser.
   Text BrowserProfileDirectory() const;
-  // The browser ended unexpectedly after it was ready.
+  // The hidden browser ended unexpectedly after it was ready.
   std::function<void()> onBrowserLost;
+  // The browser that shows its own window ended after it was ready: the person closed it.
+  std::function<void()> onBrowserClosed;
 
   // The browser's part in a listing.
   void SetBrowserListing(std::uint64_t generation) override;
@@ -80,7 +82,7 @@ class QtGuiRuntime final : public GuiRuntime {
   void ScrollBrowserToEnd() override;
   void SendRequestFromPage(const Text& address) override;
   // The live view is made on first use, owned by the main window; it serves the check, the login wall and the
-  // login window, one at a time.
+  // login window, one at a time. A browser started with its own window ("显示窗口") is raised instead.
   void ShowVerificationWindow() override;
   void HideVerificationWindow() override;
   LiveViewWindow* LiveViewOf() const;

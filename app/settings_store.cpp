@@ -13,6 +13,9 @@ constexpr char kNameTemplateKey[] = "download/nameTemplate";
 constexpr char kDayFolderKey[] = "download/dayFolder";
 constexpr char kSimultaneousKey[] = "download/simultaneous";
 constexpr char kQualityKey[] = "download/quality";
+constexpr char kBrowserWindowKey[] = "browser/window";
+constexpr char kBrowserShown[] = "shown";
+constexpr char kBrowserHidden[] = "hidden";
 
 // Kept by name, so that the values stay readable and a new quality never shifts the old ones.
 struct QualityName {
@@ -62,6 +65,9 @@ DownloadSettings LoadDownloadSettings() {
   if (std::optional<VideoQuality> quality = QualityNamed(stored.value(Key(kQualityKey)).toString())) {
     settings.quality = *quality;
   }
+  if (stored.value(Key(kBrowserWindowKey)).toString() == QLatin1String(kBrowserShown)) {
+    settings.browserWindow = BrowserWindow::kShown;
+  }
   return settings;
 }
 
@@ -72,6 +78,8 @@ void SaveDownloadSettings(const DownloadSettings& settings) {
   stored.setValue(Key(kDayFolderKey), settings.dayFolder);
   stored.setValue(Key(kSimultaneousKey), settings.simultaneousDownloads);
   stored.setValue(Key(kQualityKey), NameOf(settings.quality));
+  stored.setValue(Key(kBrowserWindowKey),
+                  Key(settings.browserWindow == BrowserWindow::kShown ? kBrowserShown : kBrowserHidden));
 }
 
 }  // namespace tavrimo

@@ -258,6 +258,8 @@ void ListingSession::OnBrowserLost() {
   if (cutShort) TimedMessageBox(gui_.Windows(), kBrowserLostMessage, {}, Text(kMainWindowCaption));
 }
 
+void ListingSession::OnBrowserClosed() { EndQuietly(); }
+
 void ListingSession::NoteListRequest() {
   listRequestSeen_ = true;
   Cancel(nudgeTimer_);

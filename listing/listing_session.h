@@ -51,6 +51,9 @@ class ListingSession {
   void Open(const Text& address);
   // The browser ended unexpectedly: a listing it cut short ends with a message that says so.
   void OnBrowserLost();
+  // The person closed the browser's own window: the listing ends as when they close the check window, without a
+  // message, its rows kept.
+  void OnBrowserClosed();
   // The session appeared while the login wall was shown: the listing starts again from the first page, on an
   // emptied list, so that the newest posts come first and every post is listed once.
   void OnSignedIn();

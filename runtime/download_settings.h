@@ -1,5 +1,5 @@
-// What a person chooses about downloads in the settings window. Kept by the application between runs; a run reads
-// them once, when it starts.
+// What a person chooses in the settings window: about downloads, and whether the browser shows its window. Kept by
+// the application between runs; a download run reads them once, when it starts, and the browser when it starts.
 #pragma once
 
 #include "util/types.h"
@@ -13,6 +13,12 @@ enum class VideoQuality {
   kStandard,  // "标准": the post's play address
 };
 
+// How the browser the listing drives is started.
+enum class BrowserWindow {
+  kHidden,  // "隐藏（默认）": headless; the page is shown in a live view when a person must act in it
+  kShown,   // "显示窗口": an ordinary window of its own, in which the person watches and acts directly
+};
+
 inline constexpr char kDefaultNameTemplate[] = "{title}";
 inline constexpr int kDefaultSimultaneousDownloads = 3;
 inline constexpr int kMostSimultaneousDownloads = 8;
@@ -23,6 +29,7 @@ struct DownloadSettings {
   bool dayFolder = true;                   // each run writes below <folder>/<yyyyMMdd>
   int simultaneousDownloads = kDefaultSimultaneousDownloads;  // 1 to kMostSimultaneousDownloads
   VideoQuality quality = VideoQuality::kBestH264;
+  BrowserWindow browserWindow = BrowserWindow::kHidden;
 };
 
 }  // namespace tavrimo

@@ -28,6 +28,15 @@ constexpr QualityChoice kQualities[] = {
     {VideoQuality::kStandard, "标准"},
 };
 
+struct BrowserChoice {
+  BrowserWindow window;
+  const char* name;
+};
+constexpr BrowserChoice kBrowserChoices[] = {
+    {BrowserWindow::kHidden, "隐藏（默认）"},
+    {BrowserWindow::kShown, "显示窗口"},
+};
+
 QString FromText(const Text& text) { return QString::fromStdString(text); }
 Text ToText(const QString& text) { return text.toStdString(); }
 
@@ -67,6 +76,18 @@ SettingsWindow::SettingsWindow(const DownloadSettings& settings, const QString& 
     qualityBox_->addItem(QString::fromUtf8(choice.name), static_cast<int>(choice.quality));
   }
 
+  browserBox_ = new QComboBox(this);
+  for (const BrowserChoice& choice : kBrowserChoices) {
+    browserBox_->addItem(QString::fromUtf8(choice.name), static_cast<int>(choice.window));
+  }
+  browserBox_->setToolTip(QStringLiteral("显示窗口：在浏览器自己的窗口里打开主页，验证和登录直接在那里完成"));
+  // A running browser keeps the way it was started: the choice applies when the browser starts next.
+  browserNote_ = new QLabel(QStringLiteral("下次启动浏览器时生效"), this);
+  browserNote_->setStyleSheet(QStringLiteral("color: #666;"));
+  auto* browserRow = new QHBoxLayout;
+  browserRow->addWidget(browserBox_);
+  browserRow->addWidget(browserNote_, 1);
+
   problemLabel_ = new QLabel(this);
   problemLabel_->setObjectName(QStringLiteral("设置问题"));
   problemLabel_->setStyleSheet(QStringLiteral("color: #c00000;"));
@@ -87,6 +108,7 @@ SettingsWindow::SettingsWindow(const DownloadSettings& settings, const QString& 
   form->addRow(QString(), dayFolderBox_);
   form->addRow(QStringLiteral("同时下载数"), simultaneousBox_);
   form->addRow(QStringLiteral("画质"), qualityBox_);
+  form->addRow(QStringLiteral("浏览器"), browserRow);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(problemLabel_);
@@ -102,6 +124,8 @@ void SettingsWindow::Show(const DownloadSettings& settings) {
   simultaneousBox_->setValue(settings.simultaneousDownloads);
   const int quality = qualityBox_->findData(static_cast<int>(settings.quality));
   qualityBox_->setCurrentIndex(quality < 0 ? 0 : quality);
+  const int browser = browserBox_->findData(static_cast<int>(settings.browserWindow));
+  browserBox_->setCurrentIndex(browser < 0 ? 0 : browser);
 }
 
 DownloadSettings SettingsWindow::Settings() const {
@@ -113,6 +137,7 @@ DownloadSettings SettingsWindow::Settings() const {
   settings.dayFolder = dayFolderBox_->isChecked();
   settings.simultaneousDownloads = simultaneousBox_->value();
   settings.quality = static_cast<VideoQuality>(qualityBox_->currentData().toInt());
+  settings.browserWindow = static_cast<BrowserWindow>(browserBox_->currentData().toInt());
   return settings;
 }
 

@@ -1,5 +1,5 @@
 // The settings window (SettingsWindow): where the downloads go, how files are named, how many run at once, which
-// quality is saved.
+// quality is saved, and whether the browser shows its window.
 #pragma once
 
 #include <QDialog>
@@ -40,6 +40,8 @@ class SettingsWindow : public QDialog {
   QCheckBox* DayFolderBox() const { return dayFolderBox_; }
   QSpinBox* SimultaneousBox() const { return simultaneousBox_; }
   QComboBox* QualityBox() const { return qualityBox_; }
+  QComboBox* BrowserBox() const { return browserBox_; }
+  QLabel* BrowserNote() const { return browserNote_; }
   QLabel* ProblemLabel() const { return problemLabel_; }
   QPushButton* OkButton() const { return okButton_; }
   QPushButton* CancelButton() const { return cancelButton_; }
@@ -55,6 +57,8 @@ class SettingsWindow : public QDialog {
   QCheckBox* dayFolderBox_ = nullptr;
   QSpinBox* simultaneousBox_ = nullptr;
   QComboBox* qualityBox_ = nullptr;
+  QComboBox* browserBox_ = nullptr;
+  QLabel* browserNote_ = nullptr;
   QLabel* problemLabel_ = nullptr;
   QPushButton* okButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;

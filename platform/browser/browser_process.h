@@ -1,5 +1,6 @@
-// The browser as a child process: found on the PATH or named by TAVRIMO_BROWSER, started headless with its DevTools
-// pipe on fds 3 and 4, and ended with the tool whichever way the tool ends.
+// The browser as a child process: found on the PATH or named by TAVRIMO_BROWSER, started headless (or as an ordinary
+// window when the person asks to see it) with its DevTools pipe on fds 3 and 4, and ended with the tool whichever
+// way the tool ends.
 #pragma once
 
 #include <sys/types.h>
@@ -16,7 +17,10 @@ std::string FindBrowserExecutable();
 // How the browser is started and what its page is told of the machine.
 struct BrowserStartOptions {
   std::string profileDirectory;
-  bool noSandbox = false;
+  bool noSandbox = false;  // for a tool run as root, where the browser's sandbox refuses to start
+  // An ordinary window on the display instead of a headless browser: same profile, same pipe, none of what only a
+  // browser without a window needs (the screen and the pointer below are then the display's own).
+  bool visible = false;
   // The person's screen, in device-independent pixels: a hidden browser has none of its own. Where no window tells
   // it (no display), a common desktop screen.
   int screenWidth = 1920;

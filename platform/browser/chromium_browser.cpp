@@ -145,6 +145,12 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     connection->Send(method, std::move(params), onSession, std::move(answered));
   }
 
+  // Sends a command of the browser itself (not of the page); done runs on the owner's thread.
+  void BrowserLevelCommand(const std::string& method, Json params, std::function<void(Impl&, CommandResult)> done) {
+    if (!connection || state != State::kReady) return done(*this, CommandResult{false, {}, "browser not ready"});
+    BrowserCommand(method, std::move(params), "", std::move(done));
+  }
+
   bool Start(const std::string& executable, const devtools::BrowserStartOptions& options) {
     if (state == State::kStarting || state == State::kReady) return true;
     EndProcess(0);
@@ -236,7 +242,7 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   void Attach(const std::string& targetId) {
     pageTarget = targetId;
     BrowserCommand("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, "",
-                   [](Impl& impl, CommandResult result) {
+                   [targetId](Impl& impl, CommandResult result) {
                      if (!result.ok) return impl.StartFailed("Target.attachToTarget: " + result.error);
                      FieldReader fields(result.result);
                      const std::string attached = fields.String("sessionId");
@@ -246,6 +252,7 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
                        std::lock_guard lock(impl.mutex);
                        impl.session = attached;
                      }
+                     impl.pageTarget = targetId;
                      impl.SetUpPage();
                    });
   }
@@ -362,7 +369,13 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
 
   void BecomeReady() {
     state = State::kReady;
-    if (viewWidth != kDefaultWidth || viewHeight != kDefaultHeight) SetViewSize(viewWidth, viewHeight);
+    // A live view's size belongs to a hidden browser; a window of its own shows the page at the window's size.
+    if (startOptions.visible) {
+      viewWidth = kDefaultWidth;
+      viewHeight = kDefaultHeight;
+    } else if (viewWidth != kDefaultWidth || viewHeight != kDefaultHeight) {
+      SetViewSize(viewWidth, viewHeight);
+    }
     for (const std::string& source : documentScripts) AddScript(source);
     if (onStarted) onStarted(true);
     if (!pendingNavigation.empty()) {
@@ -611,6 +624,27 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     });
   }
 
+  // The window of a visible browser: out of its minimised state first, since a minimised window is not raised.
+  // The page is raised whatever the window's answers were.
+  void BringToFront() {
+    if (state != State::kReady) return;
+    auto raise = [](Impl& impl, CommandResult) { impl.PageCommand("Page.bringToFront", Json::object()); };
+    BrowserLevelCommand("Browser.getWindowForTarget", {{"targetId", pageTarget}},
+                        [raise](Impl& impl, CommandResult got) {
+                          if (!got.ok) return raise(impl, std::move(got));
+                          FieldReader fields(got.result);
+                          const std::int64_t windowId = fields.Integer("windowId");
+                          fields.Require(fields.Has("windowId"));
+                          if (fields.Malformed()) {
+                            ++impl.malformed;
+                            return raise(impl, std::move(got));
+                          }
+                          impl.BrowserLevelCommand(
+                              "Browser.setWindowBounds",
+                              {{"windowId", windowId}, {"bounds", {{"windowState", "normal"}}}}, raise);
+                        });
+  }
+
   Post post;
   devtools::BrowserStartOptions startOptions;
   bool identityPending = false;  // the identity page is loading
@@ -679,6 +713,10 @@ bool ChromiumBrowser::Start(const std::string& executable, const std::string& pr
   options.noSandbox = noSandbox;
   return Start(executable, options);
 }
+
+const devtools::BrowserStartOptions& ChromiumBrowser::Options() const { return impl_->startOptions; }
+
+void ChromiumBrowser::BringToFront() { impl_->BringToFront(); }
 
 ChromiumBrowser::State ChromiumBrowser::CurrentState() const { return impl_->state; }
 const std::string& ChromiumBrowser::StartError() const { return impl_->startError; }

@@ -51,9 +51,10 @@ struct PageFrame {
   int pageHeight = 0;
 };
 
-// The system's Chromium, started headless and driven over its DevTools pipe. Every method and handler belongs to
-// the thread that made the object (the GUI thread), except CookieHeaderFor and UserAgent, which any thread may call.
-// Events reach the handlers through post, which must run each routine later on that thread.
+// The system's Chromium, started headless (or as a window of its own, when the person wants to see it) and driven
+// over its DevTools pipe. Every method and handler belongs to the thread that made the object (the GUI thread),
+// except CookieHeaderFor and UserAgent, which any thread may call. Events reach the handlers through post, which must
+// run each routine later on that thread.
 class ChromiumBrowser {
  public:
   using Post = std::function<void(std::function<void()>)>;
@@ -69,6 +70,8 @@ class ChromiumBrowser {
   // once, with StartError, when the program is missing or cannot be started. Does nothing while starting or ready.
   bool Start(const std::string& executable, const devtools::BrowserStartOptions& options);
   bool Start(const std::string& executable, const std::string& profileDirectory, bool noSandbox);
+  // The options of the browser started last.
+  const devtools::BrowserStartOptions& Options() const;
   State CurrentState() const;
   const std::string& StartError() const;
   pid_t ProcessId() const;
@@ -133,6 +136,10 @@ class ChromiumBrowser {
   // Messages of the browser dropped for their shape since this object was made, by the pipe or by this object.
   // Any thread.
   std::uint64_t MalformedMessages() const;
+
+  // A browser with a window of its own: restores its window when it is minimised and raises it above the others,
+  // for the person to act in the page. Nothing while the browser is not ready.
+  void BringToFront();
 
   // Asks the browser to close, and kills it with its helpers when it has not ended within graceMs.
   void Close(int graceMs = 3000);

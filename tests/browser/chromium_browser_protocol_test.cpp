@@ -1,7 +1,10 @@
 // ChromiumBrowser against a browser that the test speaks for: answers and events whose fields have the wrong type
-// are dropped and counted, on the owner's thread and on a download worker alike, and never end the program.
+// are dropped and counted, on the owner's thread and on a download worker alike, and never end the program; the
+// command line of a hidden browser and of one with its own window, and how that window is brought forward.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,15 +19,26 @@ using namespace std::chrono_literals;
 using testing::ScriptedBrowser;
 using testing::TaskQueue;
 
+// A way of starting the browser: shown or hidden, with or without its sandbox, told of a screen of this size.
+devtools::BrowserStartOptions Way(bool visible, bool noSandbox, int screenWidth = 1920, int screenHeight = 1080) {
+  devtools::BrowserStartOptions options;
+  options.visible = visible;
+  options.noSandbox = noSandbox;
+  options.screenWidth = screenWidth;
+  options.screenHeight = screenHeight;
+  return options;
+}
+
 class ChromiumBrowserProtocolTest : public ::testing::Test {
  protected:
   // The stand-in does not end on Browser.close: it is killed at once rather than after the grace time.
   void TearDown() override { browser.Close(0); }
   // Starts the browser and waits for the outcome; true when it is ready.
-  bool StartBrowser() {
+  bool StartBrowser(devtools::BrowserStartOptions options = {}) {
     started = 0;
     browser.onStarted = [this](bool ok) { started = ok ? 1 : -1; };
-    if (!browser.Start(fake.Program(), profile.Path(), false)) return false;
+    options.profileDirectory = profile.Path();
+    if (!browser.Start(fake.Program(), options)) return false;
     queue.RunUntil([this] { return started != 0; }, 10s);
     return browser.CurrentState() == ChromiumBrowser::State::kReady;
   }
@@ -154,6 +168,108 @@ TEST_F(ChromiumBrowserProtocolTest, AStartAnswerOfTheWrongShapeFailsTheStart) {
     fake.AnswerTheStart();
   }
   EXPECT_TRUE(StartBrowser()) << "every step answered as usual again: " << browser.StartError();
+}
+
+// The browser is headless unless its window is shown. Hidden, it is told of the person's screen, given a window that
+// fits inside it and a mouse that hovers; shown, all of that is the display's own. The rest of its command line is
+// the same either way.
+TEST_F(ChromiumBrowserProtocolTest, TheBrowserIsHeadlessUnlessItsWindowIsShown) {
+  const struct {
+    devtools::BrowserStartOptions options;
+    std::vector<std::string> ownFlags;  // the flags of this way of starting, beside the shared ones
+  } cases[] = {
+      {Way(false, false),
+       {"--headless=new", "--window-size=1280,800", "--blink-settings=", "--screen-info={1920x1080}"}},
+      {Way(false, true),
+       {"--headless=new", "--window-size=1280,800", "--blink-settings=", "--screen-info={1920x1080}", "--no-sandbox"}},
+      {Way(false, false, 1024, 600),
+       {"--headless=new", "--window-size=1024,600", "--blink-settings=", "--screen-info={1024x600}"}},
+      {Way(true, false), {"--window-size=1280,800"}},
+      {Way(true, true), {"--window-size=1280,800", "--no-sandbox"}},
+  };
+  const auto isOwn = [](const std::string& argument) {
+    for (const char* prefix : {"--headless", "--window-size=", "--screen-info=", "--blink-settings=", "--no-sandbox"}) {
+      if (argument.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> shared;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.options.visible ? "shown" : "hidden") + (c.options.noSandbox ? ", no sandbox" : "") +
+                 ", screen " + std::to_string(c.options.screenWidth));
+    ASSERT_TRUE(StartBrowser(c.options)) << browser.StartError();
+    EXPECT_EQ(browser.Options().visible, c.options.visible);
+    std::vector<std::string> arguments = fake.Arguments();
+    devtools::BrowserStartOptions given = c.options;
+    given.profileDirectory = profile.Path();
+    EXPECT_EQ(devtools::BrowserArguments(given), arguments) << "what the program was given";
+    std::vector<std::string> own;
+    for (const std::string& argument : arguments) {
+      if (isOwn(argument)) own.push_back(argument.rfind("--blink-settings=", 0) == 0 ? "--blink-settings=" : argument);
+    }
+    EXPECT_EQ(own, c.ownFlags);
+    std::erase_if(arguments, isOwn);
+    EXPECT_EQ(std::count(arguments.begin(), arguments.end(), "--user-data-dir=" + profile.Path()), 1);
+    if (shared.empty()) shared = arguments;
+    EXPECT_EQ(arguments, shared) << "the rest of the command line differs";
+    browser.Close(0);
+  }
+}
+
+// The window is taken out of its minimised state, then raised; when the browser cannot tell its window, the page is
+// raised all the same.
+TEST_F(ChromiumBrowserProtocolTest, BringingTheWindowForwardRestoresItThenRaisesThePage) {
+  struct Sent {
+    std::string method;
+    ScriptedBrowser::Json command;
+  };
+  std::mutex mutex;
+  std::vector<Sent> sent;
+  auto record = [&](const char* method, std::string result) {
+    fake.On(method, [&, method, result](const std::string& id, const ScriptedBrowser::Json& command) {
+      std::lock_guard lock(mutex);
+      sent.push_back({method, command});
+      return R"({"id":)" + id + "," + result + "}";
+    });
+  };
+  const struct {
+    const char* windowAnswer;
+    std::vector<std::string> methods;
+  } cases[] = {
+      {R"("result":{"windowId":7,"bounds":{"windowState":"minimized"}})",
+       {"Browser.getWindowForTarget", "Browser.setWindowBounds", "Page.bringToFront"}},
+      {R"("error":{"code":-32000,"message":"Browser window not found"})",
+       {"Browser.getWindowForTarget", "Page.bringToFront"}},
+      {R"("result":{"windowId":"seven"})", {"Browser.getWindowForTarget", "Page.bringToFront"}},
+  };
+  ASSERT_TRUE(StartBrowser(Way(true, false))) << browser.StartError();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.windowAnswer);
+    {
+      std::lock_guard lock(mutex);
+      sent.clear();
+    }
+    record("Browser.getWindowForTarget", c.windowAnswer);
+    record("Browser.setWindowBounds", R"("result":{})");
+    record("Page.bringToFront", R"("result":{})");
+    browser.BringToFront();
+    auto raised = [&] {
+      std::lock_guard lock(mutex);
+      return !sent.empty() && sent.back().method == "Page.bringToFront";
+    };
+    ASSERT_TRUE(queue.RunUntil(raised, 10s));
+    std::lock_guard lock(mutex);
+    std::vector<std::string> methods;
+    for (const Sent& one : sent) methods.push_back(one.method);
+    EXPECT_EQ(methods, c.methods);
+    EXPECT_EQ(sent.front().command["params"]["targetId"], "T1");
+    EXPECT_FALSE(sent.front().command.contains("sessionId")) << "a command of the browser, not of its page";
+    EXPECT_EQ(sent.back().command.value("sessionId", ""), "S1") << "the page is raised";
+    if (methods.size() == 3) {
+      EXPECT_EQ(sent[1].command["params"]["windowId"], 7);
+      EXPECT_EQ(sent[1].command["params"]["bounds"]["windowState"], "normal");
+    }
+  }
 }
 
 }  // namespace

@@ -37,9 +37,11 @@ class ScriptedBrowser {
     const std::string commands = folder_.Path() + "/commands";
     const std::string answers = folder_.Path() + "/answers";
     program_ = folder_.Path() + "/browser";
+    arguments_ = folder_.Path() + "/arguments";
     EXPECT_EQ(::mkfifo(commands.c_str(), 0600), 0);
     EXPECT_EQ(::mkfifo(answers.c_str(), 0600), 0);
-    std::ofstream(program_) << "#!/bin/sh\ncat <&3 >'" << commands << "' &\nexec cat '" << answers << "' >&4\n";
+    std::ofstream(program_) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >'" << arguments_ << "'\ncat <&3 >'" << commands
+                            << "' &\nexec cat '" << answers << "' >&4\n";
     EXPECT_EQ(::chmod(program_.c_str(), 0700), 0);
     // Read and write ends at once, so neither open waits for the script; the script's ends come and go with it.
     commands_ = ::open(commands.c_str(), O_RDWR | O_CLOEXEC);
@@ -60,6 +62,13 @@ class ScriptedBrowser {
   ScriptedBrowser& operator=(const ScriptedBrowser&) = delete;
 
   const std::string& Program() const { return program_; }
+  // The command line the program was last started with, after the program itself, one argument a line.
+  std::vector<std::string> Arguments() const {
+    std::vector<std::string> arguments;
+    std::ifstream file(arguments_);
+    for (std::string line; std::getline(file, line);) arguments.push_back(line);
+    return arguments;
+  }
 
   // The start-up commands answered as a browser with one page answers them: its session is "S1", its frame "F1".
   void AnswerTheStart() {
@@ -128,6 +137,7 @@ class ScriptedBrowser {
 
   TemporaryFolder folder_;
   std::string program_;
+  std::string arguments_;
   int commands_ = -1;
   int answers_ = -1;
   int stop_ = -1;

@@ -1,5 +1,5 @@
-// The settings window "设置", its menu item and the kept download settings: defaults, a round trip through the store
-// and the window, damaged kept values, the controls' ranges, the validator's refusal and the folder chooser.
+// The settings window "设置", its menu item and the kept settings: defaults, a round trip through the store and the
+// window, damaged kept values, the controls' ranges, the validator's refusal and the folder chooser.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -36,7 +36,7 @@ using testing::VisibleTopLevel;
 
 auto Fields(const DownloadSettings& settings) {
   return std::make_tuple(settings.folder, settings.nameTemplate, settings.dayFolder, settings.simultaneousDownloads,
-                         static_cast<int>(settings.quality));
+                         static_cast<int>(settings.quality), static_cast<int>(settings.browserWindow));
 }
 
 const QString kDefaultFolder = QStringLiteral("/home/someone/Videos/Tavrimo");
@@ -55,6 +55,7 @@ TEST_F(SettingsTest, NothingKeptReadsAsTheDefaultsAndTheWindowShowsThem) {
   EXPECT_TRUE(loaded.dayFolder);
   EXPECT_EQ(loaded.simultaneousDownloads, 3);
   EXPECT_EQ(loaded.quality, VideoQuality::kBestH264);
+  EXPECT_EQ(loaded.browserWindow, BrowserWindow::kHidden);
 
   SettingsWindow window(loaded, kDefaultFolder, NoProblem);
   EXPECT_EQ(window.windowTitle().toStdString(), "设置");
@@ -65,6 +66,8 @@ TEST_F(SettingsTest, NothingKeptReadsAsTheDefaultsAndTheWindowShowsThem) {
   EXPECT_EQ(window.DayFolderBox()->text().toStdString(), "按日期建立子文件夹");
   EXPECT_EQ(window.SimultaneousBox()->value(), 3);
   EXPECT_EQ(window.QualityBox()->currentText().toStdString(), "最高(H.264)");
+  EXPECT_EQ(window.BrowserBox()->currentText().toStdString(), "隐藏（默认）");
+  EXPECT_EQ(window.BrowserNote()->text().toStdString(), "下次启动浏览器时生效");
   EXPECT_EQ(window.BrowseButton()->text().toStdString(), "浏览...");
   EXPECT_EQ(window.OkButton()->text().toStdString(), "确定");
   EXPECT_EQ(window.CancelButton()->text().toStdString(), "取消");
@@ -74,9 +77,9 @@ TEST_F(SettingsTest, NothingKeptReadsAsTheDefaultsAndTheWindowShowsThem) {
 // What the window shows is what it gives back, and what is kept is what is read next time.
 TEST_F(SettingsTest, EveryFieldSurvivesTheStoreAndTheWindow) {
   const DownloadSettings cases[] = {
-      {"/srv/视频", "{date}/{author}/{title}_{n}", false, 1, VideoQuality::kBestAny},
-      {"", "{id}", true, 8, VideoQuality::kStandard},
-      {"/tmp/a b", "{title}", false, 5, VideoQuality::kBestH264},
+      {"/srv/视频", "{date}/{author}/{title}_{n}", false, 1, VideoQuality::kBestAny, BrowserWindow::kShown},
+      {"", "{id}", true, 8, VideoQuality::kStandard, BrowserWindow::kHidden},
+      {"/tmp/a b", "{title}", false, 5, VideoQuality::kBestH264, BrowserWindow::kShown},
   };
   for (const DownloadSettings& settings : cases) {
     SaveDownloadSettings(settings);
@@ -89,7 +92,7 @@ TEST_F(SettingsTest, EveryFieldSurvivesTheStoreAndTheWindow) {
 
 // Each damaged value falls back to its own default; the values beside it are still read.
 TEST_F(SettingsTest, UnusableKeptValuesFallBackToTheirDefaults) {
-  const DownloadSettings kept{"/srv/downloads", "{id}", false, 6, VideoQuality::kStandard};
+  const DownloadSettings kept{"/srv/downloads", "{id}", false, 6, VideoQuality::kStandard, BrowserWindow::kShown};
   const struct {
     const char* key;
     QVariant value;
@@ -102,6 +105,9 @@ TEST_F(SettingsTest, UnusableKeptValuesFallBackToTheirDefaults) {
       {"download/quality", 2},
       {"download/dayFolder", QStringLiteral("maybe")},
       {"download/nameTemplate", QString()},
+      {"browser/window", QStringLiteral("visible")},
+      {"browser/window", 1},
+      {"browser/window", true},
   };
   for (const auto& entry : damaged) {
     SaveDownloadSettings(kept);
@@ -112,6 +118,7 @@ TEST_F(SettingsTest, UnusableKeptValuesFallBackToTheirDefaults) {
     if (key.endsWith(QStringLiteral("quality"))) expected.quality = VideoQuality::kBestH264;
     if (key.endsWith(QStringLiteral("dayFolder"))) expected.dayFolder = true;
     if (key.endsWith(QStringLiteral("nameTemplate"))) expected.nameTemplate = "{title}";
+    if (key.endsWith(QStringLiteral("window"))) expected.browserWindow = BrowserWindow::kHidden;
     EXPECT_EQ(Fields(LoadDownloadSettings()), Fields(expected))
         << entry.key << " " << entry.value.toString().toStdString();
   }
@@ -142,6 +149,18 @@ TEST_F(SettingsTest, ControlsOfferOnlyTheAllowedChoices) {
     EXPECT_EQ(quality->itemText(i).toStdString(), qualities[i].name);
     quality->setCurrentIndex(i);
     EXPECT_EQ(window.Settings().quality, qualities[i].quality) << i;
+  }
+
+  QComboBox* browser = window.BrowserBox();
+  const struct {
+    const char* name;
+    BrowserWindow window;
+  } browsers[] = {{"隐藏（默认）", BrowserWindow::kHidden}, {"显示窗口", BrowserWindow::kShown}};
+  ASSERT_EQ(browser->count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(browser->itemText(i).toStdString(), browsers[i].name);
+    browser->setCurrentIndex(i);
+    EXPECT_EQ(window.Settings().browserWindow, browsers[i].window) << i;
   }
 
   // Empty fields mean the defaults their grey texts show.
@@ -252,6 +271,7 @@ TEST_F(SettingsTest, TheMenuItemOpensTheKeptSettingsAndKeepsWhatTheCheckLetsThro
     refusal = settings->ProblemLabel()->isVisible() ? settings->ProblemLabel()->text() : QString();
     settings->FolderEdit()->setText(folder.path());
     settings->QualityBox()->setCurrentIndex(2);
+    settings->BrowserBox()->setCurrentIndex(1);
     settings->OkButton()->click();
   });
   driver.start(10);
@@ -265,7 +285,7 @@ TEST_F(SettingsTest, TheMenuItemOpensTheKeptSettingsAndKeepsWhatTheCheckLetsThro
   EXPECT_TRUE(refusal.startsWith(QStringLiteral("无法写入下载文件夹"))) << refusal.toStdString();
   const DownloadSettings kept = LoadDownloadSettings();
   EXPECT_EQ(Fields(kept), Fields(DownloadSettings{folder.path().toStdString(), "{id}", true, 2,
-                                                  VideoQuality::kStandard}));
+                                                  VideoQuality::kStandard, BrowserWindow::kShown}));
 }
 
 }  // namespace

@@ -301,6 +301,42 @@ TEST_F(ListingSessionTest, CheckWindowShowsAfter20SecondsWithoutAListRequestAndC
   EXPECT_TRUE(gui.sentFromPage.empty());
 }
 
+// The browser ends while the listing pages: lost (it died), the listing says so; its own window closed by the person,
+// it ends without a word, as closing the check window does. Either way the rows listed stay and no page is asked for
+// again.
+TEST_F(ListingSessionTest, ABrowserThatEndsMidListingIsSaidOnlyWhenItWasLost) {
+  const struct {
+    const char* how;
+    void (ListingSession::*end)();
+    std::vector<Text> boxes;
+  } cases[] = {
+      {"lost", &ListingSession::OnBrowserLost, {"浏览器意外退出，请重试"}},
+      {"its window closed", &ListingSession::OnBrowserClosed, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    testing::FakeGuiRuntime runtime;
+    runtime.observesPageAnswers = true;
+    // The program's window, which owns its boxes.
+    runtime.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
+    ListingSession listing(runtime);
+    listing.Begin();
+    listing.Open("https://127.0.0.1:1/user/MS4wLjABAAAAu");
+    listing.OnRequest(Signed(0, 1));
+    listing.OnPageAnswer(Signed(0, 1), Page({"1", "2"}, "1", 5));
+    ASSERT_TRUE(listing.Paging());
+    (listing.*c.end)();
+    EXPECT_FALSE(listing.Paging());
+    runtime.AdvanceMs(60000);
+    EXPECT_TRUE(runtime.sentFromPage.empty()) << "the ended listing's next page is never asked for";
+    EXPECT_EQ(runtime.list.RowCount(), 2) << "the rows listed stay";
+    std::vector<Text> boxes;
+    for (const auto& box : runtime.windows.Boxes()) boxes.push_back(box.text);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_TRUE(runtime.messageBoxes.empty());
+  }
+}
+
 // Today's homepage behind the login wall, raced as a loaded machine races it. The page asks for a page by itself only
 // once it has drawn the one before; a scroll that comes earlier moves nothing, so after 3 s the program asks.
 class LoginWallTest : public ListingSessionTest {
