@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "fake_service/fake_video_service.h"
+#include "fixtures/owner_thread_queue.h"
 #include "fixtures/process_group.h"
 #include "listing/list_request.h"
 #include "platform/browser/browser_process.h"
@@ -69,54 +70,11 @@ struct Options {
   int peakEveryMs = 0;
 };
 
-// The owner thread's events: routines the browser posts from its threads, run on the main thread by RunUntil.
-class EventQueue {
- public:
-  void Post(std::function<void()> routine) {
-    {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(routine));
-    }
-    changed_.notify_one();
-  }
-  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-      std::function<void()> task;
-      {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return done();
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
-      }
-      task();
-    }
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> tasks_;
-};
-
-// A new folder below the system's temporary folder (mode 0700, as mkdtemp makes it), removed with the object.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavrimo-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
+// The owner thread's events (routines the browser posts from its threads, run on the main thread by RunUntil) and
+// the rounds' temporary folders, as the browser tests have them.
+using EventQueue = testing::TaskQueue;
+struct TemporaryFolder : testing::TemporaryFolder {
+  TemporaryFolder() : testing::TemporaryFolder("tavrimo-bench-") {}
 };
 
 bool IsFlag(const std::string& argument, const std::string& name) {

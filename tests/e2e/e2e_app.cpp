@@ -268,7 +268,11 @@ void E2eTest::TearDown() {
   EXPECT_TRUE(ProcessEventsUntil(
       [&] { return Browser().LoadsFinished() > loadsBefore && Browser().PageAddress() == "about:blank"; }, 30s))
       << "the blank page did not load";
-  Browser().ClearSiteData(service.BaseUrl());
+  // Waited for: cookies are a host's, not a port's, so a clearing still under way would take the next test's
+  // cookies (its sign-in, its ttwid) along with this one's.
+  bool cleared = false;
+  Browser().ClearSiteData(service.BaseUrl(), [&cleared] { cleared = true; });
+  EXPECT_TRUE(ProcessEventsUntil([&] { return cleared; }, 30s)) << "the site's data was not cleared";
   Store().DeleteAllRows();
   Window().VideoListView()->clearSelection();
   ProcessEventsUntil([this] { return Window().VideoList()->rowCount() == 0; }, 10s);
