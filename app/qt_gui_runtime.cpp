@@ -4,8 +4,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,11 +15,11 @@
 #include <unistd.h>
 #include <utility>
 
+#include "app/browser_live_page.h"
 #include "app/gui_thread_call.h"
 #include "app/settings_store.h"
 #include "runtime/timed_message_box.h"
-#include "platform/browser/browser_process.h"
-#include "platform/browser/browser_profile.h"
+#include "platform/browser/browser_launcher.h"
 #include "platform/browser/chromium_browser.h"
 #include "platform/gui/player_control.h"
 #include "ui/live_view_window.h"
@@ -45,18 +43,13 @@ Text OriginOf(const Text& address) {
       .toStdString();
 }
 
-// text as a JavaScript string literal, quotes included.
-std::string JsonStringLiteral(const Text& text) {
-  const QByteArray array = QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
-  return array.mid(1, array.size() - 2).toStdString();
-}
-
 }  // namespace
 
 QtGuiRuntime::QtGuiRuntime(VideoListStore& store)
     : store_(store), runDirectory_(ProgramUserFolders().downloadBase) {
   // The browser's events come from its reader thread; each is handed to the GUI thread.
   browser_ = std::make_unique<ChromiumBrowser>([this](std::function<void()> routine) { RunOnGuiThread(std::move(routine)); });
+  livePage_ = std::make_unique<BrowserLivePage>(*browser_);
   browser_->onStarted = [this](bool started) {
     const bool waited = std::exchange(waitingForBrowser_, false);
     if (!started && waited) ShowMessageBox(kNoBrowserMessage);
@@ -65,7 +58,7 @@ QtGuiRuntime::QtGuiRuntime(VideoListStore& store)
   browser_->onLost = [this] {
     // A browser with a window of its own ends when the person closes that window: it is their way to give up, as
     // closing the check window is. The hidden one only ends when something went wrong.
-    if (browser_->Options().visible) {
+    if (browser_->ShowsOwnWindow()) {
       StopSessionPoll();
       if (onBrowserClosed) onBrowserClosed();
     } else if (onBrowserLost) {
@@ -155,36 +148,34 @@ Text QtGuiRuntime::BrowserCookiesFor(const Text& address) { return browser_->Coo
 
 void QtGuiRuntime::StartBrowser(const Text& dataDirectory) {
   CallOnGuiThread([this, &dataDirectory] {
-    if (!profile_) profile_ = std::make_unique<devtools::BrowserProfile>(dataDirectory);
+    if (!launcher_) launcher_ = std::make_unique<BrowserLauncher>(dataDirectory);
     StartBrowserProcess();
   });
 }
 
 bool QtGuiRuntime::StartBrowserProcess() {
-  if (!profile_ || profile_->Directory().empty()) return false;
-  devtools::BrowserStartOptions options;
-  options.profileDirectory = profile_->Directory();
-  options.noSandbox = ::geteuid() == 0;
+  if (!launcher_) return false;
+  BrowserLaunch launch;
   // The window setting is read at each start, so that a change applies from the browser's next start.
-  options.visible = LoadDownloadSettings().browserWindow == BrowserWindow::kShown;
+  launch.ownWindow = LoadDownloadSettings().browserWindow == BrowserWindow::kShown;
   // The page is told of the person's screen: the one the main window is on.
   const QScreen* screen = mainWindow_ != nullptr ? mainWindow_->screen() : QGuiApplication::primaryScreen();
   if (screen != nullptr) {
-    options.screenWidth = screen->geometry().width();
-    options.screenHeight = screen->geometry().height();
+    launch.screenWidth = screen->geometry().width();
+    launch.screenHeight = screen->geometry().height();
   }
   // Started from the GUI thread, which lives as long as the program: the browser ends with that thread.
-  return browser_->Start(devtools::FindBrowserExecutable(), options);
+  return launcher_->Start(*browser_, launch);
 }
 
 void QtGuiRuntime::CloseBrowser() {
   CallOnGuiThread([this] {
     browser_->Close();
-    profile_.reset();
+    launcher_.reset();
   });
 }
 
-Text QtGuiRuntime::BrowserProfileDirectory() const { return profile_ ? profile_->Directory() : Text(); }
+Text QtGuiRuntime::BrowserProfileDirectory() const { return launcher_ ? launcher_->ProfileDirectory() : Text(); }
 
 bool QtGuiRuntime::BrowserAvailable() {
   return CallOnGuiThread([this] {
@@ -213,10 +204,7 @@ void QtGuiRuntime::ScrollBrowserToEnd() {
 }
 
 void QtGuiRuntime::SendRequestFromPage(const Text& address) {
-  CallOnGuiThread([this, &address] {
-    browser_->Evaluate("(function () { var r = new XMLHttpRequest(); r.open('GET', " + JsonStringLiteral(address) +
-                       "); r.send(); })();");
-  });
+  CallOnGuiThread([this, &address] { browser_->SendFromPage(address); });
 }
 
 LiveViewWindow* QtGuiRuntime::LiveViewOf() const { return liveView_.data(); }
@@ -225,9 +213,9 @@ void QtGuiRuntime::ShowLiveView(LiveViewUse use, const char* title) {
   if (!mainWindow_) return;
   liveViewUse_ = use;
   // The person sees the browser's own window and acts in it: it is raised instead of a picture of it shown.
-  if (browser_->Options().visible) return browser_->BringToFront();
+  if (browser_->ShowsOwnWindow()) return browser_->BringToFront();
   if (!liveView_) {
-    liveView_ = new LiveViewWindow(*browser_, mainWindow_);
+    liveView_ = new LiveViewWindow(*livePage_, mainWindow_);
     liveView_->onClosedByPerson = [this] {
       StopSessionPoll();
       switch (liveViewUse_) {
@@ -263,11 +251,10 @@ void QtGuiRuntime::HideVerificationWindow() {
 void QtGuiRuntime::CheckSignedIn(std::function<void(bool signedIn)> done) {
   CallOnGuiThread([this, &done] {
     const Text page = OriginOf(browser_->PageAddress());
-    browser_->HasCookie(page.empty() ? site_ : page + "/", "sessionid",
-                        [this, done = std::move(done)](bool signedIn) {
-                          ShowSessionState(signedIn);
-                          if (done) done(signedIn);
-                        });
+    browser_->HasSession(page.empty() ? site_ : page + "/", [this, done = std::move(done)](bool signedIn) {
+      ShowSessionState(signedIn);
+      if (done) done(signedIn);
+    });
   });
 }
 

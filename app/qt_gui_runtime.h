@@ -14,9 +14,8 @@
 
 namespace tavrimo {
 
-namespace devtools {
-class BrowserProfile;
-}
+class BrowserLauncher;
+class BrowserLivePage;
 class ChromiumBrowser;
 class LiveViewWindow;
 class MainWindow;
@@ -112,7 +111,7 @@ class QtGuiRuntime final : public GuiRuntime {
   const Text runDirectory_;
   QPointer<MainWindow> mainWindow_;
   QPointer<PlayerWindow> playerWindow_;
-  // Starts the browser on the profile chosen by StartBrowser; false when there is none or it cannot start. GUI thread.
+  // Starts the browser on the data folder chosen by StartBrowser; false when there is none or it cannot start. GUI thread.
   bool StartBrowserProcess();
   enum class LiveViewUse { kVerification, kLoginWall, kLogin };
   // Shows the live view for use, titled title.
@@ -130,7 +129,8 @@ class QtGuiRuntime final : public GuiRuntime {
   std::unique_ptr<QTimer> sessionPoll_;
   Text site_ = "https://www.douyin.com/";
   std::unique_ptr<ChromiumBrowser> browser_;
-  std::unique_ptr<devtools::BrowserProfile> profile_;
+  std::unique_ptr<BrowserLivePage> livePage_;  // the browser's page as the live view sees it
+  std::unique_ptr<BrowserLauncher> launcher_;
   bool waitingForBrowser_ = false;  // a listing waits for the browser to start
   std::unique_ptr<QObject> timerOwner_ = std::make_unique<QObject>();
   std::map<std::uint64_t, QObject*> timers_;

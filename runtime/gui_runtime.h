@@ -197,7 +197,8 @@ class GuiRuntime {
   virtual bool ObservesPageAnswers() { return false; }
   // Scrolls the page towards its end as a person's wheel does, where the page asks for its next page by itself.
   virtual void ScrollBrowserToEnd() {}
-  // Sends a GET of address through the page's own XMLHttpRequest in its main world, so the page's scripts sign it.
+  // Sends a GET of address from inside the page, through the page's own request object in its main world, so the
+  // page's scripts sign it.
   virtual void SendRequestFromPage(const Text& /*address*/) {}
   // Shows the page live in a window of its own, titled kVerificationTitle, for a person to complete the service's
   // check; hiding puts the page back out of sight.

@@ -9,7 +9,6 @@
 #include <QWheelEvent>
 #include <cstdlib>
 
-#include "platform/browser/chromium_browser.h"
 
 namespace tavrimo {
 namespace {
@@ -66,15 +65,14 @@ const NamedKey* FindNamedKey(int qtKey) {
 // Wide enough for the service's slider check, tall enough for its picture and its sign-in panel.
 const QSize LiveViewWindow::kSize(480, 720);
 
-LiveViewWindow::LiveViewWindow(ChromiumBrowser& browser, QWidget* owner)
-    : QWidget(owner, Qt::Window), browser_(browser) {
+LiveViewWindow::LiveViewWindow(LivePage& page, QWidget* owner) : QWidget(owner, Qt::Window), page_(page) {
   setObjectName(QStringLiteral("LiveViewWindow"));
   resize(kSize);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  browser_.onFrame = [this](const PageFrame& frame) {
+  page_.SetPictureHandler([this](const PageFrame& frame) {
     QImage picture;
     if (!showing_ || !picture.loadFromData(reinterpret_cast<const uchar*>(frame.jpeg.data()),
                                            static_cast<int>(frame.jpeg.size()), "JPEG")) {
@@ -90,17 +88,17 @@ LiveViewWindow::LiveViewWindow(ChromiumBrowser& browser, QWidget* owner)
     pageSize_ = QSize(frame.pageWidth, frame.pageHeight);
     ++framesShown_;
     update();
-  };
+  });
 }
 
-LiveViewWindow::~LiveViewWindow() { browser_.onFrame = nullptr; }
+LiveViewWindow::~LiveViewWindow() { page_.SetPictureHandler(nullptr); }
 
 void LiveViewWindow::ShowPage(const QString& title) {
   setWindowTitle(title);
   if (!showing_) {
     showing_ = true;
-    browser_.SetViewSize(width(), height());
-    browser_.StartScreencast(width(), height());
+    page_.SetViewSize(width(), height());
+    page_.StartPictures(width(), height());
   }
   show();
   raise();
@@ -116,7 +114,7 @@ void LiveViewWindow::HidePage() {
 void LiveViewWindow::StopPictures() {
   if (!showing_) return;
   showing_ = false;
-  browser_.StopScreencast();
+  page_.StopPictures();
 }
 
 void LiveViewWindow::paintEvent(QPaintEvent*) {
@@ -128,8 +126,8 @@ void LiveViewWindow::paintEvent(QPaintEvent*) {
 void LiveViewWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (!showing_) return;
-  browser_.SetViewSize(width(), height());
-  browser_.StartScreencast(width(), height());  // pictures of the new size
+  page_.SetViewSize(width(), height());
+  page_.StartPictures(width(), height());  // pictures of the new size
 }
 
 void LiveViewWindow::closeEvent(QCloseEvent* event) {
@@ -148,7 +146,7 @@ void LiveViewWindow::SendMouse(QMouseEvent* event, PageMouseInput::Type type, in
   input.buttons = ButtonsHeld(event->buttons());
   input.clickCount = clickCount;
   input.modifiers = Modifiers(event->modifiers());
-  browser_.Mouse(input);
+  page_.Mouse(input);
 }
 
 void LiveViewWindow::mousePressEvent(QMouseEvent* event) {
@@ -178,7 +176,7 @@ void LiveViewWindow::wheelEvent(QWheelEvent* event) {
   // 100 pixels, as desktop browsers scroll.
   input.deltaX = -event->angleDelta().x() * 100.0 / 120.0;
   input.deltaY = -event->angleDelta().y() * 100.0 / 120.0;
-  browser_.Mouse(input);
+  page_.Mouse(input);
   event->accept();
 }
 
@@ -186,7 +184,7 @@ void LiveViewWindow::keyPressEvent(QKeyEvent* event) {
   const NamedKey* named = FindNamedKey(event->key());
   const bool shortcut = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
   if (named == nullptr && !shortcut && !event->text().isEmpty() && event->text().at(0).isPrint()) {
-    browser_.InsertText(event->text().toStdString());
+    page_.InsertText(event->text().toStdString());
     return;
   }
   PageKeyInput input;
@@ -200,7 +198,7 @@ void LiveViewWindow::keyPressEvent(QKeyEvent* event) {
     input.virtualKeyCode = event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z ? event->key() : 0;
     if (input.virtualKeyCode != 0) input.code = "Key" + std::string(1, static_cast<char>(event->key()));
   }
-  browser_.Key(input);
+  page_.Key(input);
   if (named != nullptr && named->qtKey == Qt::Key_Tab) event->accept();
 }
 
@@ -213,11 +211,11 @@ void LiveViewWindow::keyReleaseEvent(QKeyEvent* event) {
   input.code = named->code;
   input.virtualKeyCode = named->virtualKey;
   input.modifiers = Modifiers(event->modifiers());
-  browser_.Key(input);
+  page_.Key(input);
 }
 
 void LiveViewWindow::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty()) browser_.InsertText(event->commitString().toStdString());
+  if (!event->commitString().isEmpty()) page_.InsertText(event->commitString().toStdString());
   event->accept();
 }
 

@@ -6,11 +6,11 @@
 #include <QWidget>
 #include <functional>
 
-#include "platform/browser/chromium_browser.h"
+#include "ui/live_page.h"
 
 namespace tavrimo {
 
-// A top-level window over its owner. While shown, it paints each picture of the page as the browser renders it,
+// A top-level window over its owner. While shown, it paints each picture of the page as it is rendered,
 // the page's viewport follows the window's size, and mouse presses, moves, releases, wheel turns, keys and input
 // method text go to the page as trusted input. The page keeps running when the window hides.
 class LiveViewWindow : public QWidget {
@@ -19,7 +19,8 @@ class LiveViewWindow : public QWidget {
  public:
   static const QSize kSize;
 
-  LiveViewWindow(ChromiumBrowser& browser, QWidget* owner);
+  // page must outlive the window.
+  LiveViewWindow(LivePage& page, QWidget* owner);
   ~LiveViewWindow() override;
 
   // Shows the window titled title and starts the pictures.
@@ -53,7 +54,7 @@ class LiveViewWindow : public QWidget {
   void SendMouse(QMouseEvent* event, PageMouseInput::Type type, int clickCount);
   void StopPictures();
 
-  ChromiumBrowser& browser_;
+  LivePage& page_;
   QImage frame_;
   QSize pageSize_;
   int framesShown_ = 0;

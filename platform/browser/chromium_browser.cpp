@@ -716,6 +716,8 @@ bool ChromiumBrowser::Start(const std::string& executable, const std::string& pr
 
 const devtools::BrowserStartOptions& ChromiumBrowser::Options() const { return impl_->startOptions; }
 
+bool ChromiumBrowser::ShowsOwnWindow() const { return impl_->startOptions.visible; }
+
 void ChromiumBrowser::BringToFront() { impl_->BringToFront(); }
 
 ChromiumBrowser::State ChromiumBrowser::CurrentState() const { return impl_->state; }
@@ -764,6 +766,12 @@ void ChromiumBrowser::Evaluate(const std::string& expression, std::function<void
                        if (it == value.end()) return done(std::string());
                        done(it->dump(-1, ' ', false, Json::error_handler_t::replace));
                      });
+}
+
+void ChromiumBrowser::SendFromPage(const std::string& address) {
+  // The address as a script's text literal; bytes that are not UTF-8 become U+FFFD rather than failing the send.
+  const std::string literal = Json(address).dump(-1, ' ', false, Json::error_handler_t::replace);
+  Evaluate("(function () { var r = new XMLHttpRequest(); r.open('GET', " + literal + "); r.send(); })();");
 }
 
 void ChromiumBrowser::AddScriptOnNewDocument(const std::string& source) {
@@ -831,6 +839,11 @@ void ChromiumBrowser::HasCookie(const std::string& address, const std::string& n
     }
     if (done) done(found);
   });
+}
+
+void ChromiumBrowser::HasSession(const std::string& address, std::function<void(bool)> done) {
+  // The service keeps a signed-in person's session in this cookie; it is gone, or empty, once they sign out.
+  HasCookie(address, "sessionid", std::move(done));
 }
 
 void ChromiumBrowser::ClearSiteData(const std::string& address, std::function<void()> done) {

@@ -11,45 +11,10 @@
 #include <string>
 
 #include "platform/browser/browser_process.h"
+#include "platform/browser/page_input.h"
 #include "util/result.h"
 
 namespace tavrimo {
-
-// A person's mouse input on the page, in page pixels.
-struct PageMouseInput {
-  enum class Type { kPress, kRelease, kMove, kWheel };
-  enum class Button { kNone, kLeft, kMiddle, kRight };
-  Type type = Type::kMove;
-  Button button = Button::kNone;
-  double x = 0;
-  double y = 0;
-  int buttons = 0;      // buttons held: 1 left, 2 right, 4 middle
-  int clickCount = 0;   // 1 on a single click's press and release
-  int modifiers = 0;    // PageModifier bits
-  double deltaX = 0;    // wheel only: pixels to scroll
-  double deltaY = 0;
-};
-
-// A key that is not text (Enter, Backspace, arrows, Tab...), pressed or released.
-struct PageKeyInput {
-  enum class Type { kDown, kUp };
-  Type type = Type::kDown;
-  std::string key;         // the DOM key value: "Enter", "Backspace", "a"
-  std::string code;        // the DOM code value: "Enter", "KeyA"
-  int virtualKeyCode = 0;  // the Windows virtual key code pages still read
-  int modifiers = 0;
-};
-
-namespace PageModifier {
-inline constexpr int kAlt = 1, kCtrl = 2, kMeta = 4, kShift = 8;
-}
-
-// One picture of the page as rendered.
-struct PageFrame {
-  std::string jpeg;
-  int pageWidth = 0;   // the page's viewport the picture shows, in page pixels
-  int pageHeight = 0;
-};
 
 // The system's Chromium, started headless (or as a window of its own, when the person wants to see it) and driven
 // over its DevTools pipe. Every method and handler belongs to the thread that made the object (the GUI thread),
@@ -72,6 +37,8 @@ class ChromiumBrowser {
   bool Start(const std::string& executable, const std::string& profileDirectory, bool noSandbox);
   // The options of the browser started last.
   const devtools::BrowserStartOptions& Options() const;
+  // The browser started last shows a window of its own (it was not started hidden).
+  bool ShowsOwnWindow() const;
   State CurrentState() const;
   const std::string& StartError() const;
   pid_t ProcessId() const;
@@ -119,6 +86,12 @@ class ChromiumBrowser {
   // done(true) when the browser holds a cookie named name with a value for address (HttpOnly ones included);
   // false when not, or when the browser cannot be asked. Only the answer leaves the browser, never the value.
   void HasCookie(const std::string& address, const std::string& name, std::function<void(bool)> done);
+  // done(true) when the browser holds the service's signed-in session for address: its session cookie, with a
+  // value. As HasCookie, only the answer leaves the browser.
+  void HasSession(const std::string& address, std::function<void(bool)> done);
+  // Sends a GET of address from inside the page, in its main world, through the page's own request object: the
+  // page's scripts see it leave and sign it as they sign their own, and its answer comes back as the page's do.
+  void SendFromPage(const std::string& address);
   // Deletes every cookie that applies to address and the stored data of its origin; done, when given, runs once
   // the browser has done so (or could not).
   void ClearSiteData(const std::string& address, std::function<void()> done = {});

@@ -117,6 +117,51 @@ TEST_F(FakePagesBrowserTest, AnUnsignedRequestOfThePagesOwnXmlHttpRequestIsSigne
   EXPECT_EQ(service.RefusedListRequests(), 0);
 }
 
+// SendFromPage: the address reaches the page's script as the very text given, whatever quotes, backslashes or bytes
+// that are not UTF-8 it holds (the last become U+FFFD), and the page's own request object sends it, so its script
+// signs it and the service serves the next page.
+TEST_F(FakePagesBrowserTest, ARequestSentFromThePageLeavesAsGivenAndIsSignedByItsScript) {
+  struct Case {
+    const char* name;
+    std::string extra;   // appended to the next page's address
+    std::string leaves;  // what the request that leaves the page holds of it, as the browser writes it
+    std::string served;  // the parameter the service reads back from it
+  };
+  const Case cases[] = {
+      {"plain", "", "&count=18", "count=18"},
+      {"quotes and a backslash", "&note=it's\"q\"\\');x('", "&note=it", "note=it's\"q\"\\');x('"},
+      {"not UTF-8", "&note=a\xff" "b", "&note=a%EF%BF%BDb", "note=a\xef\xbf\xbd" "b"},
+  };
+  FakeUser user = DemoUserToday(200);
+  service.AddUser(kDemoSecUidToday, user);
+  b.browser.Navigate(service.ProfileLink(kDemoSecUidToday));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return service.ListPagesServed() == 1 && RenderedPosts() == 18; }));
+  int served = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cursor = Run("String(cursor)");
+    ASSERT_GE(cursor.size(), 2u) << cursor;  // a JSON text: "..."
+    const std::string address = service.BaseUrl() + "/aweme/v1/web/aweme/post/?device_platform=webapp&aid=6383"
+                                "&channel=channel_pc_web&sec_user_id=" + std::string(kDemoSecUidToday) +
+                                "&max_cursor=" + cursor.substr(1, cursor.size() - 2) + "&count=18" + c.extra;
+    std::string left;
+    b.browser.onRequest = [&](const std::string& request) {
+      if (request.find("/aweme/post/") != std::string::npos) left = request;
+    };
+    b.browser.SendFromPage(address);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return service.ListPagesServed() == served + 1; }))
+        << "served " << service.ListPagesServed();
+    ++served;
+    EXPECT_NE(left.find(c.leaves), std::string::npos) << left;
+    std::string seen;  // the service's last list request, its parameters read back
+    for (const std::string& line : service.RequestLog())
+      if (line.find("/aweme/post/") != std::string::npos) seen = line;
+    EXPECT_NE(seen.find(c.served), std::string::npos) << seen;
+    EXPECT_EQ(service.RefusedListRequests(), 0);
+  }
+  b.browser.onRequest = nullptr;
+}
+
 TEST_F(FakePagesBrowserTest, AVerificationHoldsEverySignedRequestBackUntilAPersonDragsItsSlider) {
   FakeUser user = DemoUserToday(100);
   user.verification = true;

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The layer check against a made-up tree: each line below is a file, one line of it, and whether the check must
+# refuse it there. A pattern that stops matching, or an allowed folder that stops being allowed, fails here.
+# Usage: include_check_test.sh CHECK_SCRIPT
+set -euo pipefail
+check=$1
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+
+# file | line | refused?
+cases=(
+  'util/a.h|#include <QWidget>|refused'
+  'runtime/a.h|#include <QtWidgets/QLabel>|refused'
+  'listing/a.cpp|#include <qpushbutton.h>|refused'
+  'download/a.cpp|#include <QtWidgets>|refused'
+  'net/a.h|#include <QMessageBox>|refused'
+  'concurrency/a.h|#include <QApplication>|refused'
+  'util/b.h|#include <QAction>|allowed'
+  'util/c.h|#include <QGuiApplication>|allowed'
+  'util/d.h|#include <QString>|allowed'
+  'ui/a.h|#include <QMainWindow>|allowed'
+  'app/a.cpp|#include <QDialog>|allowed'
+  'platform/gui/a.h|#include <QWidget>|allowed'
+  'tests/gui/a.cpp|#include <QApplication>|allowed'
+  'app/b.cpp|  browser_->Evaluate("new XMLHttpRequest()");|refused'
+  'app/c.cpp|  browser_->HasCookie(site, "sessionid", done);|refused'
+  'runtime/b.h|  std::unique_ptr<devtools::BrowserProfile> profile_;|refused'
+  'ui/b.cpp|  // as Runtime.evaluate does|refused'
+  'tests/e2e/a.cpp|  Send("Network.getCookies");|refused'
+  'bench/other/a.cpp|  Send("Page.enable");|refused'
+  'download/b.cpp|  Send("Input.dispatchMouseEvent");|refused'
+  'app/d.cpp|  Browser().Navigate(page.Address());|allowed'
+  'app/e.cpp|  const Text sessionid = Session();|allowed'
+  'platform/browser/a.cpp|  Send("Network.getCookies"); // "sessionid", devtools::Json|allowed'
+  'tests/browser/a.cpp|  Expect("Runtime.evaluate", "XMLHttpRequest");|allowed'
+  'tests/fake_service/a.cpp|  page += "new XMLHttpRequest()";|allowed'
+  'tests/e2e/person_browser_e2e_test.cpp|  devtools::FindBrowserExecutable();|allowed'
+  'runtime/c.h|#include "platform/browser/devtools_connection.h"|refused'
+  'app/f.cpp|#include <nlohmann/json.hpp>|refused'
+)
+
+for entry in "${cases[@]}"; do
+  IFS='|' read -r file line _ <<<"$entry"
+  mkdir -p "$tree/$(dirname "$file")"
+  printf '%s\n' "$line" >>"$tree/$file"
+done
+
+failed=0
+set +e
+output=$("$check" "$tree" 2>&1)
+status=$?
+set -e
+for entry in "${cases[@]}"; do
+  IFS='|' read -r file line expected <<<"$entry"
+  # Each file holds one line, so the check names it as file:1.
+  if grep -qF -- ": $file:1:" <<<"$output"; then got=refused; else got=allowed; fi
+  if [[ $got != "$expected" ]]; then
+    echo "FAIL: $file: \"$line\" was $got, expected $expected"
+    failed=1
+  fi
+done
+if (( status != 1 )); then
+  echo "FAIL: the check ended with $status on a tree with refused lines, expected 1"
+  failed=1
+fi
+
+# A tree of allowed lines only passes.
+clean=$(mktemp -d)
+trap 'rm -rf "$tree" "$clean"' EXIT
+mkdir -p "$clean/util" "$clean/ui"
+printf '#include <QString>\n' >"$clean/util/a.h"
+printf '#include <QWidget>\n' >"$clean/ui/a.h"
+if ! clean_output=$("$check" "$clean" 2>&1); then
+  echo "FAIL: a tree of allowed lines was refused: $clean_output"
+  failed=1
+fi
+
+(( failed == 0 )) && echo "the layer check refuses and allows as its rules say (${#cases[@]} lines)"
+exit $failed
