@@ -149,8 +149,9 @@ TEST_F(FakePagesBrowserTest, ARequestSentFromThePageLeavesAsGivenAndIsSignedByIt
       if (request.find("/aweme/post/") != std::string::npos) left = request;
     };
     b.browser.SendFromPage(address);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return service.ListPagesServed() == served + 1; }))
-        << "served " << service.ListPagesServed();
+    // The service may count the page before the browser's report of the request has reached this thread.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return service.ListPagesServed() == served + 1 && !left.empty(); }))
+        << "served " << service.ListPagesServed() << ", seen leaving: " << left;
     ++served;
     EXPECT_NE(left.find(c.leaves), std::string::npos) << left;
     std::string seen;  // the service's last list request, its parameters read back
