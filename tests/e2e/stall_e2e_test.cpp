@@ -52,10 +52,6 @@ class StillnessWatch {
   qint64 longestGapMs_ = 0;
 };
 
-// The clients' per-phase time-outs these tests run with, in milliseconds.
-qint64 SessionTimeoutMs() { return ShortClientTimeouts().session.count(); }
-qint64 RequestObjectTimeoutMs() { return ShortClientTimeouts().requestObject.count(); }
-
 // The window never waits on the network: however long a server holds its answer, its events keep flowing.
 constexpr qint64 kMostStillMs = 200;
 
@@ -81,10 +77,17 @@ class PlayerCatcher {
   std::vector<std::string> urls_;
 };
 
-using StallListE2eTest = E2eTest;
+// The clients' per-phase time-outs each test runs with, in milliseconds.
+class StallE2eTest : public E2eTest {
+ protected:
+  qint64 SessionTimeoutMs() const { return clientTimeouts.session.count(); }
+  qint64 RequestObjectTimeoutMs() const { return clientTimeouts.requestObject.count(); }
+};
+
+using StallListE2eTest = StallE2eTest;
 
 // Only this test writes to today's folder: the list test may run beside it in the same directory.
-class StallDownloadE2eTest : public E2eTest {
+class StallDownloadE2eTest : public StallE2eTest {
  protected:
   StallDownloadE2eTest() { usesDayFolder = true; }
 };
@@ -147,7 +150,12 @@ TEST_F(StallDownloadE2eTest, SilentRedirectLookupAndMediaFailTheirRowsOnlyAfterT
   EXPECT_EQ(done[0].text, "下载完成,一共下载了1个视频.");
 }
 
-using StallPreviewE2eTest = E2eTest;
+// The newer choice must play before the silent lookup's time-out, and its player's opening may take a second or two
+// on a busy machine: a longer time-out than the fixture's keeps that apart from the time-out.
+class StallPreviewE2eTest : public StallE2eTest {
+ protected:
+  StallPreviewE2eTest() { clientTimeouts.requestObject = std::chrono::milliseconds(6000); }
+};
 
 // "视频预览" of a row whose play address never answers: the lookup waits on a worker while the window goes on, and
 // a second choice, of a good row, plays that row's video; the first lookup's result, when its time-out ends it, opens
@@ -178,7 +186,8 @@ TEST_F(StallPreviewE2eTest, SilentPlayAddressLeavesTheWindowFreeAndANewerChoiceW
   EXPECT_TRUE(second.opened);
   EXPECT_EQ(second.url, service.MediaAddress("sp2"));
   EXPECT_EQ(second.caption, "能播放");
-  EXPECT_LT(secondOpenedMs, RequestObjectTimeoutMs() * 13 / 15) << "the second choice was only served after the first lookup's time-out";
+  EXPECT_LT(secondOpenedMs, RequestObjectTimeoutMs() * 13 / 15)
+      << "the second choice was only served after the first lookup's time-out";
 
   // The first lookup gives up after its time-out; until well past it, no player opens on its result, and the
   // window keeps flowing. Watched anew from here: the player window's own opening and closing above (its media

@@ -47,7 +47,8 @@ BothGaveUp AgainstSilentPorts() {
   test::SilentPort forRequestObject;
   EXPECT_GT(forSession.Port(), 0);
   EXPECT_GT(forRequestObject.Port(), 0);
-  auto session = std::async(std::launch::async, SessionOn, "http://127.0.0.1:" + std::to_string(forSession.Port()) + "/");
+  auto session =
+      std::async(std::launch::async, SessionOn, "http://127.0.0.1:" + std::to_string(forSession.Port()) + "/");
   auto requestObject = std::async(std::launch::async, RequestObjectOn,
                                   "http://127.0.0.1:" + std::to_string(forRequestObject.Port()) + "/");
   return {session.get(), requestObject.get()};
@@ -77,8 +78,10 @@ TEST(ClientTimeouts, ValuesATestSetsReachBothClientsAndNoneBelowAMillisecond) {
   test::SilentPort silent;
   const auto start = Clock::now();
   int status = -1;
-  RequestObjectFetch("http://127.0.0.1:" + std::to_string(silent.Port()) + "/", {.statusCode = &status, .timeoutSeconds = 3});
+  RequestObjectFetch("http://127.0.0.1:" + std::to_string(silent.Port()) + "/",
+                     {.statusCode = &status, .timeoutSeconds = 3});
   EXPECT_GE(Clock::now() - start, milliseconds(2900));
+  EXPECT_EQ(status, 0);
 
   SetClientTimeouts({.session = milliseconds(0), .requestObject = milliseconds(-5)});
   EXPECT_EQ(CurrentClientTimeouts().session, ClientTimeouts{}.session);
