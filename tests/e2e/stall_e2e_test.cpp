@@ -96,7 +96,8 @@ TEST_F(StallListE2eTest, SilentListServerEndsInParseFailedAfterTheSessionTimeOut
   FakeUser user;
   user.videos = {VideoPost("st1", "不会出现", 10)};
   service.AddUser("4001", user);
-  service.SetFault("/web/api/v2/aweme/post/", Stall(static_cast<int>(SessionTimeoutMs()) + 4000));
+  // Silent past the latest end the test allows, so that only the client's time-out ends the request in time.
+  service.SetFault("/web/api/v2/aweme/post/", Stall(static_cast<int>(SessionTimeoutMs()) + 20000));
   // The list is fetched on a worker; the window's events go on meanwhile.
   StillnessWatch still;
   QElapsedTimer clock;
