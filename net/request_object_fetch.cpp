@@ -1,6 +1,7 @@
 // The request-object web client.
 #include "net/request_object_fetch.h"
 
+#include "net/client_timeouts.h"
 #include "net/request_basics.h"
 #include "net/response_cookies.h"
 #include "util/text_utils.h"
@@ -9,8 +10,10 @@
 namespace tavrimo {
 namespace {
 
-constexpr int kDefaultTimeoutMs = 15000;
 constexpr int kProxyAuthBasicHeader = 1;
+
+// Per phase when the caller names no time: the designed 15 s (a test may have set another for its process).
+int DefaultTimeoutMs() { return static_cast<int>(CurrentClientTimeouts().requestObject.count()); }
 
 // Appends line after a CR LF, or alone when the text is still empty, unless the text holds test (case-sensitive).
 void AppendDefault(Text& headers, const Text& test, const Text& line) {
@@ -45,7 +48,7 @@ ByteSet FetchOn(RequestObject& object, bool ownObject, const Text& url, const Re
   Text method = HttpMethodText(options.method);
   int timeoutSeconds = options.timeoutSeconds.value_or(0);
   if (timeoutSeconds != -1) {
-    int ms = TimeoutMsFromSeconds(timeoutSeconds, kDefaultTimeoutMs);  // the caller handles -1
+    int ms = TimeoutMsFromSeconds(timeoutSeconds, DefaultTimeoutMs());  // the caller handles -1
     object.SetTimeouts(ms, ms, ms, ms);
   }
   Text proxy = options.proxy.value_or(Text());

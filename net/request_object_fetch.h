@@ -26,7 +26,7 @@ struct RequestObjectFetchOptions {
   std::optional<bool> noRedirect{};     // true: redirects are not followed
   std::optional<ByteSet> byteBody{};    // sent instead of textBody when not empty
   std::optional<Text> proxy{};          // proxy server; empty: no proxy setting
-  std::optional<int> timeoutSeconds{};  // -1: the object's own; below 1: 15 s; else that many seconds per phase
+  std::optional<int> timeoutSeconds{};  // -1: the object's own; below 1: the client's own 15 s; else seconds per phase
   std::optional<Text> proxyUser{};
   std::optional<Text> proxyPassword{};
   std::optional<int> proxyAuthMode{};      // 1 (default): Basic "Proxy-Authorization" header; other: none

@@ -1,6 +1,7 @@
 // The WinHTTP session client.
 #include "net/win_http_session.h"
 
+#include "net/client_timeouts.h"
 #include "net/request_basics.h"
 #include "net/response_cookies.h"
 #include "net/session_response.h"
@@ -13,7 +14,8 @@
 namespace tavrimo {
 namespace {
 
-constexpr int kDefaultTimeoutMs = 30000;
+// Per phase when the caller names no time: the designed 30 s (a test may have set another for its process).
+int DefaultTimeoutMs() { return static_cast<int>(CurrentClientTimeouts().session.count()); }
 
 // Appends line and CR LF unless the header text already holds test.
 void AppendDefault(Text& headers, const Text& test, bool ignoreCase, const Text& line) {
@@ -61,7 +63,7 @@ Text WinHttpSession(const Text& url, const WinHttpSessionOptions& options) {
   if (!request.Open(connection, HttpMethodText(options.method), parts.objectName, parts.secure)) {
     return fail(kHttpError704);
   }
-  int timeoutMs = TimeoutMsFromSeconds(options.timeoutSeconds.value_or(0), kDefaultTimeoutMs);
+  int timeoutMs = TimeoutMsFromSeconds(options.timeoutSeconds.value_or(0), DefaultTimeoutMs());
   if (!request.SetTimeouts(timeoutMs, timeoutMs, timeoutMs, timeoutMs)) return fail(kHttpError705);
   Text user = options.user.value_or(Text());
   Text password = options.password.value_or(Text());

@@ -35,7 +35,7 @@ struct WinHttpSessionOptions {
   Text* responseHeaders = nullptr;     // out: the raw response header block
   std::optional<bool> noRedirect{};
   std::optional<Text> user{}, password{}, proxy{}, proxyUser{}, proxyPassword{};
-  std::optional<int> timeoutSeconds{};  // above 0: seconds per phase; otherwise 30 s
+  std::optional<int> timeoutSeconds{};  // above 0: seconds per phase; otherwise the client's own 30 s
   Text* redirectLocation = nullptr;     // out: value of the response's "Location: " line
   Text* statusText = nullptr;           // out: "200 OK" and the like, or a numbered error text
   ByteSet* responseBytes = nullptr;     // out: the body exactly as received

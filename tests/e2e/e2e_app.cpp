@@ -233,9 +233,15 @@ ListingLimits ShortListingLimits() {
   return limits;
 }
 
+ClientTimeouts ShortClientTimeouts() {
+  return {.session = std::chrono::milliseconds(3000), .requestObject = std::chrono::milliseconds(3000)};
+}
+
 void E2eTest::SetUp() {
   AppUnderTest::Get();
   ProgramListing().SetLimits(listingLimits);
+  // Before this test's first request; the previous test's run has ended, so no worker reads them meanwhile.
+  SetClientTimeouts(clientTimeouts);
   boxes = std::make_unique<BoxWatcher>();
   SaveDownloadSettings(DownloadSettings{});
   if (usesDayFolder) RemoveDayFolder();

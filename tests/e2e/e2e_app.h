@@ -19,6 +19,7 @@
 
 #include "fake_service/fake_video_service.h"
 #include "listing/listing_session.h"
+#include "net/client_timeouts.h"
 #include "runtime/download_settings.h"
 #include "runtime/video_list_store.h"
 
@@ -167,6 +168,11 @@ struct PlayerVisit {
 // their real values.
 ListingLimits ShortListingLimits();
 
+// The clients' time-outs the e2e tests run with unless they name their own: 3 s instead of the session client's
+// 30 s and the request-object client's 15 s, so that a test of a silent server sits out a few seconds, not half a
+// minute; no fake answer pauses for that long otherwise. net_client_timeouts_test waits them out at their real values.
+ClientTimeouts ShortClientTimeouts();
+
 // Drives the shared program: each test gets a fresh fake service and a box watcher; at its end every box is
 // closed, any download run is waited for, the browser is sent to an empty page and the list emptied.
 class E2eTest : public ::testing::Test {
@@ -209,6 +215,7 @@ class E2eTest : public ::testing::Test {
   std::unique_ptr<BoxWatcher> boxes;
   bool usesDayFolder = false;  // set in the test's constructor: the folder is removed before and after
   ListingLimits listingLimits = ShortListingLimits();  // the program's listing runs with these (set in a constructor)
+  ClientTimeouts clientTimeouts = ShortClientTimeouts();  // and its HTTP clients with these
 };
 
 }  // namespace e2e

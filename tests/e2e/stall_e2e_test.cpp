@@ -1,6 +1,7 @@
-// Servers that accept and then send nothing, end to end: the list request (session client, 30 s per phase), and the
-// redirect lookup and the media (request-object client, 15 s per phase), downloaded or previewed. Each case costs
-// its time-out once; the three tests run as separate CTest tests so they can run side by side.
+// Servers that accept and then send nothing, end to end: the list request (session client), and the redirect lookup
+// and the media (request-object client), downloaded or previewed. The clients run with the fixture's short
+// time-outs (net_client_timeouts_test waits out their real 30 s and 15 s); each case costs its time-out once, and the
+// three tests run as separate CTest tests so they can run side by side.
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
@@ -76,10 +77,17 @@ class PlayerCatcher {
   std::vector<std::string> urls_;
 };
 
-using StallListE2eTest = E2eTest;
+// The clients' per-phase time-outs each test runs with, in milliseconds.
+class StallE2eTest : public E2eTest {
+ protected:
+  qint64 SessionTimeoutMs() const { return clientTimeouts.session.count(); }
+  qint64 RequestObjectTimeoutMs() const { return clientTimeouts.requestObject.count(); }
+};
+
+using StallListE2eTest = StallE2eTest;
 
 // Only this test writes to today's folder: the list test may run beside it in the same directory.
-class StallDownloadE2eTest : public E2eTest {
+class StallDownloadE2eTest : public StallE2eTest {
  protected:
   StallDownloadE2eTest() { usesDayFolder = true; }
 };
@@ -88,7 +96,8 @@ TEST_F(StallListE2eTest, SilentListServerEndsInParseFailedAfterTheSessionTimeOut
   FakeUser user;
   user.videos = {VideoPost("st1", "不会出现", 10)};
   service.AddUser("4001", user);
-  service.SetFault("/web/api/v2/aweme/post/", Stall(34000));
+  // Silent past the latest end the test allows, so that only the client's time-out ends the request in time.
+  service.SetFault("/web/api/v2/aweme/post/", Stall(static_cast<int>(SessionTimeoutMs()) + 20000));
   // The list is fetched on a worker; the window's events go on meanwhile.
   StillnessWatch still;
   QElapsedTimer clock;
@@ -101,8 +110,8 @@ TEST_F(StallListE2eTest, SilentListServerEndsInParseFailedAfterTheSessionTimeOut
   std::printf("stall.click_to_parse_failed_ms: %lld (the window stood still for %lld ms at most)\n",
               static_cast<long long>(waited), static_cast<long long>(still.LongestStillMs()));
   EXPECT_LE(still.LongestStillMs(), kMostStillMs);
-  EXPECT_GE(waited, 25000) << "gave up well before the 30 s time-out";
-  EXPECT_LE(waited, 45000) << "waited well past the 30 s time-out";
+  EXPECT_GE(waited, SessionTimeoutMs() * 5 / 6) << "gave up well before the session client's time-out";
+  EXPECT_LE(waited, SessionTimeoutMs() + 15000) << "waited well past the session client's time-out";
   EXPECT_EQ(RequestsTo("/web/api/v2/aweme/post/"), 2) << "the page's request and the program's";
   EXPECT_TRUE(WaitForSettledRows(0));
   EXPECT_EQ(boxes->Seen().size(), 1u);
@@ -115,8 +124,9 @@ TEST_F(StallDownloadE2eTest, SilentRedirectLookupAndMediaFailTheirRowsOnlyAfterT
   service.AddUser("4002", user);
   // Every play address of the first video is silent, so no other one of its addresses can stand in.
   service.SetEveryPlayAddress("sl1", service.OwnPlayAddress("sl1"));
-  service.SetFault("/play/sl1", Stall(18000));
-  service.SetFault("/media/sl2", Stall(18000));
+  const int stallMs = static_cast<int>(RequestObjectTimeoutMs()) + 3000;
+  service.SetFault("/play/sl1", Stall(stallMs));
+  service.SetFault("/media/sl2", Stall(stallMs));
   TypeLinkAndClickStart(service.ShortLink("4002"));
   ASSERT_TRUE(WaitForSettledRows(3));
 
@@ -131,15 +141,22 @@ TEST_F(StallDownloadE2eTest, SilentRedirectLookupAndMediaFailTheirRowsOnlyAfterT
   EXPECT_EQ(Statuses(), (std::vector<std::string>{kResolveFailed, kSaveFailed, kSaved}));
   EXPECT_EQ(DayFiles(), (std::map<std::string, std::string>{
                             {"正常的视频.mp4", FakeVideoService::MediaBytes("sl3", 1000)}}));
-  // A silent media body is a time-out, which passes: it is asked four times (15 s each) with waits of 1, 2 and 4 s.
-  EXPECT_GE(took, 4 * 13000 + 7000) << "a stalled body gave up before its time-out and three retries";
-  EXPECT_LE(took, 110000);
+  // A silent media body is a time-out, which passes: it is asked four times (a time-out each) with waits of 1, 2 and
+  // 4 s.
+  EXPECT_GE(took, 4 * RequestObjectTimeoutMs() * 13 / 15 + 7000)
+      << "a stalled body gave up before its time-out and three retries";
+  EXPECT_LE(took, 4 * RequestObjectTimeoutMs() + 7000 + 43000);
   std::vector<SeenBox> done = boxes->WithPrefix(kDonePrefix);
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].text, "下载完成,一共下载了1个视频.");
 }
 
-using StallPreviewE2eTest = E2eTest;
+// The newer choice must play before the silent lookup's time-out, and its player's opening may take a second or two
+// on a busy machine: a longer time-out than the fixture's keeps that apart from the time-out.
+class StallPreviewE2eTest : public StallE2eTest {
+ protected:
+  StallPreviewE2eTest() { clientTimeouts.requestObject = std::chrono::milliseconds(6000); }
+};
 
 // "视频预览" of a row whose play address never answers: the lookup waits on a worker while the window goes on, and
 // a second choice, of a good row, plays that row's video; the first lookup's result, when its time-out ends it, opens
@@ -148,7 +165,7 @@ TEST_F(StallPreviewE2eTest, SilentPlayAddressLeavesTheWindowFreeAndANewerChoiceW
   FakeUser user;
   user.videos = {VideoPost("sp1", "不会播放", 1000), VideoPost("sp2", "能播放", 1000)};
   service.SetEveryPlayAddress("sp1", service.OwnPlayAddress("sp1"));
-  service.SetFault("/play/sp1", Stall(18000));
+  service.SetFault("/play/sp1", Stall(static_cast<int>(RequestObjectTimeoutMs()) + 3000));
   ListUser("4003", user);
 
   StillnessWatch still;
@@ -170,14 +187,15 @@ TEST_F(StallPreviewE2eTest, SilentPlayAddressLeavesTheWindowFreeAndANewerChoiceW
   EXPECT_TRUE(second.opened);
   EXPECT_EQ(second.url, service.MediaAddress("sp2"));
   EXPECT_EQ(second.caption, "能播放");
-  EXPECT_LT(secondOpenedMs, 13000) << "the second choice was only served after the first lookup's time-out";
+  EXPECT_LT(secondOpenedMs, RequestObjectTimeoutMs() * 13 / 15)
+      << "the second choice was only served after the first lookup's time-out";
 
-  // The first lookup gives up after its 15 s time-out; until well past it, no player opens on its result, and the
+  // The first lookup gives up after its time-out; until well past it, no player opens on its result, and the
   // window keeps flowing. Watched anew from here: the player window's own opening and closing above (its media
   // backend starts on the GUI thread) is not the network.
   StillnessWatch afterPlayer;
   PlayerCatcher late;
-  const qint64 lookupOverMs = 15000 + 5000;
+  const qint64 lookupOverMs = RequestObjectTimeoutMs() + 5000;
   EXPECT_FALSE(ProcessEventsUntil([&late] { return !late.Urls().empty(); },
                                   std::chrono::milliseconds(std::max<qint64>(0, lookupOverMs - clock.elapsed()))))
       << "the superseded lookup opened a player on " << late.Urls().front();
