@@ -181,7 +181,10 @@ TEST_F(LoginE2eTest, LoginFromTheMenuClosesByItselfAndSignOutMakesTheNextListing
   ASSERT_TRUE(ProcessEventsUntil([&] { return LiveViewShows("登录"); }, 20s));
   ASSERT_TRUE(ProcessEventsUntil([&] { return Browser().PageAddress() == service.HomePage(); }, 20s))
       << Browser().PageAddress();
-  ClickInLiveView();
+  // A person clicks once the login is there. The address changes when the new page commits, before it has drawn
+  // its login; a picture that comes then may still show the page before it, and a click on it is lost.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return PageShowsLogin(); }, 10s)) << "the home page shows no login";
+  ClickInLiveView(QString(), false);
   ASSERT_TRUE(ProcessEventsUntil([&] { return !LiveViewShows("登录"); }, 20s)) << "the window stayed";
   ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->WithText("登录成功").empty() && !boxes->AnyOpen(); }, 10s));
   const SeenBox box = boxes->WithText("登录成功")[0];
