@@ -591,24 +591,31 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   // smaller), within the screen.
   void HoldView(int width, int height) {
     if (state != State::kReady || pageTarget.empty()) return;
-    const auto within = [](int side, int least, int screen) { return screen > 0 ? std::min(std::max(side, least), screen) : std::max(side, least); };
-    const int windowWidth = within(width, devtools::kBrowserWindowWidth, startOptions.screenWidth);
-    const int windowHeight = within(height, devtools::kBrowserWindowHeight, startOptions.screenHeight);
-    BrowserCommand("Browser.getWindowForTarget", {{"targetId", pageTarget}}, "",
-                   [windowWidth, windowHeight](Impl& impl, CommandResult result) {
-                     if (!result.ok) return;
-                     FieldReader fields(result.result);
-                     const std::int64_t windowId = fields.Integer("windowId");
-                     fields.Require(fields.Has("windowId"));
-                     if (fields.Malformed()) {
-                       ++impl.malformed;
-                       return;
-                     }
-                     impl.BrowserCommand("Browser.setWindowBounds",
-                                         {{"windowId", windowId},
-                                          {"bounds", {{"width", windowWidth}, {"height", windowHeight}}}},
-                                         "", [](Impl&, CommandResult) {});
-                   });
+    const auto within = [](int side, int least, int screen) {
+      return screen > 0 ? std::min(std::max(side, least), screen) : std::max(side, least);
+    };
+    SetWindowBounds({{"width", within(width, devtools::kBrowserWindowWidth, startOptions.screenWidth)},
+                     {"height", within(height, devtools::kBrowserWindowHeight, startOptions.screenHeight)}},
+                    [](Impl&) {});
+  }
+
+  // Sets the bounds of the page's window (Browser.getWindowForTarget, then Browser.setWindowBounds); then runs once
+  // the browser has answered, whether it could or not. An answer of the wrong shape is counted.
+  void SetWindowBounds(Json bounds, std::function<void(Impl&)> then) {
+    BrowserLevelCommand("Browser.getWindowForTarget", {{"targetId", pageTarget}},
+                        [bounds = std::move(bounds), then](Impl& impl, CommandResult got) {
+                          if (!got.ok) return then(impl);
+                          FieldReader fields(got.result);
+                          const std::int64_t windowId = fields.Integer("windowId");
+                          fields.Require(fields.Has("windowId"));
+                          if (fields.Malformed()) {
+                            ++impl.malformed;
+                            return then(impl);
+                          }
+                          impl.BrowserLevelCommand("Browser.setWindowBounds",
+                                                   {{"windowId", windowId}, {"bounds", bounds}},
+                                                   [then](Impl& again, CommandResult) { then(again); });
+                        });
   }
 
   void AddScript(const std::string& source) {
@@ -628,21 +635,8 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   // The page is raised whatever the window's answers were.
   void BringToFront() {
     if (state != State::kReady) return;
-    auto raise = [](Impl& impl, CommandResult) { impl.PageCommand("Page.bringToFront", Json::object()); };
-    BrowserLevelCommand("Browser.getWindowForTarget", {{"targetId", pageTarget}},
-                        [raise](Impl& impl, CommandResult got) {
-                          if (!got.ok) return raise(impl, std::move(got));
-                          FieldReader fields(got.result);
-                          const std::int64_t windowId = fields.Integer("windowId");
-                          fields.Require(fields.Has("windowId"));
-                          if (fields.Malformed()) {
-                            ++impl.malformed;
-                            return raise(impl, std::move(got));
-                          }
-                          impl.BrowserLevelCommand(
-                              "Browser.setWindowBounds",
-                              {{"windowId", windowId}, {"bounds", {{"windowState", "normal"}}}}, raise);
-                        });
+    SetWindowBounds({{"windowState", "normal"}},
+                    [](Impl& impl) { impl.PageCommand("Page.bringToFront", Json::object()); });
   }
 
   Post post;
