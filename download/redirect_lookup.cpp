@@ -11,13 +11,9 @@
 namespace tavrimo {
 
 Text MediaRequestHeaders(const Text& pageAddress, const Text& userAgent) {
-  Text headers;
-  std::size_t schemeEnd = pageAddress.find("://");
-  if (schemeEnd != Text::npos && schemeEnd > 0) {
-    std::size_t hostEnd = pageAddress.find_first_of("/?#", schemeEnd + 3);
-    Text site = pageAddress.substr(0, hostEnd == Text::npos ? pageAddress.size() : hostEnd);
-    if (site.size() > schemeEnd + 3 && site.find_first_of("\r\n") == Text::npos) headers = "Referer: " + site + "/";
-  }
+  // The page's origin, as a browser sends it: never a user name or password, which the address may hold.
+  const Text origin = OriginOfAddress(pageAddress);
+  Text headers = origin.empty() ? Text() : "Referer: " + origin + "/";
   if (!userAgent.empty() && userAgent.find_first_of("\r\n") == Text::npos) {
     headers += (headers.empty() ? "" : "\r\n") + Text("User-Agent: ") + userAgent;
   }

@@ -9,7 +9,8 @@
 namespace tavrimo {
 
 // Referer and User-Agent lines (CR LF separated) that make a media request look like the homepage's own browser's:
-// the Referer is scheme://host/ of pageAddress. A part left empty is left out, and the client's default is sent.
+// the Referer is pageAddress's origin and "/" (no Referer when it is not an http(s) address). A part left empty is
+// left out, and the client's default is sent.
 Text MediaRequestHeaders(const Text& pageAddress, const Text& userAgent);
 
 // Asks address without following redirects, reading only the status and headers, never the body. The video's

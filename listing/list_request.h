@@ -22,14 +22,16 @@ bool IsListRequest(const Text& address);
 // other list requests are signed for one use only.
 bool MayBeFetchedAgain(const Text& address);
 
-// The path of an absolute or relative address: from the first "/" after the authority to "?" or "#".
+// The path of an absolute or relative address: from the first "/" after the authority to "?" or "#" ("/" for an
+// address with a host and no path); "" for a text WebAddress refuses.
 Text AddressPath(const Text& address);
 
 // The raw (still encoded) value of the first query parameter named name; nothing when it is absent.
 std::optional<Text> QueryValue(const Text& address, const Text& name);
 
 // address with max_cursor set to cursor (added when missing) and without kSignatureParameters; the other parameters
-// keep their order and text. The page's scripts sign the result as it leaves.
+// keep their order and text, empty ones dropped. The page's scripts sign the result as it leaves. "" for a text
+// WebAddress refuses (a space or control byte in it, longer than WebAddress::kMaxLength).
 Text NextPageAddress(const Text& address, std::int64_t cursor);
 
 }  // namespace tavrimo
