@@ -3,14 +3,12 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 #include "app/app_shell.h"
 #include "app/globals.h"
 #include "app/qt_gui_runtime.h"
 #include "app/settings_store.h"
 #include "download/download_all.h"
-#include "download/download_settings_check.h"
 #include "download/preview.h"
 #include "download/run_planning.h"
 #include "download/saved_posts.h"
@@ -19,7 +17,6 @@
 #include "listing/list_request.h"
 #include "listing/listing_session.h"
 #include "ui/main_window.h"
-#include "ui/user_folders.h"
 #include "ui/video_list_model.h"
 #include "ui/window_loading.h"
 
@@ -77,11 +74,8 @@ void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime) {
   window.onDownloadAllChosen = [] { OnDownloadAllChosen(*downloadContext); };
   // Kept settings apply from the next run, which reads them when it starts.
   window.onSettingsChosen = [&window] {
-    const QString defaultFolder = QString::fromStdString(ProgramUserFolders().downloadBase);
-    if (std::optional<DownloadSettings> chosen =
-            LoadSettingsWindowModal(&window, LoadDownloadSettings(), defaultFolder, &DownloadSettingsProblem)) {
-      SaveDownloadSettings(*chosen);
-    }
+    ProgramKeyValues kept;
+    EditKeptSettingsModal(&window, kept);
   };
   window.onDownloadSelectedChosen = [] { OnDownloadSelectedChosen(*downloadContext); };
   window.onStopDownloadChosen = [] { OnStopDownloadChosen(*downloadContext); };

@@ -8,7 +8,7 @@
 
 #include "concurrency/critical_section.h"
 #include "concurrency/thread_pool.h"
-#include "runtime/download_settings.h"
+#include "settings/download_settings.h"
 #include "runtime/gui_runtime.h"
 
 namespace tavrimo {

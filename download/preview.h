@@ -1,7 +1,7 @@
 // "视频预览": the selected row's video played in the player window.
 #pragma once
 
-#include "runtime/download_settings.h"
+#include "settings/download_settings.h"
 #include "runtime/gui_runtime.h"
 
 namespace tavrimo {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "runtime/download_settings.h"
+#include "settings/download_settings.h"
 #include "runtime/gui_runtime.h"
 #include "util/types.h"
 

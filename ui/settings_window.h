@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "runtime/download_settings.h"
+#include "settings/download_settings.h"
 
 class QCheckBox;
 class QComboBox;

@@ -6,7 +6,9 @@
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 #include "ui/player_window.h"
+#include "settings/settings_check.h"
 #include "ui/settings_window.h"
+#include "ui/user_folders.h"
 
 namespace tavrimo {
 
@@ -33,6 +35,14 @@ std::optional<DownloadSettings> LoadSettingsWindowModal(QWidget* parent, const D
   if (kept) chosen = window->Settings();
   delete window.data();
   return chosen;
+}
+
+bool EditKeptSettingsModal(QWidget* parent, KeyValueStore& store) {
+  const QString defaultFolder = QString::fromStdString(ProgramUserFolders().downloadBase);
+  const std::optional<DownloadSettings> chosen =
+      LoadSettingsWindowModal(parent, ReadDownloadSettings(store), defaultFolder, &DownloadSettingsProblem);
+  if (chosen) WriteDownloadSettings(*chosen, store);
+  return chosen.has_value();
 }
 
 void LoadPlayerWindowModal(QWidget* parent, const std::function<void(PlayerWindow&)>& created) {

@@ -5,7 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "runtime/download_settings.h"
+#include "settings/download_settings.h"
+#include "settings/kept_settings.h"
 #include "runtime/video_list_store.h"
 
 class QWidget;
@@ -26,6 +27,11 @@ void LoadAboutWindowModal(QWidget* parent);
 std::optional<DownloadSettings> LoadSettingsWindowModal(QWidget* parent, const DownloadSettings& settings,
                                                         const QString& defaultFolder,
                                                         const std::function<Text(const DownloadSettings&)>& validator);
+
+// The program's "设置": the settings window over parent showing the settings kept in store, with the place downloads
+// go without a choice in grey and DownloadSettingsProblem as its check; what it is closed with by "确定" is written
+// back to store, to apply from the next run. True when something was kept.
+bool EditKeptSettingsModal(QWidget* parent, KeyValueStore& store);
 
 // Builds the player window over parent, runs created, shows it modally and returns when it has been closed; it is
 // destroyed then, which ends its playback.

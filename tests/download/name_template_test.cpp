@@ -5,7 +5,7 @@
 
 #include "download/video_download_task.h"
 #include "download/video_file_writer.h"
-#include "runtime/download_settings.h"
+#include "settings/download_settings.h"
 #include "util/text_utils.h"
 
 namespace tavrimo {

@@ -20,7 +20,7 @@
 #include "fake_service/fake_video_service.h"
 #include "listing/listing_session.h"
 #include "net/client_timeouts.h"
-#include "runtime/download_settings.h"
+#include "settings/download_settings.h"
 #include "runtime/video_list_store.h"
 
 

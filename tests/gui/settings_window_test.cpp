@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +89,37 @@ TEST_F(SettingsTest, EveryFieldSurvivesTheStoreAndTheWindow) {
     SettingsWindow window(loaded, kDefaultFolder, NoProblem);
     EXPECT_EQ(Fields(window.Settings()), Fields(settings)) << settings.nameTemplate;
   }
+}
+
+// A settings file as the program has written it since the settings were first kept loads as it was chosen, from the
+// file the program has always used; and what is kept now reads back in the same texts.
+TEST_F(SettingsTest, ASettingsFileWithTodaysKeysLoads) {
+  const QString path = ProgramSettings().fileName();
+  ASSERT_TRUE(path.endsWith(QStringLiteral("/tavrimo/tavrimo.conf"))) << path.toStdString();
+  const char kept[] =
+      "[browser]\n"
+      "window=shown\n"
+      "\n"
+      "[download]\n"
+      "dayFolder=false\n"
+      "folder=/srv/\xE8\xA7\x86\xE9\xA2\x91 a\n"
+      "nameTemplate={date}/{author}/{title}_{n}\n"
+      "quality=bestAny\n"
+      "simultaneous=5\n";
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(kept), static_cast<qint64>(sizeof kept - 1));
+  }
+  const DownloadSettings loaded = LoadDownloadSettings();
+  EXPECT_EQ(Fields(loaded), Fields(DownloadSettings{"/srv/视频 a", "{date}/{author}/{title}_{n}", false, 5,
+                                                    VideoQuality::kBestAny, BrowserWindow::kShown}));
+
+  SaveDownloadSettings(loaded);
+  ProgramSettings().sync();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), kept) << "the same keys and texts are written back";
 }
 
 // Each damaged value falls back to its own default; the values beside it are still read.

@@ -5,6 +5,8 @@
 #    folder that wraps it (or that folder's own tests);
 #  - the core builds without Qt Widgets: a header of the QtWidgets module is included only by the windows, the
 #    program, the widget platform layer, the tests and the benchmarks;
+#  - the settings build without any Qt at all, so that a program without windows (a command line) reads them: no Qt
+#    header in the settings folder, whose store the program supplies;
 #  - the browser's protocol and what the page-side scripts are made of stay in the browser layer: above it, the
 #    browser is spoken of in the tool's own terms.
 # Usage: include_check.sh SOURCE_DIR [QTWIDGETS_INCLUDE_DIR]
@@ -57,6 +59,11 @@ rules=(
   "browser protocol word => XMLHttpRequest|\"sessionid\"|devtools::|\\b$protocol_domains\\.([a-z]+[A-Z][A-Za-z]*|enable|disable|evaluate)\\b => ${protocol_allowed[*]}"
 )
 
+# kind => pattern => path prefixes where it is refused (everywhere else it is allowed)
+refusals=(
+  "Qt header => #include[[:space:]]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|q[a-z0-9_]+\\.h[>\"]) => settings/"
+)
+
 sources=$(find . \( -name '.git' -o -name 'build*' \) -prune -o -type f \
             \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print |
           sed 's|^\./||' | sort)
@@ -77,5 +84,21 @@ for rule in "${rules[@]}"; do
     fi
   done < <(xargs -r grep -nE "$pattern" /dev/null <<<"$sources" || true)
 done
-(( status == 0 )) && echo "every platform header, Qt Widgets header and browser protocol word stays in its folders"
+for refusal in "${refusals[@]}"; do
+  kind=${refusal%% => *}
+  rest=${refusal#* => }
+  pattern=${rest%% => *}
+  refused=${rest#* => }
+  while IFS= read -r hit; do
+    [[ -n $hit ]] || continue
+    file=${hit%%:*}
+    for prefix in $refused; do
+      if [[ $file == "$prefix"* ]]; then
+        echo "$kind in a folder that builds without it ($refused): $hit"
+        status=1
+      fi
+    done
+  done < <(xargs -r grep -nE "$pattern" /dev/null <<<"$sources" || true)
+done
+(( status == 0 )) && echo "every platform header, Qt header and browser protocol word stays in its folders"
 exit $status

@@ -37,6 +37,14 @@ cases=(
   'tests/e2e/person_browser_e2e_test.cpp|  devtools::FindBrowserExecutable();|allowed'
   'runtime/c.h|#include "platform/browser/devtools_connection.h"|refused'
   'app/f.cpp|#include <nlohmann/json.hpp>|refused'
+  'settings/a.cpp|#include <QSettings>|refused'
+  'settings/b.h|#include <QtCore/QString>|refused'
+  'settings/c.h|#include "QVariant"|refused'
+  'settings/d.cpp|#include <qsettings.h>|refused'
+  'settings/e.cpp|#include "settings/kept_settings.h"|allowed'
+  'settings/f.cpp|#include <queue>|allowed'
+  'app/g.cpp|#include <QSettings>|allowed'
+  'runtime/d.h|#include <QString>|allowed'
 )
 
 for entry in "${cases[@]}"; do

@@ -1,7 +1,7 @@
 // Checking the download settings before they are kept.
 #pragma once
 
-#include "runtime/download_settings.h"
+#include "settings/download_settings.h"
 #include "util/types.h"
 
 namespace tavrimo {

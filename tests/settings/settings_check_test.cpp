@@ -1,5 +1,6 @@
-// Checking the download settings: the template, the number of downloads at once, and a folder that must be written.
-#include "download/download_settings_check.h"
+// Checking the settings before they are kept: the template, the number of downloads at once, and a folder that
+// must be written.
+#include "settings/settings_check.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Checking the download settings.
-#include "download/download_settings_check.h"
+#include "settings/settings_check.h"
 
 #include <filesystem>
 #include <string>
