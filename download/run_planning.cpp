@@ -3,13 +3,14 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <ctime>
+#include <optional>
 
 #include "download/name_claims.h"
 #include "download/name_template.h"
 #include "download/saved_posts.h"
 #include "download/video_download_task.h"
+#include "util/date_time_text.h"
+#include "util/local_time.h"
 
 namespace tavrimo {
 namespace {
@@ -50,13 +51,8 @@ bool IsPostSaved(const SavedPosts* record, const PostMedia& media) {
 
 Text PostDate(std::int64_t createTime) {
   if (createTime <= 0) return Text();
-  const std::time_t when = static_cast<std::time_t>(createTime);
-  std::tm local{};
-  if (::localtime_r(&when, &local) == nullptr) return Text();
-  char digits[16];
-  const int length = std::snprintf(digits, sizeof digits, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                                   local.tm_mday);
-  return length == 8 ? Text(digits, 8) : Text();
+  const std::optional<DateTime> local = LocalDateTimeOfUnixTime(createTime);
+  return local ? DayText(*local) : Text();
 }
 
 void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {

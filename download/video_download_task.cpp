@@ -230,7 +230,7 @@ bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& plann
 
 Text FileTitle(const Text& title, int rowNumber) {
   Text cleaned = CleanNameComponent(title);
-  return cleaned.empty() ? kBlankTitlePrefix + std::to_string(rowNumber) : cleaned;
+  return cleaned.empty() ? kBlankTitleNote + std::to_string(rowNumber) : cleaned;
 }
 
 void VideoDownloadTask(std::int32_t row, std::intptr_t context) {

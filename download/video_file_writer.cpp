@@ -299,13 +299,6 @@ CommitOutcome MoveWithoutReplacing(const Text& from, const Text& to) {
   return outcome;
 }
 
-bool WriteFileAtomically(const Text& path, const ByteSet& bytes) {
-  if (path.empty() || path.find('\0') != Text::npos) return false;
-  std::size_t slash = path.rfind('/');
-  TemporaryFile file(slash == Text::npos ? Text(".") : path.substr(0, slash));
-  return file.Valid() && file.Write(bytes.data(), bytes.size()) && file.Commit(path);
-}
-
 void RemoveOwnTemporaryFiles() {
   OpenTemporaryFiles& files = OpenFiles();
   std::lock_guard lock(files.mutex);

@@ -85,9 +85,6 @@ bool IsDiskFull(int error);
 // The cause of a disk error in words, for the row's tooltip: "磁盘空间不足", "文件名过长", ...
 Text DiskErrorText(int error);
 
-// Writes bytes as the whole content of path through a TemporaryFile. False on any failure.
-bool WriteFileAtomically(const Text& path, const ByteSet& bytes);
-
 // Removes the temporary files this process still has open, and makes every later TemporaryFile invalid: called when
 // the process ends, so that no ".part" file outlives it. Safe from any thread.
 void RemoveOwnTemporaryFiles();

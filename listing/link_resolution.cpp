@@ -5,6 +5,7 @@
 #include "listing/pasted_link.h"
 #include "listing/listing_session.h"
 #include "net/request_object_fetch.h"
+#include "util/program_texts.h"
 #include "util/text_utils.h"
 
 namespace tavrimo {
@@ -29,7 +30,7 @@ Text ResolveShortLink(const Text& link) {
 
 void RefuseLink(GuiRuntime& gui) {
   gui.OpenInBrowser(kBlankPage);
-  TimedMessageBox(gui.Windows(), kNoHomepageLinkMessage, {}, Text(kMainWindowCaption));
+  TimedMessageBox(gui.Windows(), kNoHomepageLinkMessage, {}, Text(kProgramCaption));
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "runtime/gui_runtime.h"
+#include "util/program_texts.h"
 #include "util/types.h"
 
 namespace tavrimo {
 
 inline constexpr char kDefaultPageTitle[] = "抖音-原创音乐短视频社区";
-inline constexpr char kBlankTitleNote[] = "标题为空白,请自己手动修改标题";
 
 // One post as the list shows it.
 struct ListedPost {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "runtime/video_list_store.h"
+#include "util/program_texts.h"
 
 class QAction;
 class QLabel;
@@ -26,7 +27,7 @@ class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr char kCaption[] = "TavrimoV1.0";
+  static constexpr const char* kCaption = kProgramCaption;
   static const QRect kDesign;
   // The preset text of the homepage link box: a made-up user's full homepage link.
   static constexpr char kSampleLink[] = "https://www.iesdouyin.com/share/user/1234567890?share_type=link";

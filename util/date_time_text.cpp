@@ -98,6 +98,8 @@ Text FormatDateTimeParts(DateTime dateTime, const Text& dateFormat, const Text& 
   return date + time;
 }
 
+Text DayText(DateTime dateTime) { return FormatDateTimeParts(dateTime, kStyles[static_cast<std::size_t>(DateTimeStyle::kDigits)].fullDate, ""); }
+
 Text DateTimeToText(std::optional<DateTime> dateTime, std::optional<DateTimeStyle> style,
                     std::optional<DateTimePart> part) {
   DateTime when = dateTime ? *dateTime : CurrentLocalDateTime();

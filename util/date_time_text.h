@@ -34,6 +34,10 @@ Text DateTimeToText(std::optional<DateTime> dateTime = {}, std::optional<DateTim
 Text FormatDateTimeParts(DateTime dateTime, const Text& dateFormat, const Text& timeFormat,
                          std::optional<bool> force24 = {});
 
+// The date of dateTime as yyyyMMdd ("20240131"): the form of the day folders and of a name's {date}. "" when the
+// time cannot be converted.
+Text DayText(DateTime dateTime);
+
 // True when the user's time convention (LC_TIME of the environment) uses a 24-hour hour field.
 bool LocaleUses24Hour();
 

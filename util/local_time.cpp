@@ -62,11 +62,16 @@ std::optional<CalendarTime> CalendarFromDateTime(DateTime dateTime) {
 }
 
 DateTime CurrentLocalDateTime() {
-  auto now = std::chrono::system_clock::now();
-  std::time_t secs = std::chrono::system_clock::to_time_t(now);
+  const std::int64_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  return LocalDateTimeOfUnixTime(now).value_or(0.0);
+}
+
+std::optional<DateTime> LocalDateTimeOfUnixTime(std::int64_t seconds) {
+  const auto when = static_cast<std::time_t>(seconds);
   std::tm local{};
-  localtime_r(&secs, &local);
-  CalendarTime t{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+  if (localtime_r(&when, &local) == nullptr) return std::nullopt;
+  const CalendarTime t{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                       local.tm_hour,        local.tm_min,      local.tm_sec};
   return DateTimeFromCalendar(t);
 }
 

@@ -1,6 +1,7 @@
 // Conversions between OLE Automation dates and calendar times, and the current local time.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "util/types.h"
@@ -22,5 +23,9 @@ std::optional<CalendarTime> CalendarFromDateTime(DateTime dateTime);
 
 // The current local date and time.
 DateTime CurrentLocalDateTime();
+
+// The local date and time of a moment in seconds since 1970-01-01 00:00 UTC (the service's create_time); nothing when
+// the system cannot convert it.
+std::optional<DateTime> LocalDateTimeOfUnixTime(std::int64_t seconds);
 
 }  // namespace tavrimo

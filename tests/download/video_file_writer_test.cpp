@@ -59,13 +59,20 @@ class WriteFileTest : public ::testing::Test {
   fs::path dir;
 };
 
+// bytes as the whole content of path, through a TemporaryFile in path's folder committed under path.
+bool SaveWhole(const Text& path, const ByteSet& bytes) {
+  const std::size_t slash = path.rfind('/');
+  TemporaryFile file(slash == Text::npos ? Text(".") : path.substr(0, slash));
+  return file.Valid() && file.Write(bytes.data(), bytes.size()) && file.Commit(path);
+}
+
 TEST_F(WriteFileTest, WritesWholeAndReplaces) {
   ByteSet bytes(1 << 20);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
   const fs::path path = dir / "视频.mp4";
-  EXPECT_TRUE(WriteFileAtomically(path.string(), bytes));
+  EXPECT_TRUE(SaveWhole(path.string(), bytes));
   EXPECT_EQ(Read(path), std::string(bytes.begin(), bytes.end()));
-  EXPECT_TRUE(WriteFileAtomically(path.string(), ByteSet{}));
+  EXPECT_TRUE(SaveWhole(path.string(), ByteSet{}));
   EXPECT_EQ(fs::file_size(path), 0u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
@@ -73,13 +80,27 @@ TEST_F(WriteFileTest, WritesWholeAndReplaces) {
 TEST_F(WriteFileTest, FailuresLeaveNothingAndKeepTheEarlierFile) {
   const fs::path path = dir / "old.mp4";
   std::ofstream(path) << "earlier";
-  EXPECT_FALSE(WriteFileAtomically((dir / "missing" / "x.mp4").string(), ByteSet{1}));
-  EXPECT_FALSE(WriteFileAtomically(Text((dir / "old").string()) + std::string(1, '\0') + ".mp4", ByteSet{1}));
-  EXPECT_FALSE(WriteFileAtomically((dir / Text(256, 'n')).string(), ByteSet{1}));  // name too long
-  EXPECT_FALSE(WriteFileAtomically("", ByteSet{1}));
+  EXPECT_FALSE(SaveWhole((dir / "missing" / "x.mp4").string(), ByteSet{1}));
+  // Made in a folder that takes files, then refused as a name: the temporary file goes with it.
+  const struct {
+    const char* what;
+    Text path;
+  } refusedNames[] = {
+      {"a NUL in the name", Text((dir / "old").string()) + std::string(1, '\0') + ".mp4"},
+      {"a name too long", (dir / Text(256, 'n')).string()},
+      {"no name", ""},
+      {"a folder that is missing", (dir / "missing" / "x.mp4").string()},
+  };
+  for (const auto& refused : refusedNames) {
+    TemporaryFile file(dir.string());
+    ASSERT_TRUE(file.Valid());
+    const std::uint8_t piece[] = {1};
+    EXPECT_TRUE(file.Write(piece, sizeof piece));
+    EXPECT_FALSE(file.Commit(refused.path)) << refused.what;
+  }
   if (::geteuid() != 0) {  // root writes into read-only folders anyway
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(WriteFileAtomically(path.string(), ByteSet{1, 2}));
+    EXPECT_FALSE(SaveWhole(path.string(), ByteSet{1, 2}));
     fs::permissions(dir, fs::perms::owner_all);
   }
   EXPECT_EQ(Read(path), "earlier");

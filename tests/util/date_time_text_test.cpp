@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 
+#include "download/run_planning.h"
 #include "util/local_time.h"
 
 namespace tavrimo {
@@ -88,6 +90,52 @@ TEST(OleDate, ConversionsAndRange) {
   };
   for (const auto& c : cases) EXPECT_EQ(CalendarFromDateTime(c.value), c.expected) << c.value;
   EXPECT_EQ(DateTimeToText(1e300, DateTimeStyle::kDashed, DateTimePart::kDateAndTime), "");
+}
+
+TEST(DayText, EightDigitsOfTheDate) {
+  const struct {
+    DateTime value;
+    const char* expected;
+  } cases[] = {
+      {kSample, "20240131"},
+      {DateTimeFromCalendar({2024, 2, 29, 0, 0, 0}), "20240229"},
+      {DateTimeFromCalendar({100, 1, 1, 0, 0, 0}), "01000101"},
+      {DateTimeFromCalendar({9999, 12, 31, 23, 59, 59}), "99991231"},
+      {45322.0 + 0.99999999, "20240201"},  // rounds to the next midnight, as the time does
+      {1e300, ""},
+      {std::numeric_limits<double>::quiet_NaN(), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DayText(c.value), c.expected) << c.value;
+}
+
+// The service's create_time is read in the local time zone: a post from late evening UTC is the next day in China.
+TEST(DayText, APostsDateIsItsLocalDay) {
+  const char* old = std::getenv("TZ");
+  const std::optional<Text> saved = old ? std::optional<Text>(old) : std::nullopt;
+  const struct {
+    const char* zone;
+    std::int64_t createTime;
+    const char* day;
+  } cases[] = {
+      {"UTC0", 1712345678, "20240405"},  {"CST-8", 1712345678, "20240406"}, {"UTC0", 1704067199, "20231231"},
+      {"CST-8", 1704038400, "20240101"}, {"CST-8", 1704038399, "20231231"}, {"UTC0", 0, ""},
+      {"UTC0", -5, ""},
+  };
+  for (const auto& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    EXPECT_EQ(PostDate(c.createTime), c.day) << c.zone << " " << c.createTime;
+    if (c.createTime > 0) {
+      const std::optional<DateTime> local = LocalDateTimeOfUnixTime(c.createTime);
+      ASSERT_TRUE(local) << c.createTime;
+      EXPECT_EQ(DayText(*local), c.day) << "a run's day folder and a post's {date} are one form";
+    }
+  }
+  const std::optional<CalendarTime> evening = CalendarFromDateTime(*LocalDateTimeOfUnixTime(1712345678));
+  EXPECT_EQ(evening, (CalendarTime{2024, 4, 5, 19, 34, 38})) << "the last zone of the table is UTC";
+  if (saved) setenv("TZ", saved->c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 TEST(OleDate, RoundTripEveryMonthStart) {
