@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The layers, as the build cannot enforce them. Three kinds of rule, each a pattern and the folders (or files)
-# allowed to hold it:
+# The layers, as the build cannot enforce them. Four kinds of rule, each a pattern and the folders (or files)
+# allowed to hold it (for the last kind, the folders refused it):
 #  - system headers of the stand-in libraries are reachable from any folder: one is included only in the platform
 #    folder that wraps it (or that folder's own tests);
 #  - the core builds without Qt Widgets: a header of the QtWidgets module is included only by the windows, the
