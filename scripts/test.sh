@@ -23,9 +23,8 @@ build() {
 
 echo "== build and full test suite"
 build default build
-# Headless tests two at a time; the window tests one at a time (their lane lock), so that their timing is not
-# squeezed, with only the tests that sit out time-outs on an idle window (label gui_waits) beside them. No test is
-# run again: a test that fails once has found a fault, in the product or in the test.
+# Headless tests two at a time; the window tests three at a time (those that share a run directory kept apart by
+# its lock). No test is run again: a test that fails once has found a fault, in the product or in the test.
 (cd build && ctest --output-on-failure --timeout 600 -j2 -LE 'gui|package' &&
    ctest --output-on-failure --timeout 600 -j3 -L gui)
 

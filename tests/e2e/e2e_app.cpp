@@ -81,9 +81,15 @@ void AppUnderTest::Destroy() {
 bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   QElapsedTimer timer;
   timer.start();
+  // The GUI thread sleeps until an event comes instead of spinning a core the browser and the tests beside this one
+  // need; the tick wakes it every few milliseconds for conditions that other threads (the fake's, the workers')
+  // change without an event.
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  tick.start(5);
   while (!done()) {
     if (timer.elapsed() >= limit.count()) return done();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
@@ -302,13 +308,13 @@ void E2eTest::TypeLinkAndClickStart(const std::string& link) {
 bool E2eTest::WaitForSettledRows(int rows, std::chrono::milliseconds limit, std::chrono::milliseconds quiet) {
   auto there = [this, rows] { return Store().RowCount() == rows && Window().VideoList()->rowCount() == rows; };
   if (!ProcessEventsUntil(there, limit)) return false;
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < quiet.count()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!there()) return false;
-  }
-  return true;
+  // Quiet: the count stays for the whole period; a change ends the wait at once.
+  bool moved = false;
+  ProcessEventsUntil([&] {
+    moved = !there();
+    return moved;
+  }, quiet);
+  return !moved;
 }
 
 std::vector<VideoRow> E2eTest::Rows() {

@@ -10,9 +10,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "app/core_bindings.h"
 #include "app/qt_gui_runtime.h"
 #include "e2e_app.h"
 #include "fixtures/process_group.h"
+#include "listing/listing_session.h"
 #include "platform/browser/chromium_browser.h"
 #include "ui/live_view_window.h"
 #include "ui/main_window.h"
@@ -90,6 +92,14 @@ class GenerationsE2eTest : public E2eTest {
         EXPECT_EQ(media.playAddresses.size(), static_cast<std::size_t>(video.playAddressCount));
       }
     }
+  }
+  // The listing holds exactly rows rows and has stopped paging, so the program asks for no further page by itself;
+  // then the count stays for the usual settle time. False when it never got there or moved on.
+  bool WaitForListingEnded(int rows) {
+    if (!ProcessEventsUntil([&] { return Store().RowCount() == rows && !ProgramListing().Paging(); }, 60s)) {
+      return false;
+    }
+    return WaitForSettledRows(rows, 60s, 1500ms);
   }
   // Other people's posts of the decoy answers carry titles of their own.
   bool AnyDecoyListed() {
@@ -172,9 +182,13 @@ TEST_F(GenerationsE2eTest, ALateRequestOfTheOldPageNeverCountsForTheNewListing) 
   const std::string firstPage = "sec_uid=" + std::string(k2020.secUid);
   const int firstPagesBefore = RequestsTo("/web/api/v2/aweme/post/", firstPage);
   TypeLinkAndClickStart(service.ProfileShortLink(k2020.otherSecUid));
-  ASSERT_TRUE(WaitForSettledRows(static_cast<int>(second.videos.size()), 60s, 4s)) << Store().RowCount();
+  // The late request has reached the service before the new listing is taken as ended, so the time the list is
+  // watched covers whatever the program makes of it.
+  EXPECT_TRUE(ProcessEventsUntil(
+      [&] { return RequestsTo("/web/api/v2/aweme/post/", firstPage) > firstPagesBefore; }, 30s))
+      << "the old page's late request came";
+  ASSERT_TRUE(WaitForListingEnded(static_cast<int>(second.videos.size()))) << Store().RowCount();
   ExpectListed(second, k2020.pageSize);
-  EXPECT_GT(RequestsTo("/web/api/v2/aweme/post/", firstPage), firstPagesBefore) << "the old page's late request came";
   EXPECT_TRUE(boxes->Seen().empty());
 }
 
@@ -193,8 +207,8 @@ TEST_F(GenerationsE2eTest, ASecondClickDuringPagingListsOnlyTheNewHomepage) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return Store().RowCount() >= c->pageSize; }, 60s)) << Store().RowCount();
     ASSERT_LT(Store().RowCount(), static_cast<int>(first.videos.size())) << "paging ended before the second click";
     TypeLinkAndClickStart(service.ProfileShortLink(c->otherSecUid));
-    // Listed in full, then quiet for longer than the program waits before it asks for a next page itself.
-    ASSERT_TRUE(WaitForSettledRows(static_cast<int>(second.videos.size()), 60s, 4s)) << Store().RowCount();
+    // Listed in full, with paging stopped: the program asks for no next page by itself any more.
+    ASSERT_TRUE(WaitForListingEnded(static_cast<int>(second.videos.size()))) << Store().RowCount();
     ExpectListed(second, c->pageSize);
     // Every request of the new homepage was signed for this browser, and no single-use address was asked twice. The
     // old page may still ask for its next page by itself (the scroll after its first page) while the new homepage

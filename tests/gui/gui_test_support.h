@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -26,9 +27,13 @@ inline bool ProcessEventsUntil(const std::function<bool()>& done,
                                std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   QElapsedTimer timer;
   timer.start();
+  // Sleeps until an event comes rather than spinning a core; the tick wakes it for conditions other threads change.
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  tick.start(5);
   while (!done()) {
     if (timer.elapsed() >= limit.count()) return done();
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
