@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "download/download_run.h"
-#include "download/file_naming.h"
+#include "download/task_helpers.h"
 #include "download/redirect_lookup.h"
 #include "download/run_planning.h"
 #include "runtime/row_status.h"

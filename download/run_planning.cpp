@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "download/name_claims.h"
-#include "download/name_template.h"
-#include "download/saved_posts.h"
+#include "naming/name_claims.h"
+#include "naming/name_template.h"
+#include "record/saved_posts.h"
 #include "download/video_download_task.h"
 
 namespace tavrimo {

@@ -10,12 +10,12 @@
 #include <system_error>
 
 #include "download/body_fetch.h"
-#include "download/name_claims.h"
-#include "download/name_cleaning.h"
+#include "naming/name_claims.h"
+#include "naming/name_cleaning.h"
 #include "download/post_files.h"
 #include "download/quality_choice.h"
 #include "download/redirect_lookup.h"
-#include "download/saved_posts.h"
+#include "record/saved_posts.h"
 #include "download/video_file_writer.h"
 #include "runtime/row_status.h"
 
@@ -227,11 +227,6 @@ bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& plann
 }
 
 }  // namespace
-
-Text FileTitle(const Text& title, int rowNumber) {
-  Text cleaned = CleanNameComponent(title);
-  return cleaned.empty() ? kBlankTitlePrefix + std::to_string(rowNumber) : cleaned;
-}
 
 void VideoDownloadTask(std::int32_t row, std::intptr_t context) {
   auto& run = *reinterpret_cast<DownloadRun*>(context);

@@ -15,11 +15,6 @@ inline constexpr char kStatusSaved[] = "下载成功!";
 inline constexpr char kStatusFailed[] = "下载失败!";
 // The row's note when the record of saved posts refused a saved file (which is then taken off the disk again).
 inline constexpr char kRecordFailedNote[] = "无法写入下载记录";
-inline constexpr char kBlankTitlePrefix[] = "标题为空白,请自己手动修改标题";
-
-// The title a row's files are named by: CleanNameComponent's name (one component that Linux does not hide and
-// Windows and a USB stick take), or "标题为空白,请自己手动修改标题<rowNumber>" when nothing is left.
-Text FileTitle(const Text& title, int rowNumber);
 
 // Pool task: downloads planned row `row` of the run; context is the DownloadRun of the run. Walks the row's status
 // cell through 下载开始, 解析失败 (and ends) or 解析成功, 正在下载!, then 下载成功!, 下载失败! or, when the person stopped

@@ -69,7 +69,7 @@ ListedPost ReadPost(JsonDocument& document, int index) {
   ListedPost listed;
   listed.title = document.GetValue(post + "['share_info']['share_desc']");
   if (listed.title.empty()) listed.title = document.GetValue(post + "['desc']");
-  if (listed.title == kDefaultPageTitle) listed.title += kBlankTitleNote + std::to_string(index);
+  if (listed.title == kDefaultPageTitle) listed.title += kBlankTitleText + std::to_string(index);
   listed.media.postId = document.GetValue(post + "['aweme_id']");
   listed.media.authorId = document.GetValue(post + "['author']['sec_uid']");
   listed.media.authorName = document.GetValue(post + "['author']['nickname']");

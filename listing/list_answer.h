@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "naming/file_naming.h"
 #include "runtime/gui_runtime.h"
 #include "util/types.h"
 
 namespace tavrimo {
 
 inline constexpr char kDefaultPageTitle[] = "抖音-原创音乐短视频社区";
-inline constexpr char kBlankTitleNote[] = "标题为空白,请自己手动修改标题";
 
 // One post as the list shows it.
 struct ListedPost {
@@ -32,7 +32,7 @@ struct ListAnswer {
 };
 
 // Reads a list answer. Titles: share_info.share_desc when present and not empty, else desc; a title equal to
-// kDefaultPageTitle gets kBlankTitleNote and the post's index in this answer appended. A post with a non-empty
+// kDefaultPageTitle gets kBlankTitleText and the post's index in this answer appended. A post with a non-empty
 // "images" list is an image post; each image's clip is the first address of its video. A video's qualities come
 // from video.bit_rate, those without an address left out; H.265 when is_h265 or is_bytevc1 is truthy.
 ListAnswer ReadListAnswer(const Text& json);

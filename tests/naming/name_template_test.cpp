@@ -1,10 +1,9 @@
 // The file-name template: what it expands to, whatever the fields hold, and which templates are refused.
-#include "download/name_template.h"
+#include "naming/name_template.h"
 
 #include <gtest/gtest.h>
 
-#include "download/video_download_task.h"
-#include "download/video_file_writer.h"
+#include "naming/file_naming.h"
 #include "runtime/download_settings.h"
 #include "util/text_utils.h"
 

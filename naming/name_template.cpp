@@ -1,9 +1,8 @@
 // Checking and expanding the file-name template.
-#include "download/name_template.h"
+#include "naming/name_template.h"
 
-#include "download/name_cleaning.h"
-#include "download/video_download_task.h"
-#include "download/video_file_writer.h"
+#include "naming/file_naming.h"
+#include "naming/name_cleaning.h"
 #include "util/text_utils.h"
 
 namespace tavrimo {
