@@ -161,7 +161,7 @@ void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool
   }
   VideoListView& list = gui_.VideoList();
   for (const ListedPost* post : fresh) {
-    const Text status = isSaved && isSaved(post->media) ? Text(kStatusAlreadySaved) : Text();
+    const Text status = isSaved && isSaved(post->media) ? Text(RowStatusText(RowStatus::kAlreadySaved)) : Text();
     list.AppendRow(VideoRow{std::to_string(list.RowCount() + 1), post->title, post->address, status}, post->media);
   }
   ++pages_;
