@@ -3,13 +3,9 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <ctime>
-
 #include "naming/name_claims.h"
 #include "naming/name_template.h"
 #include "record/saved_posts.h"
-#include "download/video_download_task.h"
 
 namespace tavrimo {
 namespace {
@@ -48,16 +44,6 @@ bool IsPostSaved(const SavedPosts* record, const PostMedia& media) {
   return saved.Ok() && saved.Value();
 }
 
-Text PostDate(std::int64_t createTime) {
-  if (createTime <= 0) return Text();
-  const std::time_t when = static_cast<std::time_t>(createTime);
-  std::tm local{};
-  if (::localtime_r(&when, &local) == nullptr) return Text();
-  char digits[16];
-  const int length = std::snprintf(digits, sizeof digits, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                                   local.tm_mday);
-  return length == 8 ? Text(digits, 8) : Text();
-}
 
 void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
   VideoListView& list = run.gui.VideoList();

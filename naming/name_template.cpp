@@ -1,8 +1,12 @@
 // Checking and expanding the file-name template.
 #include "naming/name_template.h"
 
+#include <ctime>
+
 #include "naming/file_naming.h"
 #include "naming/name_cleaning.h"
+#include "util/date_time_text.h"
+#include "util/local_time.h"
 #include "util/text_utils.h"
 
 namespace tavrimo {
@@ -59,6 +63,16 @@ Text ComponentProblem(const Text& component) {
 }
 
 }  // namespace
+
+Text PostDate(std::int64_t createTime) {
+  if (createTime <= 0) return Text();
+  const std::time_t when = static_cast<std::time_t>(createTime);
+  std::tm local{};
+  if (static_cast<std::int64_t>(when) != createTime || ::localtime_r(&when, &local) == nullptr) return Text();
+  const CalendarTime day{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, 0, 0};
+  if (day.year < 100 || day.year > 9999) return Text();
+  return DateTimeToText(DateTimeFromCalendar(day), DateTimeStyle::kDigits, DateTimePart::kDateOnly);
+}
 
 Text NameTemplateProblem(const Text& nameTemplate) {
   if (nameTemplate.empty()) return "命名模板为空";
