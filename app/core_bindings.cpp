@@ -11,7 +11,7 @@
 #include "download/download_all.h"
 #include "download/preview.h"
 #include "download/run_planning.h"
-#include "download/saved_posts.h"
+#include "record/saved_posts.h"
 #include "platform/browser/chromium_browser.h"
 #include "listing/link_resolution.h"
 #include "listing/list_request.h"

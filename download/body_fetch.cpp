@@ -6,8 +6,7 @@
 #include <thread>
 
 #include "download/video_file_writer.h"
-#include "net/request_object_fetch.h"
-#include "net/response_fields.h"
+#include "net/fetch.h"
 #include "platform/http/response_sink.h"
 #include "platform/http/transfer_fault.h"
 
@@ -232,15 +231,13 @@ TransferFault FetchOnce(const Text& address, const Text& headers, std::uint64_t 
     lines += (lines.empty() ? "" : "\r\n") + ("Range: bytes=" + std::to_string(held) + "-");
     if (resume.way == ResumeRule::Way::kIfRange) lines += "\r\nIf-Range: " + resume.value;
   }
-  TransferFault fault = TransferFault::kOther;  // what stays when no request could be made
-  RequestObjectFetchOptions options;
-  options.extraHeaders = &lines;
-  options.timeoutSeconds = std::max(control.timeoutSeconds, 0);
-  options.sink = &sink;
-  options.cancel = control.stop;
-  options.fault = &fault;
-  RequestObjectFetch(address, options);
-  return fault;
+  FetchRequest request;
+  request.address = address;
+  request.headers = std::move(lines);
+  request.timeoutSeconds = std::max(control.timeoutSeconds, 0);
+  request.sink = &sink;
+  request.cancel = control.stop;
+  return Fetch(request).fault;
 }
 
 // The wait before retry k: a 429's Retry-After when it names one (up to the longest the control allows), else the

@@ -10,8 +10,9 @@
 #include <string>
 #include <system_error>
 
+#include "concurrency/row_runner.h"
 #include "download/download_run.h"
-#include "download/file_naming.h"
+#include "download/task_helpers.h"
 #include "download/redirect_lookup.h"
 #include "download/run_planning.h"
 #include "runtime/row_status.h"
@@ -48,12 +49,12 @@ void RemoveStaleTemporaryFilesFor(const Text& base, const Text& runFolder) {
   }
 }
 
-// Waits until ready() holds, the pool stops running, or kPollTime passes. The pool signals each task's end once its
-// worker counts as idle again, so the next row is handed out at once and short videos leave no gap.
+// Waits until ready() holds, the workers stop running, or kPollTime passes. A row's end is signalled once its worker
+// counts as idle again, so the next row is handed out at once and short videos leave no gap.
 template <typename Ready>
-void WaitForWorkers(ThreadPool& pool, Ready ready) {
-  if (ready() || pool.State() != kRunning) return;
-  pool.WaitTaskFinished(static_cast<int>(kPollTime.count()));
+void WaitForWorkers(RowRunner& rows, Ready ready) {
+  if (ready() || !rows.Running()) return;
+  rows.WaitForRowEnd(kPollTime);
 }
 
 // The chosen rows (every row when none were chosen) that planning left out as saved already.
@@ -112,23 +113,23 @@ Text CompletionText(int saved, int skipped) {
 }
 
 void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chosen) {
-  ThreadPool& pool = context.pool;
   VideoListView& list = context.gui.VideoList();
   const DownloadSettings settings = context.settings ? context.settings() : DownloadSettings{};
   const int bodiesAtOnce = std::clamp(settings.simultaneousDownloads, 1, kMostSimultaneousDownloads);
   const int rows = chosen.empty() ? list.RowCount() : static_cast<int>(chosen.size());
   const int most = std::max(kMostWorkers, bodiesAtOnce);
   const int workers = std::max(1, std::min(rows, most));
-  if (!pool.Create(workers, {}, {}, EventPumping::kPump, {})) {
+  RunControl& control = context.control;
+  // Rows hold the run until the workers are stopped. When the pool stops underneath (the process is ending), rows
+  // may still run, so the run is then deliberately left allocated.
+  auto run = std::make_unique<DownloadRun>(context.gui, context.lock, control.stop, bodiesAtOnce);
+  RowRunner runner(context.pool);
+  if (!runner.Start(workers, [&run = *run](int row) { DownloadPlannedRow(run, row); })) {
     TimedMessageBox(context.gui.Windows(), kPoolStartFailedMessage);
     return;
   }
-  RunControl& control = context.control;
   control.stop = false;
   control.running = true;
-  // Tasks hold the run by address until the pool is closed. When the pool stops underneath (the process is
-  // ending), tasks may still run, so the run is then deliberately left allocated.
-  auto run = std::make_unique<DownloadRun>(context.gui, context.lock, control.stop, bodiesAtOnce);
   run->record = context.record;
   run->settings = settings;
   const Text base = BaseFolder(context, settings);
@@ -139,7 +140,7 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
   std::error_code folderError;
   std::filesystem::create_directories(run->folder, folderError);
   if (folderError || !IsDirectory(run->folder)) {
-    pool.Close(CloseMode::kDropAndWait, {}, EventPumping::kPump);
+    runner.Stop();
     control.running = false;
     TimedMessageBox(context.gui.Windows(), kFolderFailedMessage + run->folder, {}, Text(kDownloadDoneTitle));
     return;
@@ -152,38 +153,37 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
   run->mediaHeaders = MediaRequestHeaders(context.gui.BrowserPageAddress(), context.gui.BrowserUserAgent());
   PlanRun(*run, chosen);
   for (int row : SkippedRows(*run, chosen)) {
-    list.SetCellTextInListing(run->listing, row, kStatusColumn, kStatusAlreadySaved);
+    list.SetCellTextInListing(run->listing, row, kStatusColumn, RowStatusText(RowStatus::kAlreadySaved));
   }
   const int planned = static_cast<int>(run->rows.size());
-  const auto runAddress = reinterpret_cast<std::intptr_t>(run.get());
   list.SetRunProgress(0, planned);
 
   int nextRow = 0;
   while (nextRow < planned && !run->diskFull && !control.stop) {
-    WaitForWorkers(pool, [&] { return pool.IdleCount() > 0 || control.stop; });
-    if (pool.State() != kRunning) {
+    WaitForWorkers(runner, [&] { return runner.IdleWorkers() > 0 || control.stop; });
+    if (!runner.Running()) {
       run.release();
       return;
     }
-    const int idle = pool.IdleCount();
+    const int idle = runner.IdleWorkers();
     for (int i = 0; i < idle && nextRow < planned && !control.stop; ++i) {
-      pool.Submit(&VideoDownloadTask, nextRow, runAddress);  // a refused row simply gets no task
+      runner.Hand(nextRow);  // a refused row simply gets no task
       ++nextRow;
     }
     list.SetRunProgress(run->ended.load(), planned);
   }
   // Rows waiting at the gate look at the stop again.
   if (control.stop) run->gate.Wake();
-  while (!pool.IsIdle()) {
-    WaitForWorkers(pool, [&] { return pool.IsIdle(); });
-    if (pool.State() != kRunning) {
+  while (!runner.AllEnded()) {
+    WaitForWorkers(runner, [&] { return runner.AllEnded(); });
+    if (!runner.Running()) {
       run.release();
       return;
     }
     if (control.stop) run->gate.Wake();
     list.SetRunProgress(run->ended.load(), planned);
   }
-  pool.Close(CloseMode::kDropAndWait, {}, EventPumping::kPump);
+  runner.Stop();
   list.SetRunProgress(0, 0);
   const int saved = run->saved.load();
   const int skipped = run->skipped;

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "concurrency/critical_section.h"
-#include "concurrency/thread_pool.h"
 #include "settings/download_settings.h"
 #include "runtime/gui_runtime.h"
 
 namespace tavrimo {
 
 class SavedPosts;
+class ThreadPool;  // concurrency/thread_pool.h
 
 inline constexpr char kPoolStartFailedMessage[] = "线程创建失败，请重试！";
 inline constexpr char kDownloadDoneTitle[] = "下载完成";
@@ -32,7 +32,7 @@ struct RunControl {
 // The process-wide objects a download run works with; they outlive every run.
 struct DownloadContext {
   GuiRuntime& gui;
-  ThreadPool& pool;
+  ThreadPool& pool;  // the rows of a run go through a RowRunner on it
   CriticalSection& lock;
   SavedPosts* record = nullptr;                 // saved posts are skipped and recorded here; null: none
   std::function<DownloadSettings()> settings{};  // read when a run starts; empty: the defaults

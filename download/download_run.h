@@ -9,7 +9,7 @@
 
 #include "concurrency/counting_gate.h"
 #include "concurrency/critical_section.h"
-#include "download/name_claims.h"
+#include "naming/name_claims.h"
 #include "settings/download_settings.h"
 #include "runtime/gui_runtime.h"
 

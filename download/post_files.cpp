@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "download/name_claims.h"
+#include "naming/name_claims.h"
 #include "download/run_planning.h"
 #include "download/video_file_writer.h"
 

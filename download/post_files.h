@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "download/download_run.h"
-#include "download/saved_posts.h"
+#include "record/saved_posts.h"
 
 namespace tavrimo {
 

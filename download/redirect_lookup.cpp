@@ -3,8 +3,7 @@
 
 #include <algorithm>
 
-#include "net/request_object_fetch.h"
-#include "net/session_response.h"
+#include "net/fetch.h"
 #include "platform/http/response_sink.h"
 #include "util/web_address.h"
 
@@ -21,23 +20,17 @@ Text MediaRequestHeaders(const Text& pageAddress, const Text& userAgent) {
 }
 
 Text LookUpVideoAddress(const Text& address, const Text& headers, const std::atomic<bool>* cancel) {
-  Text responseHeaders;
-  Text extraHeaders = headers;
-  int status = 0;
   HeadersOnlySink headersOnly;
-  RequestObjectFetchOptions options;
-  options.responseHeaders = &responseHeaders;
-  options.extraHeaders = &extraHeaders;
-  options.statusCode = &status;
-  options.noRedirect = true;
-  options.sink = &headersOnly;
-  options.cancel = cancel;
-  RequestObjectFetch(address, options);
+  FetchRequest request;
+  request.address = address;
+  request.headers = headers;
+  request.followRedirects = false;
+  request.sink = &headersOnly;
+  request.cancel = cancel;
+  const FetchedBody answer = Fetch(request);
   // A Location may be relative to the address asked ("/media/x"); the player and the download need it whole.
-  if (auto location = RedirectLocationOf(responseHeaders); location && !location->empty()) {
-    return ResolveReference(address, *location);
-  }
-  return status >= 200 && status <= 299 ? address : Text();
+  if (answer.location && !answer.location->empty()) return ResolveReference(address, *answer.location);
+  return answer.status >= 200 && answer.status <= 299 ? address : Text();
 }
 
 Text VideoAddressOf(const PostMedia& media, const Text& rowAddress, const Text& candidate, const Text& headers,

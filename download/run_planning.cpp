@@ -5,10 +5,9 @@
 
 #include <optional>
 
-#include "download/name_claims.h"
-#include "download/name_template.h"
-#include "download/saved_posts.h"
-#include "download/video_download_task.h"
+#include "naming/name_claims.h"
+#include "naming/name_template.h"
+#include "record/saved_posts.h"
 #include "util/date_time_text.h"
 #include "util/local_time.h"
 
@@ -49,11 +48,6 @@ bool IsPostSaved(const SavedPosts* record, const PostMedia& media) {
   return saved.Ok() && saved.Value();
 }
 
-Text PostDate(std::int64_t createTime) {
-  if (createTime <= 0) return Text();
-  const std::optional<DateTime> local = LocalDateTimeOfUnixTime(createTime);
-  return local ? DayText(*local) : Text();
-}
 
 void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
   VideoListView& list = run.gui.VideoList();

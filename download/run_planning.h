@@ -22,7 +22,4 @@ bool IsOwnFile(const SavedPosts* record, const Text& path, const Text& postId);
 // The numbers (from 1) of an image post's images that carry a live-photo clip.
 std::vector<int> ClipNumbers(const PostMedia& media);
 
-// The post's date as yyyyMMdd in local time; "" when unknown.
-Text PostDate(std::int64_t createTime);
-
 }  // namespace tavrimo

@@ -10,12 +10,12 @@
 #include <system_error>
 
 #include "download/body_fetch.h"
-#include "download/name_claims.h"
-#include "download/name_cleaning.h"
+#include "naming/name_claims.h"
+#include "naming/name_cleaning.h"
 #include "download/post_files.h"
 #include "download/quality_choice.h"
 #include "download/redirect_lookup.h"
-#include "download/saved_posts.h"
+#include "record/saved_posts.h"
 #include "download/video_file_writer.h"
 #include "runtime/row_status.h"
 
@@ -54,7 +54,7 @@ class RowReport {
  public:
   RowReport(DownloadRun& run, int row) : run_(run), list_(run.gui.VideoList()), row_(row) {}
   // False when the row is no longer this run's: the task then stops without another write.
-  bool Status(const char* text) { return StatusText(text); }
+  bool Status(RowStatus status) { return StatusText(RowStatusText(status)); }
   bool StatusText(const Text& text) { return list_.SetCellTextInListing(run_.listing, row_, kStatusColumn, text); }
   void Note(const Text& note) { list_.SetRowNote(run_.listing, row_, note); }
   bool Current() { return list_.Listing() == run_.listing; }
@@ -79,7 +79,7 @@ class ProgressReport {
   void Held(std::int64_t held, std::int64_t total) {
     if (retried_) {
       retried_ = false;
-      report_.Status(kStatusDownloading);
+      report_.Status(RowStatus::kDownloading);
     }
     if (Clock::now() - lastReport_ < kProgressInterval && held != total) return;
     lastReport_ = Clock::now();
@@ -87,7 +87,7 @@ class ProgressReport {
   }
   void Retrying(int retry) {
     retried_ = true;
-    report_.StatusText(kStatusRetrying + Text("(") + std::to_string(retry) + "/" + std::to_string(kBodyRetries) + ")");
+    report_.StatusText(RetryingStatusText(retry, kBodyRetries));
   }
 
  private:
@@ -159,7 +159,7 @@ BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& addres
 }
 
 // The row's status once a body ended without saving the post: stopped, or failed.
-const char* UnsavedStatus(const DownloadRun& run) { return run.stop ? kStatusStopped : kStatusFailed; }
+RowStatus UnsavedStatus(const DownloadRun& run) { return run.stop ? RowStatus::kStopped : RowStatus::kFailed; }
 
 // The video of a row: the addresses of the chosen quality, then the row's address and the post's other play
 // addresses in order, until one gives the video.
@@ -175,9 +175,9 @@ bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planne
     if (video.empty() || std::find(fetched.begin(), fetched.end(), video) != fetched.end()) continue;
     fetched.push_back(video);
     if (!resolved) {
-      if (!report.Status(kStatusResolved)) return false;
+      if (!report.Status(RowStatus::kResolved)) return false;
       LockedScope locked(run.lock);
-      if (!report.Status(kStatusDownloading)) return false;
+      if (!report.Status(RowStatus::kDownloading)) return false;
       resolved = true;
     }
     BodyOutcome outcome = DownloadInto(run, report, video, post, PostPart{}, std::nullopt);
@@ -188,8 +188,8 @@ bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planne
       break;
     }
   }
-  if (!resolved && run.stop) return report.Status(kStatusStopped);
-  return report.Status(!resolved ? kStatusResolveFailed : saved ? kStatusSaved : UnsavedStatus(run));
+  if (!resolved && run.stop) return report.Status(RowStatus::kStopped);
+  return report.Status(!resolved ? RowStatus::kResolveFailed : saved ? RowStatus::kSaved : UnsavedStatus(run));
 }
 
 // Every image of an image post, in order, each followed by its live-photo clip; the post is saved when all of
@@ -197,11 +197,11 @@ bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planne
 bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& planned, PostFiles& post, bool& saved) {
   const std::vector<Text>& images = planned.media.imageAddresses;
   const std::vector<Text>& clips = planned.media.imageClips;
-  if (images.empty()) return report.Status(kStatusResolveFailed);
-  if (!report.Status(kStatusResolved)) return false;
+  if (images.empty()) return report.Status(RowStatus::kResolveFailed);
+  if (!report.Status(RowStatus::kResolved)) return false;
   {
     LockedScope locked(run.lock);
-    if (!report.Status(kStatusDownloading)) return false;
+    if (!report.Status(RowStatus::kDownloading)) return false;
   }
   const auto count = static_cast<std::int64_t>(images.size());
   bool all = true;
@@ -223,18 +223,12 @@ bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& plann
     all = false;
   }
   saved = all;
-  return report.Status(all ? kStatusSaved : UnsavedStatus(run));
+  return report.Status(all ? RowStatus::kSaved : UnsavedStatus(run));
 }
 
 }  // namespace
 
-Text FileTitle(const Text& title, int rowNumber) {
-  Text cleaned = CleanNameComponent(title);
-  return cleaned.empty() ? kBlankTitleNote + std::to_string(rowNumber) : cleaned;
-}
-
-void VideoDownloadTask(std::int32_t row, std::intptr_t context) {
-  auto& run = *reinterpret_cast<DownloadRun*>(context);
+void DownloadPlannedRow(DownloadRun& run, int row) {
   EndReport endReport(run);
   if (row < 0 || row >= static_cast<int>(run.rows.size())) return;
   const PlannedRow& planned = run.rows[static_cast<std::size_t>(row)];
@@ -242,14 +236,14 @@ void VideoDownloadTask(std::int32_t row, std::intptr_t context) {
   {
     LockedScope locked(run.lock);
     // A full disk or a stop ends the run: rows handed out before it do not start.
-    if (run.diskFull || run.stop || !report.Status(kStatusStarted)) return;
+    if (run.diskFull || run.stop || !report.Status(RowStatus::kStarted)) return;
   }
   PostFiles post(run, planned);
   bool saved = false;
   bool current;
   if (planned.address.empty() && planned.media.kind == PostMedia::Kind::kVideo) {
     // Nothing to download: end here rather than save an empty file.
-    current = report.Status(kStatusResolveFailed);
+    current = report.Status(RowStatus::kResolveFailed);
   } else if (planned.media.kind == PostMedia::Kind::kImages) {
     current = DownloadImages(run, report, planned, post, saved);
   } else {

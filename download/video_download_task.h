@@ -1,33 +1,21 @@
 // The download of one row's post into the run's day folder.
 #pragma once
 
-#include <cstdint>
-
 #include "download/download_run.h"
 #include "util/program_texts.h"
 
 namespace tavrimo {
 
-inline constexpr char kStatusStarted[] = "下载开始";
-inline constexpr char kStatusResolveFailed[] = "解析失败";
-inline constexpr char kStatusResolved[] = "解析成功";
-inline constexpr char kStatusDownloading[] = "正在下载!";
-inline constexpr char kStatusSaved[] = "下载成功!";
-inline constexpr char kStatusFailed[] = "下载失败!";
 // The row's note when the record of saved posts refused a saved file (which is then taken off the disk again).
 inline constexpr char kRecordFailedNote[] = "无法写入下载记录";
 
-// The title a row's files are named by: CleanNameComponent's name (one component that Linux does not hide and
-// Windows and a USB stick take), or kBlankTitleNote and rowNumber when nothing is left.
-Text FileTitle(const Text& title, int rowNumber);
-
-// Pool task: downloads planned row `row` of the run; context is the DownloadRun of the run. Walks the row's status
-// cell through 下载开始, 解析失败 (and ends) or 解析成功, 正在下载!, then 下载成功!, 下载失败! or, when the person stopped
-// the run, 已停止. A video is tried at the row's address, then at the post's other play addresses in order; an image
-// post saves every image and its live-photo clip, taking over what an earlier run saved of it. At most the run's gate
-// of bodies download at once. Each saved file goes into the run's record at once (a post saved in part as such), and
-// no file replaces one that is not the post's own, even when it came after the run was planned. Once a new listing has replaced the rows, the task writes nothing more into the list and
-// starts no further body.
-void VideoDownloadTask(std::int32_t row, std::intptr_t context);
+// Downloads planned row `row` of the run, on one of the run's workers. Walks the row's status cell through
+// RowStatus kStarted, kResolveFailed (and ends) or kResolved, kDownloading, then kSaved, kFailed or, when the person
+// stopped the run, kStopped. A video is tried at the row's address, then at the post's other play addresses in order;
+// an image post saves every image and its live-photo clip, taking over what an earlier run saved of it. At most the
+// run's gate of bodies download at once. Each saved file goes into the run's record at once (a post saved in part as
+// such), and no file replaces one that is not the post's own, even when it came after the run was planned. Once a
+// new listing has replaced the rows, the task writes nothing more into the list and starts no further body.
+void DownloadPlannedRow(DownloadRun& run, int row);
 
 }  // namespace tavrimo

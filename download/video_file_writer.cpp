@@ -154,12 +154,6 @@ Text DiskErrorText(int error) {
   }
 }
 
-Text FitFileName(const Text& title, const Text& suffix) {
-  if (title.size() + suffix.size() <= kMaxFileNameBytes) return title + suffix;
-  std::size_t room = suffix.size() >= kMaxFileNameBytes ? 0 : kMaxFileNameBytes - suffix.size();
-  return CutAtUtf8Boundary(title, room) + suffix;
-}
-
 TemporaryFile::TemporaryFile(const Text& folder) {
   if (folder.find('\0') != Text::npos) return;
   // A short temporary name, so that it fits even when the final name uses all 255 bytes.

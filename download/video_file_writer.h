@@ -16,12 +16,6 @@ enum class CommitOutcome {
   kFailed,     // the file system refused (the caller's Error() or errno says why)
 };
 
-// The longest file name (in bytes) the file system takes.
-inline constexpr std::size_t kMaxFileNameBytes = 255;
-
-// The title cut at a UTF-8 character boundary so that title + suffix fits in kMaxFileNameBytes.
-Text FitFileName(const Text& title, const Text& suffix);
-
 // A file written piece by piece under a temporary name ".tavrimo-<pid>-<n>.part" in its folder, so that a failure
 // never leaves a partial file under the final name and an earlier file of that name stays untouched until Commit.
 // The temporary file is removed by Discard, by the destructor when not committed, and by RemoveOwnTemporaryFiles.

@@ -4,7 +4,7 @@
 #include "runtime/timed_message_box.h"
 #include "listing/pasted_link.h"
 #include "listing/listing_session.h"
-#include "net/request_object_fetch.h"
+#include "net/fetch.h"
 #include "util/program_texts.h"
 #include "util/text_utils.h"
 
@@ -18,13 +18,12 @@ constexpr char kBlankPage[] = "about:blank";
 // The first anchor address of a short link's redirect page, asked without following the redirect; "" when the
 // link cannot be reached or the anchor is not an http(s) address (a page script or a local file must never open).
 Text ResolveShortLink(const Text& link) {
-  RequestObjectFetchOptions options;
-  options.noRedirect = true;
-  int status = 0;
-  options.statusCode = &status;
-  const Text page = TextFromBytes(RequestObjectFetch(link, options));
-  if (status == 0) return Text();
-  const Text anchor = TextBetween(page, "<a href=\"", "\"");
+  FetchRequest request;
+  request.address = link;
+  request.followRedirects = false;
+  const FetchedBody answer = Fetch(request);
+  if (answer.status == 0) return Text();
+  const Text anchor = TextBetween(answer.body, "<a href=\"", "\"");
   return IsWebAddress(anchor) ? anchor : Text();
 }
 

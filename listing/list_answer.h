@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "naming/file_naming.h"
 #include "runtime/gui_runtime.h"
 #include "util/program_texts.h"
 #include "util/types.h"

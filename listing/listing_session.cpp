@@ -8,7 +8,7 @@
 #include "runtime/row_status.h"
 #include "runtime/timed_message_box.h"
 #include "listing/list_request.h"
-#include "net/win_http_session.h"
+#include "net/fetch.h"
 #include "util/web_address.h"
 
 namespace tavrimo {
@@ -73,7 +73,10 @@ void ListingSession::FetchAgain(const Text& address) {
   // The GUI thread never waits on the network. The session lives as long as the runtime, which outlives its workers'
   // results.
   gui_.StartDetachedThread([this, &gui, generation, address] {
-    ListAnswer answer = ReadListAnswer(WinHttpSession(address));
+    FetchRequest request;
+    request.address = address;
+    request.client = FetchClient::kSession;
+    ListAnswer answer = ReadListAnswer(Fetch(request).body);
     gui.RunOnGuiThread([this, generation, address, answer = std::move(answer)] {
       FetchedAgain(generation, address, answer);
     });
@@ -158,7 +161,7 @@ void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool
   }
   VideoListView& list = gui_.VideoList();
   for (const ListedPost* post : fresh) {
-    const Text status = isSaved && isSaved(post->media) ? Text(kStatusAlreadySaved) : Text();
+    const Text status = isSaved && isSaved(post->media) ? Text(RowStatusText(RowStatus::kAlreadySaved)) : Text();
     list.AppendRow(VideoRow{std::to_string(list.RowCount() + 1), post->title, post->address, status}, post->media);
   }
   ++pages_;

@@ -62,7 +62,7 @@ class ListingSession {
   // Ends the listing without a message, keeping its rows: the page is about to be used for something else.
   void EndQuietly();
 
-  // Answers whether a listed post is saved already, so its row shows kStatusAlreadySaved; empty: none is.
+  // Answers whether a listed post is saved already, so its row shows RowStatus::kAlreadySaved; empty: none is.
   std::function<bool(const PostMedia&)> isSaved;
 
   // Timers started from now on use these limits; the rows and the paging of the current listing stay.

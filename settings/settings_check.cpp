@@ -5,8 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "download/file_naming.h"
-#include "download/name_template.h"
+#include "download/task_helpers.h"
+#include "naming/name_template.h"
 #include "runtime/user_folders.h"
 
 namespace tavrimo {

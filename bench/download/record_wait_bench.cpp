@@ -27,7 +27,7 @@
 #include "concurrency/critical_section.h"
 #include "concurrency/thread_pool.h"
 #include "download/download_all.h"
-#include "download/saved_posts.h"
+#include "record/saved_posts.h"
 #include "fake_service/fake_video_service.h"
 #include "fakes/fake_gui_runtime.h"
 #include "fixtures/sync_interposer.h"

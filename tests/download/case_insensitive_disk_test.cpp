@@ -13,7 +13,7 @@
 #include "concurrency/critical_section.h"
 #include "concurrency/thread_pool.h"
 #include "download/download_all.h"
-#include "download/saved_posts.h"
+#include "record/saved_posts.h"
 #include "fake_service/fake_video_service.h"
 #include "download/download_run_fixture.h"
 #include "fakes/fake_gui_runtime.h"

@@ -16,7 +16,7 @@
 #include "concurrency/thread_pool.h"
 #include "download/download_all.h"
 #include "download/preview.h"
-#include "download/saved_posts.h"
+#include "record/saved_posts.h"
 #include "download/video_download_task.h"
 #include "fake_service/fake_video_service.h"
 #include "fixtures/file_contents.h"

@@ -16,29 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(FitFileName, CutsAtCharacterBoundaries) {
-  struct Case {
-    Text title, suffix;
-    std::size_t expectedSize;
-  };
-  Text wide;
-  for (int i = 0; i < 100; ++i) wide += "长";  // 300 bytes
-  const Case cases[] = {
-      {"short", ".mp4", 9},
-      {Text(251, 'a'), ".mp4", 255},
-      {Text(252, 'a'), ".mp4", 255},
-      {wide, ".mp4", 253},        // 83 characters fit: 249 bytes + 4
-      {wide, " (12).mp4", 255},   // 82 characters: 246 bytes + 9
-      {"", ".mp4", 4},
-  };
-  for (const auto& c : cases) {
-    Text name = FitFileName(c.title, c.suffix);
-    EXPECT_EQ(name.size(), c.expectedSize) << c.title.size();
-    EXPECT_EQ(name.substr(name.size() - c.suffix.size()), c.suffix);
-    EXPECT_EQ(c.title.compare(0, name.size() - c.suffix.size(), name, 0, name.size() - c.suffix.size()), 0);
-  }
-}
-
 class WriteFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

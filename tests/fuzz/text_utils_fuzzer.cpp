@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "download/file_naming.h"
-#include "download/video_file_writer.h"
+#include "download/task_helpers.h"
+#include "naming/file_naming.h"
 #include "util/text_utils.h"
 
 using namespace tavrimo;

@@ -8,7 +8,9 @@
 #  - the settings build without any Qt at all, so that a program without windows (a command line) reads them: no Qt
 #    header in the settings folder, whose store the program supplies;
 #  - the browser's protocol and what the page-side scripts are made of stay in the browser layer: above it, the
-#    browser is spoken of in the tool's own terms.
+#    browser is spoken of in the tool's own terms;
+#  - the legacy HTTP clients are reached through net/fetch.h alone: their own headers are included only in net/,
+#    by the tests and by the clients' benchmark.
 # Usage: include_check.sh SOURCE_DIR [QTWIDGETS_INCLUDE_DIR]
 set -euo pipefail
 cd "$1"
@@ -45,6 +47,9 @@ widgets_allowed=(
   platform/gui/  # the widget platform layer (the player control, the skin kit): a library of its own under ui/
 )
 
+# Any net/ header but net/fetch.h, spelt out letter by letter because the pattern language has no "except".
+net_inner='"net/([^f"]|f[^e"]|fe[^t"]|fet[^c"]|fetc[^h"]|fetch[^."]|fetch\.[^h"]|fetch\.h[^"])'
+
 # kind => pattern => allowed path prefixes
 rules=(
   "platform header => #include[[:space:]]*[<\"]curl/ => platform/http/"
@@ -55,6 +60,7 @@ rules=(
   "platform header => #include[[:space:]]*[<\"]unicode/ => platform/unicode/"
   "platform header => #include[[:space:]]*[<\"]nlohmann/ => platform/browser/ tests/browser/"
   "platform header => #include[[:space:]]*\"platform/browser/devtools_ => platform/browser/ tests/browser/"
+  "HTTP client header => #include[[:space:]]*$net_inner => net/ tests/ bench/net/"
   "Qt Widgets header => #include[[:space:]]*[<\"](QtWidgets([/>\"])|($widgets_names)[>\"]) => ${widgets_allowed[*]}"
   "browser protocol word => XMLHttpRequest|\"sessionid\"|devtools::|\\b$protocol_domains\\.([a-z]+[A-Z][A-Za-z]*|enable|disable|evaluate)\\b => ${protocol_allowed[*]}"
 )
@@ -100,5 +106,5 @@ for refusal in "${refusals[@]}"; do
     done
   done < <(xargs -r grep -nE "$pattern" /dev/null <<<"$sources" || true)
 done
-(( status == 0 )) && echo "every platform header, Qt header and browser protocol word stays in its folders"
+(( status == 0 )) && echo "every platform header, HTTP client header, Qt header and browser protocol word stays in its folders"
 exit $status

@@ -45,6 +45,18 @@ cases=(
   'settings/f.cpp|#include <queue>|allowed'
   'app/g.cpp|#include <QSettings>|allowed'
   'runtime/d.h|#include <QString>|allowed'
+  'record/a.h|#include <QWidget>|refused'
+  'naming/a.cpp|#include <QtWidgets/QLineEdit>|refused'
+  'download/c.cpp|#include "net/request_object_fetch.h"|refused'
+  'listing/b.cpp|#include "net/win_http_session.h"|refused'
+  'download/d.cpp|#include "net/response_fields.h"|refused'
+  'ui/c.cpp|#include "net/fetch_more.h"|refused'
+  'app/h.cpp|#include "net/f.h"|refused'
+  'download/e.cpp|#include "net/fetch.h"|allowed'
+  'listing/c.cpp|#include "net/fetch.h"|allowed'
+  'net/a.cpp|#include "net/win_http_session.h"|allowed'
+  'tests/net/a.cpp|#include "net/request_object_fetch.h"|allowed'
+  'bench/net/a.cpp|#include "net/request_object_fetch.h"|allowed'
 )
 
 for entry in "${cases[@]}"; do

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "download/run_planning.h"
+#include "naming/name_template.h"
 #include "util/local_time.h"
 
 namespace tavrimo {

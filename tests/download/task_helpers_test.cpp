@@ -1,5 +1,5 @@
 // Title cleaning and the directory test of the download task.
-#include "download/file_naming.h"
+#include "download/task_helpers.h"
 
 #include <gtest/gtest.h>
 

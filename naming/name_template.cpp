@@ -1,9 +1,12 @@
 // Checking and expanding the file-name template.
-#include "download/name_template.h"
+#include "naming/name_template.h"
 
-#include "download/name_cleaning.h"
-#include "download/video_download_task.h"
-#include "download/video_file_writer.h"
+#include <optional>
+
+#include "naming/file_naming.h"
+#include "naming/name_cleaning.h"
+#include "util/date_time_text.h"
+#include "util/local_time.h"
 #include "util/text_utils.h"
 
 namespace tavrimo {
@@ -60,6 +63,12 @@ Text ComponentProblem(const Text& component) {
 }
 
 }  // namespace
+
+Text PostDate(std::int64_t createTime) {
+  if (createTime <= 0) return Text();
+  const std::optional<DateTime> local = LocalDateTimeOfUnixTime(createTime);
+  return local ? DayText(*local) : Text();
+}
 
 Text NameTemplateProblem(const Text& nameTemplate) {
   if (nameTemplate.empty()) return "命名模板为空";

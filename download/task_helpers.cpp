@@ -1,5 +1,5 @@
 // Text and file-system helpers of the download task.
-#include "download/file_naming.h"
+#include "download/task_helpers.h"
 
 #include <filesystem>
 #include <system_error>

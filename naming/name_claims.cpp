@@ -1,10 +1,10 @@
 // File name claims of a run.
-#include "download/name_claims.h"
+#include "naming/name_claims.h"
 
 #include <algorithm>
 #include <string>
 
-#include "download/video_file_writer.h"
+#include "naming/file_naming.h"
 #include "platform/unicode/name_comparison_key.h"
 
 namespace tavrimo {

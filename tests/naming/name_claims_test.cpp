@@ -1,5 +1,5 @@
 // The names a run hands out: numbered within the run, never over another post's file, subfolders and clips.
-#include "download/name_claims.h"
+#include "naming/name_claims.h"
 
 #include <gtest/gtest.h>
 

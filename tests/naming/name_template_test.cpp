@@ -1,10 +1,11 @@
 // The file-name template: what it expands to, whatever the fields hold, and which templates are refused.
-#include "download/name_template.h"
+#include "naming/name_template.h"
 
 #include <gtest/gtest.h>
 
-#include "download/video_download_task.h"
-#include "download/video_file_writer.h"
+#include <ctime>
+
+#include "naming/file_naming.h"
 #include "settings/download_settings.h"
 #include "util/text_utils.h"
 
@@ -128,6 +129,22 @@ TEST(NameTemplateProblem, Templates) {
       {"\n", "命名模板有一级名字为空"},
   };
   for (const auto& c : cases) EXPECT_EQ(NameTemplateProblem(c.nameTemplate), c.expected) << c.nameTemplate;
+}
+
+// A post's {date} is its day in local time, as the C library writes it; unknown times give nothing.
+TEST(PostDate, LocalDayOrNothing) {
+  const std::int64_t times[] = {1, 86399, 86400, 951782400 /* 2000-02-29 UTC */, 1710460800, 1735689599, 4102444800};
+  for (const std::int64_t time : times) {
+    const std::time_t when = static_cast<std::time_t>(time);
+    std::tm local{};
+    ASSERT_NE(::localtime_r(&when, &local), nullptr);
+    char expected[16];
+    ASSERT_EQ(std::strftime(expected, sizeof expected, "%Y%m%d", &local), 8u);
+    EXPECT_EQ(PostDate(time), expected) << time;
+  }
+  EXPECT_EQ(PostDate(0), "");
+  EXPECT_EQ(PostDate(-5), "");
+  EXPECT_EQ(PostDate(400000000000), "");  // past the year 9999
 }
 
 }  // namespace

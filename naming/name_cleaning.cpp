@@ -1,5 +1,5 @@
 // Cleaning one path component.
-#include "download/name_cleaning.h"
+#include "naming/name_cleaning.h"
 
 #include <array>
 #include <string_view>

@@ -1,6 +1,8 @@
 // The file-name template: a relative path of fields and literal text that names each downloaded post.
 #pragma once
 
+#include <cstdint>
+
 #include "util/types.h"
 
 namespace tavrimo {
@@ -13,6 +15,10 @@ struct NameFields {
   Text author;
   int rowNumber = 0;
 };
+
+// The date a template's {date} gives for a post made at createTime (seconds since 1970): yyyyMMdd in local time, as
+// the day folders are named; "" when unknown (0 or before, or outside the years 100 to 9999).
+Text PostDate(std::int64_t createTime);
 
 // "" when the template can name files; else why not, in a few words for the settings window: an unknown field
 // ("未知字段: {foo}"), an unpaired brace, an empty template or a component that is empty whatever the fields, a "."

@@ -1,5 +1,5 @@
 // The tables of the record of saved posts and their versions.
-#include "download/saved_posts_schema.h"
+#include "record/saved_posts_schema.h"
 
 #include <iterator>
 #include <string>

@@ -1,9 +1,9 @@
 // Names as one path component: what Linux, Windows and a USB stick all take, and how they fit 255 bytes.
-#include "download/name_cleaning.h"
+#include "naming/name_cleaning.h"
 
 #include <gtest/gtest.h>
 
-#include "download/video_file_writer.h"
+#include "naming/file_naming.h"
 #include "platform/script/engine_text.h"
 
 namespace tavrimo {

@@ -1,5 +1,5 @@
 // The record of saved posts.
-#include "download/saved_posts.h"
+#include "record/saved_posts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <variant>
 
-#include "download/saved_posts_schema.h"
+#include "record/saved_posts_schema.h"
 #include "platform/database/transaction.h"
 
 namespace tavrimo {

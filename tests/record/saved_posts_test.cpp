@@ -1,6 +1,6 @@
 // The record of saved posts: what it keeps across programs, when a post counts as saved, who owns a file, and that
 // neither threads, other connections nor a killed writer leave it wrong.
-#include "download/saved_posts.h"
+#include "record/saved_posts.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "download/saved_posts_schema.h"
+#include "record/saved_posts_schema.h"
 #include "platform/database/database.h"
 
 namespace tavrimo {

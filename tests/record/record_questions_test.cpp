@@ -10,7 +10,7 @@
 #include <future>
 #include <mutex>
 
-#include "download/saved_posts.h"
+#include "record/saved_posts.h"
 #include "fixtures/sync_interposer.h"
 
 namespace {
