@@ -111,7 +111,8 @@ class ListingSession {
   void OnStalled();
   void OnCheckTime();
   // While the login wall is shown the page belongs to the person signing in: what it asks and receives then (its own
-  // reload after the sign-in included) lists nothing. The listing starts again once the session is there.
+  // reload after the sign-in included) lists nothing. The listing starts again once the session is there. An ended
+  // listing reads nothing until the next one begins.
   bool Listening() const { return state_ != ListingState::kAtLoginWall && state_ != ListingState::kEnded; }
   // A first page that cannot be read: an answer that is not JSON says so in a box; a JSON answer without a list
   // adds nothing, silently.

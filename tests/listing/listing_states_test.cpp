@@ -220,10 +220,11 @@ TEST_F(ListingStatesTest, EndingInAnyStateLeavesNoTimerNorWindow) {
       {"OnBrowserClosed", &ListingSession::OnBrowserClosed, ListingState::kEnded},
       {"OnBrowserLost", &ListingSession::OnBrowserLost, ListingState::kEnded},
   };
+  // A lost browser cut the listing short while it still waited for pages.
   const std::map<ListingState, bool> cutShort = {
-      {ListingState::kIdle, true},          {ListingState::kAwaitingList, true}, {ListingState::kAwaitingCheck, true},
-      {ListingState::kAwaitingFirstPage, true}, {ListingState::kPaging, true},   {ListingState::kFinished, false},
-      {ListingState::kAtLoginWall, false},  {ListingState::kEnded, false},
+      {ListingState::kIdle, true}, {ListingState::kAwaitingList, true}, {ListingState::kAwaitingCheck, true},
+      {ListingState::kAwaitingFirstPage, true}, {ListingState::kPaging, true}, {ListingState::kFinished, false},
+      {ListingState::kAtLoginWall, false}, {ListingState::kEnded, false},
   };
   for (const auto& end : ends) {
     for (const ListingState state : kAllStates) {
