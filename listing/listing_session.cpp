@@ -1,28 +1,18 @@
 // A homepage's listing across its pages.
 #include "listing/listing_session.h"
 
-#include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "runtime/row_status.h"
 #include "runtime/timed_message_box.h"
+#include "listing/check_rule.h"
 #include "listing/list_request.h"
+#include "listing/sign_in_rule.h"
 #include "net/fetch.h"
 #include "util/web_address.h"
 
 namespace tavrimo {
-namespace {
-
-// The cursor a list request asks from; 0 for the first page (no cursor, or an empty one).
-std::int64_t RequestCursor(const Text& address) {
-  const std::optional<Text> cursor = QueryValue(address, "max_cursor");
-  return cursor ? std::strtoll(cursor->c_str(), nullptr, 10) : 0;
-}
-
-bool AsksFirstPage(const Text& address) { return RequestCursor(address) == 0; }
-
-}  // namespace
 
 ListingSession::~ListingSession() {
   Cancel(nudgeTimer_);
@@ -31,39 +21,75 @@ ListingSession::~ListingSession() {
   for (WaitingFetch& waiting : waiting_) Cancel(waiting.timer);
 }
 
-void ListingSession::Begin() {
-  Cancel(nudgeTimer_);
-  Cancel(stallTimer_);
-  Cancel(verificationTimer_);
+void ListingSession::Move(ListingState next, Closing closing) {
+  switch (state_) {
+    case ListingState::kAwaitingList:
+      Cancel(verificationTimer_);
+      break;
+    case ListingState::kAwaitingCheck:
+      if (closing == Closing::kByProgram) gui_.HideVerificationWindow();
+      break;
+    case ListingState::kPaging:
+      Cancel(nudgeTimer_);
+      Cancel(stallTimer_);
+      break;
+    case ListingState::kAtLoginWall:
+      if (closing == Closing::kByProgram) gui_.HideLoginWall();
+      break;
+    case ListingState::kIdle:
+    case ListingState::kAwaitingFirstPage:
+    case ListingState::kFinished:
+    case ListingState::kEnded:
+      break;
+  }
+  state_ = next;
+  switch (next) {
+    case ListingState::kAwaitingList:
+      verificationTimer_ = StartTimer(limits_.verificationMs, &ListingSession::OnCheckTime);
+      break;
+    case ListingState::kAwaitingCheck:
+      gui_.ShowVerificationWindow();
+      break;
+    case ListingState::kPaging:
+      // The stall time runs from this page; the nudge from this scroll.
+      NudgePage();
+      stallTimer_ = StartTimer(limits_.stallMs, &ListingSession::OnStalled);
+      break;
+    case ListingState::kAtLoginWall:
+      // The page shows its login when its own request for the next page is refused. The refusal may have answered
+      // the program's send instead (the page had not drawn its last page when it was scrolled), so the page is
+      // scrolled to its end again: it asks by itself and shows the login a person can sign in with.
+      gui_.ScrollBrowserToEnd();
+      gui_.ShowLoginWall();
+      break;
+    case ListingState::kIdle:
+    case ListingState::kAwaitingFirstPage:
+    case ListingState::kFinished:
+    case ListingState::kEnded:
+      break;
+  }
+}
+
+void ListingSession::StartListing(ListingState next, Closing closing) {
+  Move(next, closing);
   for (WaitingFetch& waiting : waiting_) Cancel(waiting.timer);
   waiting_.clear();
   recentOwnAnswers_.clear();
-  HideVerification();
-  if (std::exchange(wallShown_, false)) gui_.HideLoginWall();
   ++generation_;
-  live_ = true;
   opened_ = false;
-  finished_ = false;
-  blocked_ = false;
   homepage_.clear();
-  listRequestSeen_ = false;
-  pages_ = 0;
-  hasMore_ = false;
-  cursor_ = 0;
-  lastListRequest_.clear();
-  listedIds_.clear();
+  sessionAsked_ = false;
+  paging_ = PagingRule();
   gui_.SetBrowserListing(generation_);
 }
 
-// While the login wall is shown the page belongs to the person signing in: what it asks and receives then (its own
-// reload after the sign-in included) lists nothing. The listing starts again once the session is there.
-bool ListingSession::Listening() const { return live_ && !wallShown_; }
+void ListingSession::Begin() { StartListing(ListingState::kIdle); }
 
 void ListingSession::OnRequest(const Text& address) {
   if (!Listening() || !IsListRequest(address)) return;
-  NoteListRequest();
+  OnListRequestSeen();
   if (!MayBeFetchedAgain(address)) return;
-  lastListRequest_ = address;
+  paging_.ModelOn(address);
   FetchAgain(address);
 }
 
@@ -136,46 +162,37 @@ void ListingSession::OnPageAnswer(const Text& address, const Text& body) {
     if (recentOwnAnswers_.size() > limits_.recentOwnAnswers) recentOwnAnswers_.pop_front();
     return;
   }
-  NoteListRequest();
-  lastListRequest_ = address;
+  OnListRequestSeen();
+  paging_.ModelOn(address);
   const ListAnswer answer = ReadListAnswer(body);
   if (answer.reading == ListAnswer::Reading::kList) return AddPage(answer, address, false);
   // A later page that cannot be read leaves the rows listed so far; when more was promised, paging is blocked.
-  if (pages_ == 0) return ReportUnreadableFirstPage(answer.reading);
-  if (hasMore_) OnPagingBlocked();
+  if (state_ == ListingState::kAwaitingFirstPage) return ReportUnreadableFirstPage(answer.reading);
+  if (paging_.PromisedMore()) OnPagingBlocked();
 }
 
 void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool newRun) {
-  if (pages_ >= limits_.maxPages) return;
-  if (newRun) listedIds_.clear();
-  std::vector<const ListedPost*> fresh;
-  for (const ListedPost& post : answer.posts) {
-    if (post.media.postId.empty() || listedIds_.insert(post.media.postId).second) fresh.push_back(&post);
-  }
-  // Our own send and the page's scroll may ask for the same page, and so may two documents of one listing (the
-  // page's own reload after a sign-in and the homepage opened anew): the second answer is skipped. The page's request
-  // ended the wait for the next page, so it starts again; the stall time runs on from the last new page.
-  if (fresh.empty() && !answer.posts.empty()) {
-    if (stallTimer_ != 0) NudgePage();
-    return;
+  // A fetch that ends while the wall is shown lists nothing, as the page's own answers then do.
+  if (!Listening()) return;
+  const TakenPage taken = paging_.Take(answer, address, newRun, limits_.maxPages);
+  switch (taken.step) {
+    case PageStep::kDropped:
+      return;
+    case PageStep::kRepeated:
+      // The page's request ended the wait for the next page, so it starts again; the stall time runs on from the
+      // last new page.
+      if (state_ == ListingState::kPaging) NudgePage();
+      return;
+    case PageStep::kAskNext:
+    case PageStep::kLast:
+      break;
   }
   VideoListView& list = gui_.VideoList();
-  for (const ListedPost* post : fresh) {
+  for (const ListedPost* post : taken.fresh) {
     const Text status = isSaved && isSaved(post->media) ? Text(RowStatusText(RowStatus::kAlreadySaved)) : Text();
     list.AppendRow(VideoRow{std::to_string(list.RowCount() + 1), post->title, post->address, status}, post->media);
   }
-  ++pages_;
-  hasMore_ = answer.hasMore;
-  const bool moved = answer.maxCursor != 0 && answer.maxCursor != RequestCursor(address);
-  if (moved) cursor_ = answer.maxCursor;
-  if (!hasMore_ || !moved || pages_ >= limits_.maxPages) return StopPaging();
-  AskForNextPage();
-}
-
-void ListingSession::AskForNextPage() {
-  Cancel(stallTimer_);
-  NudgePage();
-  stallTimer_ = StartTimer(limits_.stallMs, &ListingSession::OnStalled);
+  Move(taken.step == PageStep::kAskNext ? ListingState::kPaging : ListingState::kFinished);
 }
 
 void ListingSession::NudgePage() {
@@ -186,67 +203,52 @@ void ListingSession::NudgePage() {
 
 void ListingSession::SendNextPageRequest() {
   nudgeTimer_ = 0;
-  if (lastListRequest_.empty()) return;
-  Text next = NextPageAddress(lastListRequest_, cursor_);
-  // A reusable signature is kept: such a page signs its list requests once, when it builds them, not as they leave.
-  if (const std::optional<Text> signature = QueryValue(lastListRequest_, "_signature")) {
-    next += "&_signature=" + *signature;
-  }
-  gui_.SendRequestFromPage(next);
-}
-
-void ListingSession::StopPaging() {
-  Cancel(nudgeTimer_);
-  Cancel(stallTimer_);
-  finished_ = true;
+  const Text next = paging_.NextPageRequest();
+  if (!next.empty()) gui_.SendRequestFromPage(next);
 }
 
 void ListingSession::OnStalled() {
   stallTimer_ = 0;
-  if (hasMore_) return OnPagingBlocked();
-  StopPaging();
+  if (paging_.PromisedMore()) return OnPagingBlocked();
+  Move(ListingState::kFinished);
 }
 
 void ListingSession::OnPagingBlocked() {
-  StopPaging();
-  if (std::exchange(blocked_, true)) return;
+  Move(ListingState::kFinished);
+  if (std::exchange(sessionAsked_, true)) return;
   const std::uint64_t generation = generation_;
   gui_.CheckSignedIn([this, generation](bool signedIn) {
-    if (generation != generation_ || !live_) return;
-    if (!signedIn) {
-      // The page shows its login when its own request for the next page is refused. The refusal may have answered
-      // the program's send instead (the page had not drawn its last page when it was scrolled), so the page is
-      // scrolled to its end again: it asks by itself and shows the login a person can sign in with.
-      gui_.ScrollBrowserToEnd();
-      wallShown_ = true;
-      gui_.ShowLoginWall();
-      return;
+    if (generation != generation_) return;
+    switch (AfterSessionAnswer(state_, signedIn)) {
+      case SessionVerdict::kNothing:
+        return;
+      case SessionVerdict::kLoginWall:
+        return Move(ListingState::kAtLoginWall);
+      case SessionVerdict::kPartialList:
+        TimedMessageBox(gui_.Windows(), PartialListText(gui_.VideoList().RowCount()), {}, Text(kMainWindowCaption),
+                        {}, limits_.partialListBoxMs);
+        return;
     }
-    // Signed in and still stopped: an expired session or a limit of the service. The list is partial.
-    const Text text = "获取中断，已获取" + std::to_string(gui_.VideoList().RowCount()) + "个作品";
-    TimedMessageBox(gui_.Windows(), text, {}, Text(kMainWindowCaption), {}, limits_.partialListBoxMs);
   });
 }
 
 void ListingSession::OnSignedIn() {
-  if (!std::exchange(wallShown_, false)) return;
-  gui_.HideLoginWall();
+  if (!StartsAgainOnSignIn(state_)) return;
   const Text address = homepage_;
-  Begin();
+  Begin();  // leaving the wall hides it
   gui_.VideoList().DeleteAllRows();
   Open(address);
 }
 
 void ListingSession::OnLoginWallClosed() {
-  if (!std::exchange(wallShown_, false)) return;
-  const Text text = "未登录，只获取到" + std::to_string(gui_.VideoList().RowCount()) + "个作品";
-  TimedMessageBox(gui_.Windows(), text, {}, Text(kMainWindowCaption), {}, limits_.partialListBoxMs);
+  const std::optional<ListingState> next = AfterLoginWallClosed(state_);
+  if (!next) return;
+  Move(*next, Closing::kByPerson);
+  TimedMessageBox(gui_.Windows(), NotSignedInText(gui_.VideoList().RowCount()), {}, Text(kMainWindowCaption), {},
+                  limits_.partialListBoxMs);
 }
 
-void ListingSession::EndQuietly() {
-  Begin();
-  live_ = false;
-}
+void ListingSession::EndQuietly() { StartListing(ListingState::kEnded); }
 
 void ListingSession::Open(const Text& address) {
   opened_ = true;
@@ -255,43 +257,32 @@ void ListingSession::Open(const Text& address) {
 }
 
 void ListingSession::OnBrowserLost() {
-  const bool cutShort = live_ && opened_ && !finished_;
-  Begin();
-  live_ = false;
+  const bool cutShort = opened_ && StillListing(state_);
+  StartListing(ListingState::kEnded);
   if (cutShort) TimedMessageBox(gui_.Windows(), kBrowserLostMessage, {}, Text(kMainWindowCaption));
 }
 
 void ListingSession::OnBrowserClosed() { EndQuietly(); }
 
-void ListingSession::NoteListRequest() {
-  listRequestSeen_ = true;
+void ListingSession::OnListRequestSeen() {
+  if (const std::optional<ListingState> next = AfterListRequest(state_)) return Move(*next);
+  // The page asked by itself: the program need not send for it.
   Cancel(nudgeTimer_);
-  Cancel(verificationTimer_);
-  HideVerification();
 }
 
 void ListingSession::OnPageLoaded(const Text& address) {
-  if (!Listening() || listRequestSeen_ || !IsWebAddress(address)) return;
-  Cancel(verificationTimer_);
-  verificationTimer_ = StartTimer(limits_.verificationMs, &ListingSession::ShowVerification);
+  if (const std::optional<ListingState> next = AfterPageLoaded(state_, address)) Move(*next);
 }
 
-void ListingSession::ShowVerification() {
+void ListingSession::OnCheckTime() {
   verificationTimer_ = 0;
-  if (listRequestSeen_ || verificationShown_) return;
-  verificationShown_ = true;
-  gui_.ShowVerificationWindow();
-}
-
-void ListingSession::HideVerification() {
-  if (!verificationShown_) return;
-  verificationShown_ = false;
-  gui_.HideVerificationWindow();
+  if (const std::optional<ListingState> next = AfterCheckTime(state_)) Move(*next);
 }
 
 void ListingSession::OnVerificationClosed() {
-  verificationShown_ = false;
-  EndQuietly();
+  const std::optional<ListingState> next = AfterCheckClosed(state_);
+  if (!next) return;
+  StartListing(*next, Closing::kByPerson);
   gui_.OpenInBrowser("about:blank");
 }
 

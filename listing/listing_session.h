@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <unordered_set>
 #include <vector>
 
 #include "listing/list_answer.h"
+#include "listing/listing_state.h"
+#include "listing/paging_rule.h"
 #include "runtime/gui_runtime.h"
 
 namespace tavrimo {
@@ -45,7 +46,7 @@ class ListingSession {
   void OnPageAnswer(const Text& address, const Text& body);
   // The page finished loading address.
   void OnPageLoaded(const Text& address);
-  // The person closed the check window: the listing ends without a message.
+  // The person closed the check window while it was shown: the listing ends without a message.
   void OnVerificationClosed();
   // Opens the homepage of this listing in the browser.
   void Open(const Text& address);
@@ -70,8 +71,9 @@ class ListingSession {
   const ListingLimits& Limits() const { return limits_; }
 
   std::uint64_t Generation() const { return generation_; }
+  ListingState State() const { return state_; }
   // True while the listing asks the page for further pages.
-  bool Paging() const { return nudgeTimer_ != 0 || stallTimer_ != 0; }
+  bool Paging() const { return state_ == ListingState::kPaging; }
 
  private:
   // An answer fetched again that could not be read, waiting for the page's own answer to the same address.
@@ -84,29 +86,34 @@ class ListingSession {
     Text address;
     Text body;
   };
+  // How a shown window goes when its state is left: the program hides it, or the person closed it already.
+  enum class Closing { kByProgram, kByPerson };
+
+  // The one place the state changes: leaving a state ends what it started (timers cancelled, its window hidden),
+  // entering one starts what it needs. A state moved to itself starts again.
+  void Move(ListingState next, Closing closing = Closing::kByProgram);
+  // Ends the current listing and starts the next one, numbered anew, in state next (kIdle or kEnded).
+  void StartListing(ListingState next, Closing closing = Closing::kByProgram);
 
   // Fetches a reusable list request again on a worker; its answer comes back to the GUI thread (FetchedAgain).
   void FetchAgain(const Text& address);
   void FetchedAgain(std::uint64_t generation, const Text& address, const ListAnswer& answer);
-  void NoteListRequest();
-  // Appends the answer's new posts and decides whether to ask for the next page; address is the request it answers.
-  // An answer whose posts were all listed already (a page asked twice) changes nothing. Paging ends when the answer
-  // says there is no more, or when its cursor does not move on from the request's (missing, 0 or the same), so that
-  // the first page is never asked twice. newRun: the answer is a first page the page itself asked for again, whose
-  // posts are listed again.
+  void OnListRequestSeen();
+  // Lists the answer's new posts and moves paging on (PagingRule::Take); address is the request it answers. Nothing
+  // is listed unless the listing listens.
   void AddPage(const ListAnswer& answer, const Text& address, bool newRun);
-  void AskForNextPage();
-  // Scrolls the page to its end and, when no list request follows within kNudgeMs, sends for the next page.
+  // Scrolls the page to its end and, when no list request follows within nudgeMs, sends for the next page.
   void NudgePage();
   void SendNextPageRequest();
-  void StopPaging();
   // No further page came although the last answer said there was more (an answer without a list, or the stall
   // time): the login wall when not signed in, otherwise a message that the list is partial.
   void OnPagingBlocked();
   void OnStalled();
-  bool Listening() const;
-  void ShowVerification();
-  void HideVerification();
+  void OnCheckTime();
+  // While the login wall is shown the page belongs to the person signing in: what it asks and receives then (its own
+  // reload after the sign-in included) lists nothing. The listing starts again once the session is there. An ended
+  // listing reads nothing until the next one begins.
+  bool Listening() const { return state_ != ListingState::kAtLoginWall && state_ != ListingState::kEnded; }
   // A first page that cannot be read: an answer that is not JSON says so in a box; a JSON answer without a list
   // adds nothing, silently.
   void ReportUnreadableFirstPage(ListAnswer::Reading reading);
@@ -118,22 +125,16 @@ class ListingSession {
   GuiRuntime& gui_;
   ListingLimits limits_;
   std::uint64_t generation_ = 0;
-  bool live_ = true;  // false once the check window was closed, until the next listing
-  bool opened_ = false;    // a homepage was opened for this listing
-  bool finished_ = false;  // paging has ended
-  bool blocked_ = false;   // paging was found blocked once in this listing
-  bool wallShown_ = false;
-  Text homepage_;          // the address this listing opened
-  bool listRequestSeen_ = false;
-  bool verificationShown_ = false;
-  int pages_ = 0;
-  bool hasMore_ = false;
-  std::int64_t cursor_ = 0;
-  Text lastListRequest_;  // the request the next page is modelled on
-  std::unordered_set<Text> listedIds_;
-  std::uint64_t nudgeTimer_ = 0;
-  std::uint64_t stallTimer_ = 0;
-  std::uint64_t verificationTimer_ = 0;
+  ListingState state_ = ListingState::kIdle;
+  // Data, not states: they hold across the states of one listing and only a new listing resets them.
+  bool opened_ = false;         // a homepage was opened: only then is a lost browser said to cut the listing short
+  Text homepage_;               // the address this listing opened, opened again after a sign-in
+  bool sessionAsked_ = false;   // the session was asked once, on a block: a later block asks no more
+  PagingRule paging_;           // the pages taken, the cursor and the request the next page is modelled on
+  std::uint64_t nudgeTimer_ = 0;         // kPaging's, until the page asks by itself
+  std::uint64_t stallTimer_ = 0;         // kPaging's
+  std::uint64_t verificationTimer_ = 0;  // kAwaitingList's
+  // Per address, across states: an answer of the program's fetch may settle in any state of its listing.
   std::vector<WaitingFetch> waiting_;
   std::deque<OwnAnswer> recentOwnAnswers_;
 };
