@@ -1,6 +1,7 @@
 // List answer reading.
 #include "listing/list_answer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -118,9 +119,15 @@ ListAnswer ReadListAnswer(const Text& json, const Text& cursorField) {
   if (document.GetValue("['aweme_list']", true).rfind('[', 0) != 0) return answer;
   answer.reading = ListAnswer::Reading::kList;
   const int posts = document.Count("aweme_list");
-  for (int k = 0; k < posts; ++k) answer.posts.push_back(ReadPost(document, "['aweme_list'][" + std::to_string(k) + "]", k));
+  for (int k = 0; k < posts; ++k) {
+    answer.posts.push_back(ReadPost(document, "['aweme_list'][" + std::to_string(k) + "]", k));
+  }
   answer.hasMore = Truthy(document.GetValue("['has_more']"));
-  answer.maxCursor = IntegerOf(document.GetValue("['" + cursorField + "']"));
+  // The field becomes part of a script path: only a plain member name is read.
+  const bool plain = !cursorField.empty() && std::all_of(cursorField.begin(), cursorField.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || c == '_';
+  });
+  answer.maxCursor = plain ? IntegerOf(document.GetValue("['" + cursorField + "']")) : 0;
   return answer;
 }
 

@@ -38,7 +38,8 @@ struct ListAnswer {
 // non-empty "images" list (videos have it null); each image's clip is the first address of its video. A video's
 // qualities come from video.bit_rate, those without an address left out; H.265 when is_h265 or is_bytevc1 is truthy.
 ListAnswer ReadListAnswer(const Text& json);
-// The same, with the next page's cursor read from cursorField ("cursor" for a mix or the collections).
+// The same, with the next page's cursor read from cursorField ("cursor" for a mix or the collections): a member name
+// of lower-case letters and "_"; any other reads as no cursor.
 ListAnswer ReadListAnswer(const Text& json, const Text& cursorField);
 // Reads a one-post answer: its "aweme_detail" object is the only post (kNoList when it is missing, null or no
 // object), nothing more to come.

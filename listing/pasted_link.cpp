@@ -65,7 +65,8 @@ ListSource SourceOfAddress(const Text& address) {
   std::erase(segments, Text());
   const auto is = [&](std::initializer_list<const char*> prefix) {
     if (segments.size() != prefix.size() + 1) return false;
-    return std::equal(prefix.begin(), prefix.end(), segments.begin(), [](const char* a, const Text& b) { return b == a; });
+    return std::equal(prefix.begin(), prefix.end(), segments.begin(),
+                      [](const char* a, const Text& b) { return b == a; });
   };
   const Text last = segments.empty() ? Text() : segments.back();
   if ((is({"video"}) || is({"note"}) || is({"share", "video"})) && IsNumberId(last)) return {SourceKind::kPost, last};

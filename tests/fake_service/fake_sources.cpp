@@ -157,7 +157,9 @@ std::string FakeVideoService::OffsetPageJson(const FakeUser& author, const std::
   const std::size_t end = std::min(start + static_cast<std::size_t>(std::clamp(count, 1, 100)), total);
   std::string json = "{\"status_code\":0,\"cursor\":" + std::to_string(end) +
                      ",\"has_more\":" + (end < total ? "1" : "0") + ",\"aweme_list\":[";
-  for (std::size_t i = start; i < end; ++i) json += (i > start ? "," : "") + PostJson(author, videos[i], i, Generation::kToday);
+  for (std::size_t i = start; i < end; ++i) {
+    json += (i > start ? "," : "") + PostJson(author, videos[i], i, Generation::kToday);
+  }
   return json + "],\"log_pb\":{\"impr_id\":\"20240610101010FAKE\"}}";
 }
 
@@ -216,13 +218,13 @@ void FakeVideoService::ServeOwnPage(const Request& req, Response& res) {
   }
   SetPageCookies(res);
   if (req.get_param_value("showTab") == "favorite_collection") {
-    res.set_content(PagedListHtml("我的收藏", "'/aweme/v1/web/aweme/listcollection/?' + common", "cursor", "&count=10",
-                                  first),
+    res.set_content(
+        PagedListHtml("我的收藏", "'/aweme/v1/web/aweme/listcollection/?' + common", "cursor", "&count=10", first),
                     "text/html; charset=utf-8");
     return;
   }
-  res.set_content(PagedListHtml("我的喜欢", "'/aweme/v1/web/aweme/favorite/?' + common + '&sec_user_id=" + secUid + "'",
-                                "max_cursor", "&min_cursor=0&count=18", first),
+  const std::string likes = "'/aweme/v1/web/aweme/favorite/?' + common + '&sec_user_id=" + secUid + "'";
+  res.set_content(PagedListHtml("我的喜欢", likes, "max_cursor", "&min_cursor=0&count=18", first),
                   "text/html; charset=utf-8");
 }
 
@@ -291,7 +293,10 @@ void FakeVideoService::RouteSources() {
       auto it = mixes_.find(req.get_param_value("mix_id"));
       if (it != mixes_.end()) mix = it->second;
     }
-    if (!mix) return res.set_content("{\"status_code\":0,\"cursor\":0,\"has_more\":0,\"aweme_list\":[]}", "application/json");
+    if (!mix) {
+      return res.set_content("{\"status_code\":0,\"cursor\":0,\"has_more\":0,\"aweme_list\":[]}",
+                             "application/json");
+    }
     FakeUser author;
     author.secUid = mix->secUid;
     author.nickname = mix->nickname;

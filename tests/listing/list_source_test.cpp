@@ -146,6 +146,9 @@ TEST(ListSourceTest, ReadsAMixPageWithItsCursorAndEachPostsMixName) {
   EXPECT_EQ(ReadSourceAnswer(SourceKind::kLikes, json).maxCursor, 99);
   EXPECT_EQ(ReadSourceAnswer(SourceKind::kHomepage, json).maxCursor, 99);
   EXPECT_EQ(ReadSourceAnswer(SourceKind::kMix, "{\"cursor\":\"ten\",\"aweme_list\":[]}").maxCursor, 0);
+  // A field name that is no plain member name never becomes script.
+  EXPECT_EQ(ReadListAnswer(json, "cursor'];da['max_cursor").maxCursor, 0);
+  EXPECT_EQ(ReadListAnswer(json, "").maxCursor, 0);
 }
 
 TEST(ListSourceTest, ReadsADetailAnswerAsItsOnePost) {
