@@ -1,6 +1,7 @@
 // List answer reading.
 #include "listing/list_answer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -64,8 +65,16 @@ Text ClipOf(JsonDocument& document, const Text& image) {
   return clip.empty() ? Text() : clip.front();
 }
 
-ListedPost ReadPost(JsonDocument& document, int index) {
-  const Text post = "['aweme_list'][" + std::to_string(index) + "]";
+// Image posts by their type; an answer without aweme_type tells them by their images alone.
+bool IsImagePost(JsonDocument& document, const Text& post, bool hasImages) {
+  const Text type = document.GetValue(post + "['aweme_type']", true);
+  if (type.empty() || type == "null") return hasImages;
+  const std::int64_t number = IntegerOf(type);
+  return number == 2 || number == 68;
+}
+
+// The post at path post; index is its place in the answer.
+ListedPost ReadPost(JsonDocument& document, const Text& post, int index) {
   ListedPost listed;
   listed.title = document.GetValue(post + "['share_info']['share_desc']");
   if (listed.title.empty()) listed.title = document.GetValue(post + "['desc']");
@@ -74,8 +83,9 @@ ListedPost ReadPost(JsonDocument& document, int index) {
   listed.media.authorId = document.GetValue(post + "['author']['sec_uid']");
   listed.media.authorName = document.GetValue(post + "['author']['nickname']");
   listed.media.createTime = IntegerOf(document.GetValue(post + "['create_time']"));
+  listed.mixName = document.GetValue(post + "['mix_info']['mix_name']");
   listed.media.playAddresses = Strings(document, post + "['video']['play_addr']['url_list']");
-  const int images = document.Count(post + "['images']");
+  const int images = IsArray(document, post + "['images']") ? document.Count(post + "['images']") : 0;
   for (int k = 0; k < images; ++k) {
     const Text image = post + "['images'][" + std::to_string(k) + "]";
     std::vector<Text> addresses = Strings(document, image + "['url_list']");
@@ -83,10 +93,13 @@ ListedPost ReadPost(JsonDocument& document, int index) {
     listed.media.imageClips.push_back(ClipOf(document, image));
   }
   const std::vector<Text>& plays = listed.media.playAddresses;
-  if (!listed.media.imageAddresses.empty()) {
+  if (IsImagePost(document, post, !listed.media.imageAddresses.empty())) {
     listed.media.kind = PostMedia::Kind::kImages;
-    listed.address = listed.media.imageAddresses.front();
+    listed.address = listed.media.imageAddresses.empty() ? Text() : listed.media.imageAddresses.front();
   } else {
+    // A video's "images" is null; whatever stands there in a video is no image of it.
+    listed.media.imageAddresses.clear();
+    listed.media.imageClips.clear();
     // The first play address is the one most often refused, so the second is taken when there is one.
     listed.address = plays.size() >= 2 ? plays[1] : plays.empty() ? Text() : plays[0];
     listed.media.variants = Variants(document, post);
@@ -96,7 +109,9 @@ ListedPost ReadPost(JsonDocument& document, int index) {
 
 }  // namespace
 
-ListAnswer ReadListAnswer(const Text& json) {
+ListAnswer ReadListAnswer(const Text& json) { return ReadListAnswer(json, "max_cursor"); }
+
+ListAnswer ReadListAnswer(const Text& json, const Text& cursorField) {
   ListAnswer answer;
   JsonDocument document;
   if (!document.Parse(json)) return answer;
@@ -104,9 +119,26 @@ ListAnswer ReadListAnswer(const Text& json) {
   if (document.GetValue("['aweme_list']", true).rfind('[', 0) != 0) return answer;
   answer.reading = ListAnswer::Reading::kList;
   const int posts = document.Count("aweme_list");
-  for (int k = 0; k < posts; ++k) answer.posts.push_back(ReadPost(document, k));
+  for (int k = 0; k < posts; ++k) {
+    answer.posts.push_back(ReadPost(document, "['aweme_list'][" + std::to_string(k) + "]", k));
+  }
   answer.hasMore = Truthy(document.GetValue("['has_more']"));
-  answer.maxCursor = IntegerOf(document.GetValue("['max_cursor']"));
+  // The field becomes part of a script path: only a plain member name is read.
+  const bool plain = !cursorField.empty() && std::all_of(cursorField.begin(), cursorField.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || c == '_';
+  });
+  answer.maxCursor = plain ? IntegerOf(document.GetValue("['" + cursorField + "']")) : 0;
+  return answer;
+}
+
+ListAnswer ReadDetailAnswer(const Text& json) {
+  ListAnswer answer;
+  JsonDocument document;
+  if (!document.Parse(json)) return answer;
+  answer.reading = ListAnswer::Reading::kNoList;
+  if (document.GetValue("['aweme_detail']", true).rfind('{', 0) != 0) return answer;
+  answer.reading = ListAnswer::Reading::kList;
+  answer.posts.push_back(ReadPost(document, "['aweme_detail']", 0));
   return answer;
 }
 

@@ -18,6 +18,7 @@ struct ListedPost {
   Text title;    // after the default-title rule
   Text address;  // the address cell: a video's second play address (its first when alone), an image post's first image
   PostMedia media;
+  Text mixName;  // mix_info.mix_name: the mix the post belongs to; "" when it is in none
 };
 
 struct ListAnswer {
@@ -29,13 +30,20 @@ struct ListAnswer {
   Reading reading = Reading::kNotJson;
   std::vector<ListedPost> posts;  // in the answer's order
   bool hasMore = false;           // "has_more" truthy: 1 or true
-  std::int64_t maxCursor = 0;     // the cursor of the next page; 0 when missing
+  std::int64_t maxCursor = 0;     // the cursor of the next page (max_cursor, or the source's own field); 0 when missing
 };
 
-// Reads a list answer. Titles: share_info.share_desc when present and not empty, else desc; a title equal to
-// kDefaultPageTitle gets kBlankTitleNote and the post's index in this answer appended. A post with a non-empty
-// "images" list is an image post; each image's clip is the first address of its video. A video's qualities come
-// from video.bit_rate, those without an address left out; H.265 when is_h265 or is_bytevc1 is truthy.
+// Reads a list answer whose next page's cursor is in max_cursor. Titles: share_info.share_desc when present and not
+// empty, else desc; a title equal to kDefaultPageTitle gets kBlankTitleNote and the post's index in this answer
+// appended. An image post is one whose aweme_type is 2 or 68, or, in an answer without aweme_type, one with a
+// non-empty "images" list (videos have it null); each image's clip is the first address of its video. A video's
+// qualities come from video.bit_rate, those without an address left out; H.265 when is_h265 or is_bytevc1 is truthy.
 ListAnswer ReadListAnswer(const Text& json);
+// The same, with the next page's cursor read from cursorField ("cursor" for a mix or the collections): a member name
+// of lower-case letters and "_"; any other reads as no cursor.
+ListAnswer ReadListAnswer(const Text& json, const Text& cursorField);
+// Reads a one-post answer: its "aweme_detail" object is the only post (kNoList when it is missing, null or no
+// object), nothing more to come.
+ListAnswer ReadDetailAnswer(const Text& json);
 
 }  // namespace tavrimo

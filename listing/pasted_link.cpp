@@ -2,7 +2,12 @@
 #include "listing/pasted_link.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string_view>
+#include <vector>
+
+#include "listing/list_request.h"
+#include "util/text_utils.h"
 
 namespace tavrimo {
 namespace {
@@ -29,6 +34,12 @@ std::string_view DropTrailingPunctuation(std::string_view link) {
   }
 }
 
+// A post's or a mix's id: digits only, as the service numbers them.
+bool IsNumberId(const Text& id) {
+  return !id.empty() && id.size() <= 32 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 Text FindWebLink(const Text& text) {
@@ -44,5 +55,39 @@ Text FindWebLink(const Text& text) {
 }
 
 bool IsShortLink(const Text& link) { return link.rfind("http://", 0) == 0; }
+
+ListSource SourceOfAddress(const Text& address) {
+  if (const std::optional<Text> modal = QueryValue(address, "modal_id"); modal && IsNumberId(*modal)) {
+    return {SourceKind::kPost, *modal};
+  }
+  // The path's segments, a trailing "/" left out: "/share/video/7/" is {"share", "video", "7"}.
+  std::vector<Text> segments = SplitText(AddressPath(address), "/");
+  std::erase(segments, Text());
+  const auto is = [&](std::initializer_list<const char*> prefix) {
+    if (segments.size() != prefix.size() + 1) return false;
+    return std::equal(prefix.begin(), prefix.end(), segments.begin(),
+                      [](const char* a, const Text& b) { return b == a; });
+  };
+  const Text last = segments.empty() ? Text() : segments.back();
+  if ((is({"video"}) || is({"note"}) || is({"share", "video"})) && IsNumberId(last)) return {SourceKind::kPost, last};
+  if (is({"collection"}) && IsNumberId(last)) return {SourceKind::kMix, last};
+  if ((is({"user"}) || is({"share", "user"})) && last != "self") return {SourceKind::kHomepage, last};
+  return {SourceKind::kHomepage, Text()};
+}
+
+PastedSource ReadPastedSource(const Text& text) {
+  PastedSource pasted;
+  pasted.link = FindWebLink(text);
+  if (pasted.link.empty()) return pasted;
+  pasted.source = SourceOfAddress(pasted.link);
+  const bool named = pasted.source.kind == SourceKind::kPost || pasted.source.kind == SourceKind::kMix;
+  if (!named && IsShortLink(pasted.link)) {
+    pasted.kind = PastedSource::Kind::kShortLink;
+    pasted.source = ListSource{};
+    return pasted;
+  }
+  pasted.kind = PastedSource::Kind::kSource;
+  return pasted;
+}
 
 }  // namespace tavrimo

@@ -236,5 +236,101 @@ TEST_F(FakePagesBrowserTest, The2020HomepagePagesAsItScrolls) {
   EXPECT_TRUE(RequestedUnder("/web/api/v2/aweme/post/?_signature="));
 }
 
+// The text of every rendered post, in order, as the page's script returns it (a JSON text).
+std::string RenderedTexts(testing::BrowserUnderTest& b) {
+  return b.Run("Array.prototype.map.call(document.querySelectorAll('.post'), function (p) {"
+               "  return p.textContent; }).join('|')");
+}
+
+std::string Joined(const std::vector<FakeVideo>& videos) {
+  std::string texts;
+  for (const FakeVideo& video : videos) texts += (texts.empty() ? "" : "|") + video.desc.value_or(video.id);
+  return fixtures::JsonString(texts);
+}
+
+TEST_F(FakePagesBrowserTest, APostsPageAsksForThePostOnceWithASignedDetailRequest) {
+  service.AddMix(kDemoMixId, DemoMix());
+  const FakeMix mix = DemoMix();
+  int round = 0;
+  for (std::size_t i : {std::size_t{0}, std::size_t{2}}) {  // a video, and an image post whose page is a note
+    const FakeVideo& post = mix.videos[i];
+    SCOPED_TRACE(post.id);
+    b.browser.Navigate(service.PostShortLink(post.id));
+    ++round;
+    ASSERT_TRUE(ProcessEventsUntil([&] { return RenderedPosts() == 1 && service.DetailRequests() == round; }));
+    EXPECT_EQ(b.browser.PageAddress(), service.PostPage(post.id)) << "short link, share address, page";
+    EXPECT_EQ(RenderedTexts(b), Joined({post})) << "the detail answer held the post: its request was signed";
+    // The post's page beside it asks for the mix the post is in: a request a post's listing must leave alone.
+    EXPECT_TRUE(ProcessEventsUntil([&] { return service.SourcePagesServed() == round; }));
+    ProcessEventsUntil([] { return false; }, 1s);
+    EXPECT_EQ(service.DetailRequests(), round) << "one detail request per page";
+    int signedDetails = 0;
+    for (const std::string& line : service.RequestLog()) {
+      if (line.find(" /aweme/v1/web/aweme/detail/?") == std::string::npos) continue;
+      EXPECT_NE(line.find("a_bogus="), std::string::npos) << line;
+      if (line.find("aweme_id=" + post.id) != std::string::npos) ++signedDetails;
+    }
+    EXPECT_EQ(signedDetails, 1);
+  }
+}
+
+TEST_F(FakePagesBrowserTest, AMixsPagePagesThroughEveryPostInOrderAsItScrolls) {
+  service.AddMix(kDemoMixId, DemoMix());
+  b.browser.Navigate(service.MixPage(kDemoMixId));
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    if (service.SourcePagesServed() >= 3 && RenderedPosts() == 23) return true;
+    Run("window.scrollTo(0, document.documentElement.scrollHeight)");
+    return false;
+  }));
+  EXPECT_EQ(RenderedTexts(b), Joined(DemoMix().videos)) << "every post once, in the mix's order";
+  std::vector<std::string> cursors;
+  for (const std::string& line : service.RequestLog()) {
+    if (line.find(" /aweme/v1/web/mix/aweme/?") == std::string::npos) continue;
+    const std::size_t at = line.find("&cursor=");
+    ASSERT_NE(at, std::string::npos) << line;
+    cursors.push_back(line.substr(at + 8, line.find('&', at + 1) - at - 8));
+  }
+  EXPECT_EQ(cursors, (std::vector<std::string>{"0", "10", "20"}));
+  EXPECT_EQ(service.SourcePagesServed(), 3);
+}
+
+TEST_F(FakePagesBrowserTest, TheOwnLikesAndCollectionsAreRefusedToAVisitorAndListedOnceSignedIn) {
+  service.SetOwnLists(DemoOwnLists());
+  const FakeOwnLists lists = DemoOwnLists();
+  const struct {
+    std::string page;
+    const std::vector<FakeVideo>& posts;
+    int pages;
+  } cases[] = {{service.LikesPage(), lists.likes, 3}, {service.CollectionsPage(), lists.collections, 2}};
+  int refusals = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    b.browser.Navigate(c.page);
+    ++refusals;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+      return service.OwnListRefusals() == refusals &&
+             Run("getComputedStyle(document.getElementById('login')).display") == "\"block\"";
+    }));
+    EXPECT_EQ(RenderedPosts(), 0);
+  }
+  // The overlay's sign-in reloads the page, which now lists.
+  Run("document.getElementById('login').click(); 0");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return service.Logins() == 1; }));
+  int served = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    b.browser.Navigate(c.page);
+    served += c.pages;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+      if (service.SourcePagesServed() >= served && RenderedPosts() == static_cast<int>(c.posts.size())) return true;
+      Run("window.scrollTo(0, document.documentElement.scrollHeight)");
+      return false;
+    }));
+    EXPECT_EQ(RenderedTexts(b), Joined(c.posts));
+  }
+  EXPECT_EQ(service.SourcePagesServed(), served);
+  EXPECT_EQ(service.OwnListRefusals(), refusals);
+}
+
 }  // namespace
 }  // namespace tavrimo::fake

@@ -8,30 +8,18 @@
 #include <cstdlib>
 #include <random>
 
+#include "fake_service/fake_page_parts.h"
 #include "fake_service/fake_video_service.h"
 #include "fixtures/video_list_fixture.h"
 
 namespace tavrimo::fake {
-namespace {
 
-using fixtures::JsonString;
-
-// Posts are newest first, one every seven hours back from this time; a cursor is such a time in milliseconds,
-// which does not fit in 32 bits.
-constexpr std::uint64_t kNewestPostMs = 1718000000000ull;
-constexpr std::uint64_t kPostSpacingMs = 7ull * 3600 * 1000;
-constexpr char kSignedPrefix[] = "/aweme/v1/web/";
-
-std::uint64_t PostTimeMs(std::size_t index) { return kNewestPostMs - index * kPostSpacingMs; }
-
-// The body of a redirect as today's service writes it: the anchor is the Location.
 void SetFound(httplib::Response& res, const std::string& target) {
   res.status = 302;
   res.set_header("Location", target);
   res.set_content("<a href=\"" + target + "\">Found</a>.", "text/html; charset=utf-8");
 }
 
-// An answer the service gives a request it will not serve: 200 with nothing in it.
 void SetEmpty(httplib::Response& res) {
   res.status = 200;
   res.set_content("", "application/json");
@@ -50,13 +38,11 @@ std::string RandomHex(int bytes) {
   return out;
 }
 
-// A ttwid as compared: its "|" may arrive escaped or not, depending on who decoded the header.
 std::string Unescaped(std::string value) {
   for (std::size_t at; (at = value.find("%7C")) != std::string::npos;) value.replace(at, 3, "|");
   return value;
 }
 
-// The value of one cookie in a Cookie header; "" when it is missing.
 std::string CookieValue(const std::string& header, const std::string& name) {
   std::size_t at = 0;
   while (at < header.size()) {
@@ -70,33 +56,24 @@ std::string CookieValue(const std::string& header, const std::string& name) {
   return std::string();
 }
 
+namespace {
+
+using fixtures::JsonString;
+
+// Posts are newest first, one every seven hours back from this time; a cursor is such a time in milliseconds,
+// which does not fit in 32 bits.
+constexpr std::uint64_t kNewestPostMs = 1718000000000ull;
+constexpr std::uint64_t kPostSpacingMs = 7ull * 3600 * 1000;
+constexpr char kSignedPrefix[] = "/aweme/v1/web/";
+
+std::uint64_t PostTimeMs(std::size_t index) { return kNewestPostMs - index * kPostSpacingMs; }
+
 std::string HasMoreText(bool more, FakeUser::HasMoreForm form, std::size_t page) {
   bool asBoolean = form == FakeUser::HasMoreForm::kBoolean ||
                    (form == FakeUser::HasMoreForm::kAlternating && page % 2 == 1);
   if (asBoolean) return more ? "true" : "false";
   return more ? "1" : "0";
 }
-
-// Script shared by both generations' pages: each post is a tall block, so the document scrolls even in a large
-// view, and the page asks for its next page only when its document has been scrolled to the end.
-constexpr char kPageHelpersJs[] =
-    "function parse(t) { try { return JSON.parse(t); } catch (e) { return null; } }\n"
-    "function render(list) { var ul = document.getElementById('posts');\n"
-    "  for (var i = 0; i < list.length; i++) { var li = document.createElement('li'); li.className = 'post';\n"
-    "    li.textContent = list[i].desc || list[i].aweme_id; ul.appendChild(li); } }\n"
-    "function getXhr(u, done) { var x = new XMLHttpRequest(); x.open('GET', u);\n"
-    "  x.onload = function () { if (done) done(x.responseText); }; x.send(); }\n"
-    "function getFetch(u, done) { fetch(u, {credentials: 'same-origin'})\n"
-    "  .then(function (r) { return r.text(); }).then(function (t) { if (done) done(t); }); }\n"
-    "function onScrolledToEnd(more) { window.addEventListener('scroll', function () {\n"
-    "  var doc = document.documentElement;\n"
-    "  if (window.innerHeight + window.scrollY >= doc.scrollHeight - 4) more(); }); }\n";
-
-constexpr char kPageStyle[] =
-    "<style>body { font-family: sans-serif; } .post { height: 480px; border-bottom: 1px solid #ccc; }\n"
-    "#captcha { position: fixed; left: 0; top: 0; width: 360px; height: 200px; padding: 20px; background: #fff; }\n"
-    "#track { position: absolute; left: 20px; top: 100px; width: 300px; height: 40px; background: #eee; }\n"
-    "#knob { position: absolute; left: 0; top: 0; width: 40px; height: 40px; background: #36c; }</style>\n";
 
 // The 2020 homepage: its script signs with _signature (the same for every page of a user) and pages by
 // max_cursor; nothing wraps XMLHttpRequest, so a list request without _signature is refused with 403.
@@ -170,18 +147,6 @@ std::string SecurityJs(bool hintsSent) {
 
 // Today's profile page: asks for the profile and the favourites (decoys), then its first list page; comments on
 // the first post follow its answer. With a verification it first shows a check and asks for nothing.
-// The login overlay of today's pages: a click on it stands for scanning the QR code with the phone app. It signs in
-// (the answer sets the HttpOnly session cookies) and reloads the page.
-constexpr char kLoginOverlayHtml[] =
-    "<div id=\"login\" style=\"display:none; position:fixed; left:0; top:0; right:0; bottom:0; z-index:10;"
-    " background:rgba(0,0,0,0.7); color:#fff; font-size:24px; text-align:center; padding-top:160px\">"
-    "扫码登录<br>登录后查看全部作品</div>\n";
-constexpr char kLoginOverlayJs[] =
-    "function showLogin() { document.getElementById('login').style.display = 'block'; }\n"
-    "document.getElementById('login').addEventListener('click', function () {\n"
-    "  fetch('/passport/web/scan_login/', {method: 'POST', credentials: 'same-origin'})\n"
-    "    .then(function () { location.reload(); }); });\n";
-
 std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
   return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>的主页 - 抖音</title>\n"
          "<script src=\"/static/secsdk.js\"></script>\n" +
@@ -398,7 +363,12 @@ std::string FakeVideoService::PostJson(const FakeUser& user, const FakeVideo& vi
   if (video.desc) json += ",\"desc\":" + JsonString(*video.desc);
   json += ",\"create_time\":" + std::to_string(PostTimeMs(index) / 1000);
   json += ",\"author\":{\"sec_uid\":" + JsonString(user.secUid) + ",\"nickname\":" + JsonString(user.nickname) + "}";
-  json += ",\"aweme_type\":" + std::string(!image ? "0" : generation == Generation::k2020 ? "2" : "68");
+  const int type = video.awemeType >= 0 ? video.awemeType : !image ? 0 : generation == Generation::k2020 ? 2 : 68;
+  json += ",\"aweme_type\":" + std::to_string(type);
+  if (!video.mixName.empty()) {
+    json += ",\"mix_info\":{\"mix_id\":" + JsonString(video.mixId) + ",\"mix_name\":" + JsonString(video.mixName) +
+            ",\"statis\":{\"current_episode\":" + std::to_string(index + 1) + "}}";
+  }
   json += ",\"share_info\":{\"share_url\":" + JsonString(shareUrl, true) +
           ",\"share_link_desc\":" + JsonString("7.43 复制打开抖音，看看【作品】" + video.desc.value_or("") + " %s", true);
   if (video.title) json += ",\"share_desc\":" + JsonString(*video.title);
@@ -407,7 +377,12 @@ std::string FakeVideoService::PostJson(const FakeUser& user, const FakeVideo& vi
   if (image && index % 2 == 0) {
     json += ",\"video\":null";
   } else {
-    json += ",\"video\":{\"duration\":" + std::string(image ? "0" : "2000") + ",\"play_addr\":{\"uri\":" +
+    const int lifetime = mediaLifetime_.load();
+    json += ",\"video\":{";
+    if (lifetime > 0 && generation == Generation::kToday) {
+      json += "\"cdn_url_expired\":" + std::to_string(UnixNow() + lifetime) + ",";
+    }
+    json += "\"duration\":" + std::string(image ? "0" : "2000") + ",\"play_addr\":{\"uri\":" +
             JsonString(video.id) + ",\"url_list\":" + PlayListJson(video.id, video.playAddressCount) + "}";
     if (!image && video.qualities && generation == Generation::kToday) json += ",\"bit_rate\":" + QualitiesJson(video);
     json += "}";
@@ -428,7 +403,8 @@ std::string FakeVideoService::PostJson(const FakeUser& user, const FakeVideo& vi
     }
     json += "]";
   }
-  return json + ",\"statistics\":{\"digg_count\":" + std::to_string(300 + index) + "}}";
+  json += ",\"statistics\":{\"digg_count\":" + std::to_string(300 + index) + "}}";
+  return generation == Generation::kToday ? WithExpiry(std::move(json)) : json;
 }
 
 // One page of a user's posts, newest first, after the cursor (0: from the newest).
@@ -455,6 +431,7 @@ void FakeVideoService::RouteToday() {
 
   server_->Get(R"(/user/([^/?]+))", [this](const Request& req, Response& res) {
     std::string secUid = req.matches[1];
+    if (secUid == "self") return ServeOwnPage(req, res);
     std::optional<FakeUser> user = UserOf(secUid);
     if (!user || user->generation != Generation::kToday) {
       res.status = 404;
@@ -518,7 +495,20 @@ void FakeVideoService::RouteToday() {
       res.set_content("{" + extra + page.substr(1), "application/json");
     };
   };
-  server_->Get(kSignedPrefix + std::string("aweme/favorite/"), decoy("favorite", 1, ""));
+  // The favourites of anyone but the signed-in person (ServeOwnLikes answers those, once SetOwnLists named them)
+  // stay decoys.
+  auto favoriteDecoy = decoy("favorite", 1, "");
+  server_->Get(kSignedPrefix + std::string("aweme/favorite/"), [this, favoriteDecoy](const Request& req, Response& res) {
+    std::optional<std::string> own;
+    {
+      std::lock_guard lock(mutex_);
+      if (ownLists_) own = ownLists_->secUid;
+    }
+    // A visitor's own page names nobody: an empty sec_user_id is the own list too.
+    const std::string secUid = req.get_param_value("sec_user_id");
+    if (own && (secUid == *own || secUid.empty())) return ServeOwnLikes(req, res);
+    favoriteDecoy(req, res);
+  });
   server_->Get(kSignedPrefix + std::string("user/profile/other/"),
                decoy("profile", 2, "\"user\":{\"nickname\":\"演示用户\",\"aweme_count\":41},"));
   server_->Get(kSignedPrefix + std::string("comment/list/"), decoy("comment", 3, "\"comments\":[],\"cursor\":0,"));

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "fake_service/fake_page_parts.h"
 #include "script/json_document.h"
 
 namespace tavrimo::fake {
@@ -810,6 +811,189 @@ TEST_F(GenerationsTest, The2020ListMayBeFetchedAgainAndPagesByCursor) {
   ASSERT_TRUE(unsignedList);
   EXPECT_EQ(unsignedList->status, 403);
   EXPECT_EQ(service.ListPagesServed(), 3);
+}
+
+// Signs in as the login overlay does: the session cookie joins the page's.
+void SignIn(httplib::Client& client, std::string& cookie) {
+  auto answer = client.Post("/passport/web/scan_login/");
+  ASSERT_TRUE(answer);
+  const std::string set = answer->get_header_value("Set-Cookie");
+  ASSERT_EQ(set.rfind("sessionid=", 0), 0u) << set;
+  cookie += "; " + set.substr(0, set.find(';'));
+}
+
+TEST_F(GenerationsTest, TheOwnLikesAndCollectionsNeedASessionAndPageThroughEveryPostInOrder) {
+  service.SetOwnLists(DemoOwnLists());
+  const FakeOwnLists lists = DemoOwnLists();
+  const std::string common = "?device_platform=webapp&aid=6383&channel=channel_pc_web";
+  const struct {
+    const char* what;
+    std::string path;    // before the cursor
+    std::string cursor;  // its name in the request and the answer
+    const std::vector<FakeVideo>& expected;
+  } cases[] = {
+      {"likes", "/aweme/v1/web/aweme/favorite/" + common + "&sec_user_id=" + lists.secUid, "max_cursor", lists.likes},
+      {"likes of a page that names nobody", "/aweme/v1/web/aweme/favorite/" + common + "&sec_user_id=", "max_cursor",
+       lists.likes},
+      {"collections", "/aweme/v1/web/aweme/listcollection/" + common, "cursor", lists.collections},
+  };
+  OpenProfile();
+  int refusals = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    JsonDocument refused = Page(Get(Signed(c.path + "&" + c.cursor + "=0&count=10")));
+    EXPECT_EQ(refused.GetValue("status_code", true), "8");
+    EXPECT_EQ(refused.GetValue("aweme_list", true), "") << "a visitor gets no list";
+    EXPECT_EQ(service.OwnListRefusals(), ++refusals);
+  }
+  SignIn(*client, cookie);
+  int served = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> ids;
+    std::string cursor = "0";
+    for (int page = 0; page < 10; ++page) {
+      JsonDocument answer = Page(Get(Signed(c.path + "&" + c.cursor + "=" + cursor + "&count=10")));
+      ++served;
+      for (int i = 0; i < answer.Count("aweme_list"); ++i)
+        ids.push_back(answer.GetValue("aweme_list[" + std::to_string(i) + "].aweme_id"));
+      cursor = answer.GetValue(c.cursor, true);
+      if (answer.GetValue("has_more", true) != "1") break;
+    }
+    std::vector<std::string> expected;
+    for (const FakeVideo& video : c.expected) expected.push_back(video.id);
+    EXPECT_EQ(ids, expected);
+    auto unsignedAnswer = Get(c.path + "&" + c.cursor + "=0");
+    ASSERT_TRUE(unsignedAnswer);
+    EXPECT_EQ(unsignedAnswer->body, "");
+  }
+  EXPECT_EQ(service.SourcePagesServed(), served);
+  EXPECT_EQ(served, 3 + 3 + 2);
+  EXPECT_EQ(service.OwnListRefusals(), refusals);
+
+  // Another person's likes stay the decoy they were, session or not.
+  JsonDocument others = Page(Get(Signed("/aweme/v1/web/aweme/favorite/" + common + "&sec_user_id=" +
+                                        kDemoSecUidToday + "&max_cursor=0&count=18")));
+  ASSERT_GT(others.Count("aweme_list"), 0);
+  EXPECT_EQ(service.DecoyRequests(), 1);
+  EXPECT_EQ(service.SourcePagesServed(), served);
+}
+
+TEST_F(GenerationsTest, ADetailAnswersOnePostWithItsMixAndAMixPagesByCursor) {
+  service.AddMix(kDemoMixId, DemoMix());
+  const FakeMix mix = DemoMix();
+  OpenProfile();
+  const std::string detail = "/aweme/v1/web/aweme/detail/?device_platform=webapp&aid=6383&aweme_id=";
+  for (std::size_t i : {std::size_t{0}, std::size_t{4}, std::size_t{22}}) {
+    SCOPED_TRACE(i);
+    JsonDocument answer = Page(Get(Signed(detail + mix.videos[i].id)));
+    EXPECT_EQ(answer.GetValue("aweme_detail.aweme_id"), mix.videos[i].id);
+    EXPECT_EQ(answer.GetValue("aweme_detail.mix_info.mix_name"), mix.name);
+    EXPECT_EQ(answer.GetValue("aweme_detail.mix_info.mix_id"), kDemoMixId);
+    EXPECT_EQ(answer.GetValue("aweme_detail.author.nickname"), mix.nickname);
+    EXPECT_EQ(answer.GetValue("aweme_list", true), "");
+  }
+  JsonDocument live = Page(Get(Signed(detail + mix.videos[4].id)));
+  EXPECT_EQ(live.GetValue("aweme_detail.aweme_type", true), "2");
+  EXPECT_EQ(live.Count("aweme_detail.images"), 3);
+  EXPECT_EQ(live.GetValue("aweme_detail.images[0].live_photo_type", true), "1");
+  JsonDocument other = Page(Get(Signed(detail + mix.videos[3].id)));
+  EXPECT_EQ(other.GetValue("aweme_detail.aweme_type", true), "4");
+  EXPECT_EQ(other.GetValue("aweme_detail.images", true), "null");
+  JsonDocument unknown = Page(Get(Signed(detail + "1")));
+  EXPECT_EQ(unknown.GetValue("aweme_detail", true), "null");
+  auto unsignedDetail = Get(detail + mix.videos[0].id);
+  ASSERT_TRUE(unsignedDetail);
+  EXPECT_EQ(unsignedDetail->body, "");
+  EXPECT_EQ(service.DetailRequests(), 7) << "every request of the path counts, answered or not";
+
+  std::vector<std::string> ids;
+  std::vector<std::string> cursors;
+  std::string cursor = "0";
+  for (int page = 0; page < 10; ++page) {
+    JsonDocument answer = Page(Get(Signed("/aweme/v1/web/mix/aweme/?device_platform=webapp&mix_id=" +
+                                          std::string(kDemoMixId) + "&cursor=" + cursor + "&count=10")));
+    for (int i = 0; i < answer.Count("aweme_list"); ++i)
+      ids.push_back(answer.GetValue("aweme_list[" + std::to_string(i) + "].aweme_id"));
+    cursors.push_back(cursor = answer.GetValue("cursor", true));
+    if (answer.GetValue("has_more", true) != "1") break;
+  }
+  std::vector<std::string> expected;
+  for (const FakeVideo& video : mix.videos) expected.push_back(video.id);
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(cursors, (std::vector<std::string>{"10", "20", "23"}));
+  EXPECT_EQ(service.SourcePagesServed(), 3);
+}
+
+TEST_F(GenerationsTest, APostsShortLinkAndShareAddressLeadToItsPage) {
+  service.AddMix(kDemoMixId, DemoMix());
+  const FakeMix mix = DemoMix();
+  for (std::size_t i : {std::size_t{0}, std::size_t{2}}) {
+    const std::string id = mix.videos[i].id;
+    SCOPED_TRACE(id);
+    const std::string page = service.BaseUrl() + (mix.videos[i].imageCount > 0 ? "/note/" : "/video/") + id;
+    EXPECT_EQ(service.PostPage(id), page);
+    auto shortAnswer = client->Get(service.PostShortLink(id).substr(service.BaseUrl().size()));
+    ASSERT_TRUE(shortAnswer);
+    EXPECT_EQ(shortAnswer->status, 302);
+    EXPECT_EQ(shortAnswer->get_header_value("Location"), service.PostShareLink(id));
+    ASSERT_EQ(service.PostShareLink(id).rfind(service.BaseUrl() + "/share/video/" + id + "/?", 0), 0u);
+    auto share = client->Get(service.PostShareLink(id).substr(service.BaseUrl().size()));
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->status, 302);
+    EXPECT_EQ(share->get_header_value("Location"), page);
+    EXPECT_EQ(share->body, "<a href=\"" + page + "\">Found</a>.");
+    auto opened = client->Get(page.substr(service.BaseUrl().size()));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->status, 200);
+    EXPECT_NE(opened->body.find("/aweme/v1/web/aweme/detail/"), std::string::npos);
+  }
+  auto unknown = client->Get("/video/1");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+  EXPECT_EQ(service.DetailRequests(), 0) << "pages ask for the post, the service does not";
+}
+
+TEST_F(GenerationsTest, AMediaAddressPastItsEndIsRefusedAndAFreshOneServed) {
+  service.AddMix(kDemoMixId, DemoMix());
+  const FakeMix mix = DemoMix();
+  OpenProfile();
+  const std::string detail = "/aweme/v1/web/aweme/detail/?aid=6383&aweme_id=";
+  const std::string local = service.BaseUrl();
+  // The addresses of a video and of an image post, from answers given with a lifetime.
+  const auto addresses = [&](int lifetime) {
+    service.SetMediaLifetime(lifetime);
+    JsonDocument video = Page(Get(Signed(detail + mix.videos[0].id)));
+    JsonDocument images = Page(Get(Signed(detail + mix.videos[2].id)));
+    EXPECT_EQ(std::atoll(video.GetValue("aweme_detail.video.cdn_url_expired", true).c_str()), UnixNow() + lifetime);
+    return std::vector<std::string>{video.GetValue("aweme_detail.video.play_addr.url_list[1]"),
+                                    images.GetValue("aweme_detail.images[0].url_list[2]"),
+                                    images.GetValue("aweme_detail.images[1].url_list[2]")};
+  };
+  const std::vector<std::string> shortLived = addresses(1);
+  const std::vector<std::string> fresh = addresses(600);
+  service.SetMediaLifetime(0);
+  const std::vector<std::string> endless = {
+      Page(Get(Signed(detail + mix.videos[0].id))).GetValue("aweme_detail.video.play_addr.url_list[1]")};
+  EXPECT_EQ(endless[0].find("x-expires"), std::string::npos);
+  const long long end = std::atoll(shortLived[0].substr(shortLived[0].find("x-expires=") + 10).c_str());
+  while (UnixNow() <= end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int statuses[] = {302, 200, 200};  // a play address redirects to the media; images are served as they are
+  for (std::size_t k = 0; k < shortLived.size(); ++k) {
+    SCOPED_TRACE(shortLived[k]);
+    ASSERT_EQ(shortLived[k].rfind(local, 0), 0u);
+    ASSERT_NE(fresh[k].find("x-expires="), std::string::npos) << fresh[k];
+    auto expired = client->Get(shortLived[k].substr(local.size()));
+    ASSERT_TRUE(expired);
+    EXPECT_EQ(expired->status, 403);
+    auto served = client->Get(fresh[k].substr(local.size()));
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, statuses[k]);
+  }
+  auto unlimited = client->Get(endless[0].substr(local.size()));
+  ASSERT_TRUE(unlimited);
+  EXPECT_EQ(unlimited->status, 302);
+  EXPECT_EQ(service.ExpiredRefusals(), 3);
 }
 
 }  // namespace

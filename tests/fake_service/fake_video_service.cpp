@@ -203,6 +203,14 @@ const FakeVideo* FakeVideoService::FindVideo(const std::string& videoId) const {
   for (const auto& [id, user] : users_)
     for (const FakeVideo& video : user.videos)
       if (video.id == videoId) return &video;
+  for (const auto& [id, mix] : mixes_)
+    for (const FakeVideo& video : mix.videos)
+      if (video.id == videoId) return &video;
+  if (ownLists_) {
+    for (const auto* list : {&ownLists_->likes, &ownLists_->collections})
+      for (const FakeVideo& video : *list)
+        if (video.id == videoId) return &video;
+  }
   return nullptr;
 }
 
@@ -375,6 +383,11 @@ void FakeVideoService::Route() {
       SetHtml(res, 403, "<html><body>403 Forbidden</body></html>");
       return httplib::Server::HandlerResponse::Handled;
     }
+    if (Expired(req)) {
+      ++expiredRefusals_;
+      SetHtml(res, 403, "<html><body>403 Forbidden: the address has expired</body></html>");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     for (const char* body : {"/media/", "/direct/", "/image/", "/clip/"}) {
       if (req.path.rfind(body, 0) == 0) return httplib::Server::HandlerResponse::Unhandled;  // faults applied there
     }
@@ -384,7 +397,7 @@ void FakeVideoService::Route() {
   });
 
   server_->Get(R"(/s/([^/]+)/?)", [this](const Request& req, Response& res) {
-    if (ServeGenerationShortLink(req.matches[1], res)) return;
+    if (ServeGenerationShortLink(req.matches[1], res) || ServePostShortLink(req.matches[1], res)) return;
     std::string target = HomepageLink(req.matches[1]);
     res.set_header("Location", target);
     SetHtml(res, 302, "<html><body>Redirecting to <a href=\"" + target + "\">" + target + "</a>.</body></html>");
@@ -438,6 +451,7 @@ void FakeVideoService::Route() {
   });
   RouteMedia();
   RouteToday();
+  RouteSources();
   RouteBrowserProbe();
 }
 

@@ -45,6 +45,9 @@ struct FakeVideo {
   int imageCount = 0;                      // above 0: an image post with that many images (ImageAddress)
   bool qualities = false;                  // today: video.bit_rate lists Qualities(), each with media of its own
   std::vector<int> clipImages{};           // today: image numbers (from 1) carrying a live-photo clip (ClipAddress)
+  int awemeType = -1;                      // the aweme_type written; -1: 0 for a video, 2 (2020) or 68 for images
+  std::string mixId{};                     // the mix the post is in (mix_info); "" for none. AddMix sets both
+  std::string mixName{};
 };
 
 // One quality a video lists in its bit_rate (FakeVideo::qualities); its media is QualityAddress.
@@ -88,6 +91,28 @@ struct FakeUser {
   int drawDelayMs = 0;
   std::string nickname = "演示用户";       // the author named in every post; AddUser fills secUid
   std::string secUid;
+};
+
+// A mix: posts in the mix's order, answered a page at a time by /aweme/v1/web/mix/aweme/, paged by cursor (the
+// number of posts before the page).
+struct FakeMix {
+  std::string name;                 // mix_info.mix_name of each of its posts
+  std::vector<FakeVideo> videos;
+  int pageSize = 10;
+  std::string secUid = "MS4wLjABAAAAbWl4LWF1dGhvci1vZi10aGUtZGVtbw";  // the author of every post
+  std::string nickname = "合集作者";
+};
+
+// The signed-in person's own lists: what they liked (newest first, paged by max_cursor like a homepage) and what
+// they collected (paged by cursor, as a mix). Every session a sign-in hands out is this person's.
+struct FakeOwnLists {
+  std::string secUid = "MS4wLjABAAAAc2lnbmVkLWluLXBlcnNvbi1vZi10aGUtZGVtbw";
+  std::string nickname = "我自己";
+  std::vector<FakeVideo> likes;
+  std::vector<FakeVideo> collections;
+  int pageSize = 10;
+  std::string authorSecUid = "MS4wLjABAAAAb3RoZXItYXV0aG9ycy1vZi10aGUtZGVtbw";  // who made the posts in the lists
+  std::string authorNickname = "别的作者";
 };
 
 struct Fault {
@@ -248,6 +273,32 @@ class FakeVideoService {
   // The generated media bytes of a video of the given size (deterministic).
   static std::string MediaBytes(const std::string& videoId, std::size_t size);
 
+  // Posts, mixes and the signed-in person's lists (fake_sources.cpp). Every post of a user, a mix or the own lists
+  // has its page; the page's script asks for the post once with the detail request.
+  void AddMix(const std::string& mixId, FakeMix mix);
+  void SetOwnLists(FakeOwnLists lists);
+  // A post's page: "/note/<id>" for an image post, "/video/<id>" otherwise; either path serves either kind.
+  std::string PostPage(const std::string& videoId) const;
+  // The older host's share address "/share/video/<id>/?…", which redirects to PostPage.
+  std::string PostShareLink(const std::string& videoId) const;
+  // A post's short link "/s/<code>/", which redirects to PostShareLink.
+  std::string PostShortLink(const std::string& videoId) const;
+  // A mix's page "/collection/<mix_id>".
+  std::string MixPage(const std::string& mixId) const;
+  // The signed-in person's likes and collections pages: "/user/self?showTab=like" and "?showTab=favorite_collection".
+  std::string LikesPage() const;
+  std::string CollectionsPage() const;
+  // Requests of the detail path, whatever their answer.
+  int DetailRequests() const { return detailRequests_.load(); }
+  // Pages of a mix, the likes or the collections answered with a list.
+  int SourcePagesServed() const { return sourcePagesServed_.load(); }
+  // Requests for the own likes or collections refused for want of a session.
+  int OwnListRefusals() const { return ownListRefusals_.load(); }
+  // Above 0: every media address in today's answers carries x-expires, this many seconds after the answer, and the
+  // video its cdn_url_expired; a media request whose x-expires has passed is answered 403. 0 (the default): no end.
+  void SetMediaLifetime(int seconds) { mediaLifetime_.store(seconds); }
+  int ExpiredRefusals() const { return expiredRefusals_.load(); }
+
   // What the service saw.
   std::vector<std::string> RequestLog() const;      // "METHOD path?query" per request, in arrival order
   int MediaRequestsStarted() const { return mediaStarted_.load(); }
@@ -342,6 +393,27 @@ class FakeVideoService {
   std::string PageJson(const FakeUser& user, const std::string& cursorText, int count, Generation generation) const;
   std::string PostJson(const FakeUser& user, const FakeVideo& video, std::size_t index, Generation generation) const;
   std::string PlayListJson(const std::string& videoId, int count) const;
+  // fake_sources.cpp: the routes of posts, mixes and the own lists; a page of posts paged by cursor (an offset).
+  void RouteSources();
+  std::string OffsetPageJson(const FakeUser& author, const std::vector<FakeVideo>& videos,
+                             const std::string& cursorText, int count) const;
+  // A post wherever it is listed: its author (secUid and nickname), and its place in its list.
+  struct PostPlace {
+    FakeUser author;
+    FakeVideo video;
+    std::size_t index = 0;
+  };
+  std::optional<PostPlace> PostOf(const std::string& videoId) const;
+  // The HttpOnly ttwid (AcceptSigned asks for one a page handed out) and the other cookies of a page of today's.
+  void SetPageCookies(httplib::Response& res);
+  void ServeOwnPage(const httplib::Request& req, httplib::Response& res);
+  void ServeOwnLikes(const httplib::Request& req, httplib::Response& res);
+  // The redirect of a post's short link; false when code is no post's.
+  bool ServePostShortLink(const std::string& code, httplib::Response& res);
+  // True when the request is for media whose x-expires has passed.
+  bool Expired(const httplib::Request& req) const;
+  // A post's JSON with every media address given its end, when SetMediaLifetime asks for one.
+  std::string WithExpiry(std::string json) const;
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
@@ -386,6 +458,13 @@ class FakeVideoService {
   std::atomic<std::size_t> mediaRate_{0};
   std::atomic<int> bodiesInFlight_{0};
   std::atomic<int> mostBodiesInFlight_{0};
+  std::map<std::string, FakeMix> mixes_;      // under mutex_
+  std::optional<FakeOwnLists> ownLists_;      // under mutex_
+  std::atomic<int> detailRequests_{0};
+  std::atomic<int> sourcePagesServed_{0};
+  std::atomic<int> ownListRefusals_{0};
+  std::atomic<int> mediaLifetime_{0};
+  std::atomic<int> expiredRefusals_{0};
 };
 
 // A catalogue for demos and end-to-end tests: Chinese titles, emoji, a blank-title video, a single play address.
@@ -401,5 +480,12 @@ FakeUser DemoUserToday(std::size_t mediaSize = 40000, const std::string& mediaFi
 inline constexpr char kDemoSecUidToday[] = "MS4wLjABAAAAd3RvZGF5LXByb2ZpbGUtb2YtdGhlLWRlbW8";
 inline constexpr char kDemoSecUidChecked[] = "MS4wLjABAAAAY2hlY2tlZC1wcm9maWxlLW9mLXRoZS1kZW1v";  // with verification
 inline constexpr char kDemoSecUidWalled[] = "MS4wLjABAAAAd2FsbGVkLXByb2ZpbGUtb2YtdGhlLWRlbW8";  // with a login wall
+
+// A mix of 23 posts in pages of 10 (10 + 10 + 3): videos, image posts (aweme_type 2 and 68), live photos and
+// another aweme_type (4) mixed in.
+FakeMix DemoMix();
+inline constexpr char kDemoMixId[] = "7290000000000001234";
+// The signed-in person's lists: 25 likes (pages of 10), 12 collections, image posts among them.
+FakeOwnLists DemoOwnLists();
 
 }  // namespace tavrimo::fake

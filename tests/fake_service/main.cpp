@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
   walled.loginWall = true;
   for (FakeVideo& video : walled.videos) video.id[1] = '5';
   service.AddUser(kDemoSecUidWalled, walled);
+  service.AddMix(kDemoMixId, DemoMix());
+  service.SetOwnLists(DemoOwnLists());
   if (!service.Start(port)) {
     std::fprintf(stderr, "fake_video_service: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
@@ -54,6 +56,12 @@ int main(int argc, char** argv) {
   std::printf("today profile link: %s\n", asTyped(service.ProfileLink(kDemoSecUidToday)).c_str());
   std::printf("today, verification first: %s\n", service.ProfileShortLink(kDemoSecUidChecked).c_str());
   std::printf("today, login wall: %s\n", service.ProfileShortLink(kDemoSecUidWalled).c_str());
+  const std::string post = DemoMix().videos[0].id;
+  std::printf("a post's short link: %s\n", service.PostShortLink(post).c_str());
+  std::printf("a post's page:       %s\n", service.PostPage(post).c_str());
+  std::printf("a mix's page:        %s\n", service.MixPage(kDemoMixId).c_str());
+  std::printf("own likes (signed in): %s\n", service.LikesPage().c_str());
+  std::printf("own collections:       %s\n", service.CollectionsPage().c_str());
   std::fflush(stdout);
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   service.Stop();
