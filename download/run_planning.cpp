@@ -73,9 +73,9 @@ void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
         continue;
       }
       const PostMedia& media = planned.media;
-      planned.stem = ExpandNameTemplate(
-          run.settings.nameTemplate,
-          NameFields{planned.title, media.postId, PostDate(media.createTime), media.authorName, row + 1});
+      planned.stem = ExpandNameTemplate(run.settings.nameTemplate,
+                                        NameFields{planned.title, media.postId, PostDate(media.createTime),
+                                                   media.authorName, row + 1, media.mixName, media.sourceName});
       planned.fileName =
           media.kind == PostMedia::Kind::kImages
               ? names.ClaimImageStem(planned.stem, static_cast<int>(media.imageAddresses.size()), ClipNumbers(media),

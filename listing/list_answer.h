@@ -17,8 +17,7 @@ inline constexpr char kDefaultPageTitle[] = "抖音-原创音乐短视频社区"
 struct ListedPost {
   Text title;    // after the default-title rule
   Text address;  // the address cell: a video's second play address (its first when alone), an image post's first image
-  PostMedia media;
-  Text mixName;  // mix_info.mix_name: the mix the post belongs to; "" when it is in none
+  PostMedia media;  // its mixName read from mix_info.mix_name; its sourceName is left to the listing
 };
 
 struct ListAnswer {

@@ -95,6 +95,21 @@ Text SourceNextPageAddress(SourceKind kind, const Text& lastRequest, std::int64_
   return base + "?" + next + (hash == Text::npos ? Text() : lastRequest.substr(hash));
 }
 
+Text SourceNameOf(const ListSource& source, const PostMedia& post) {
+  switch (source.kind) {
+    case SourceKind::kHomepage:
+    case SourceKind::kPost:
+      return post.authorName;
+    case SourceKind::kMix:
+      return post.mixName;
+    case SourceKind::kLikes:
+      return kLikesSourceName;
+    case SourceKind::kCollections:
+      return kCollectionsSourceName;
+  }
+  return Text();
+}
+
 ListAnswer ReadSourceAnswer(SourceKind kind, const Text& json) {
   if (kind == SourceKind::kPost) return ReadDetailAnswer(json);
   return ReadListAnswer(json, CursorName(kind));

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "listing/list_answer.h"
+#include "naming/name_template.h"
 #include "util/types.h"
 
 namespace tavrimo {
@@ -46,6 +47,11 @@ std::int64_t RequestCursor(SourceKind kind, const Text& address);
 // when missing), kSignatureParameters left out, everything else kept in its order. A homepage's is NextPageAddress.
 // "" for a post, which has no next page.
 Text SourceNextPageAddress(SourceKind kind, const Text& lastRequest, std::int64_t cursor);
+
+// The name of what a post was listed from, for the template's {source}: the post's author for a homepage and for one
+// post, the post's mix name for a mix, kLikesSourceName or kCollectionsSourceName for the signed-in person's own lists.
+// "" when the post does not say (no author name, no mix name); the template then gives "_" as for any empty field.
+Text SourceNameOf(const ListSource& source, const PostMedia& post);
 
 // Reads an answer of the source's list request: a post's one post (ReadDetailAnswer), or a page of posts with the
 // next page's cursor from the source's cursor field.

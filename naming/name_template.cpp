@@ -13,7 +13,10 @@ namespace tavrimo {
 namespace {
 
 bool IsField(const Text& name) {
-  return name == "title" || name == "id" || name == "date" || name == "author" || name == "n";
+  for (const char* field : kNameTemplateFields) {
+    if (name == field) return true;
+  }
+  return false;
 }
 
 // The cleaned value of a known field.
@@ -22,6 +25,8 @@ Text FieldValue(const Text& name, const NameFields& fields) {
   if (name == "id") return CleanNameComponent(fields.id);
   if (name == "date") return CleanNameComponent(fields.date);
   if (name == "author") return CleanNameComponent(fields.author);
+  if (name == "mix") return CleanNameComponent(fields.mix);
+  if (name == "source") return CleanNameComponent(fields.source);
   return std::to_string(fields.rowNumber);
 }
 
@@ -68,6 +73,12 @@ Text PostDate(std::int64_t createTime) {
   if (createTime <= 0) return Text();
   const std::optional<DateTime> local = LocalDateTimeOfUnixTime(createTime);
   return local ? DayText(*local) : Text();
+}
+
+Text NameTemplateFieldList() {
+  Text list;
+  for (const char* field : kNameTemplateFields) list += (list.empty() ? "{" : " {") + Text(field) + "}";
+  return list;
 }
 
 Text NameTemplateProblem(const Text& nameTemplate) {

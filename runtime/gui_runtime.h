@@ -34,6 +34,8 @@ struct PostMedia {
   std::int64_t createTime = 0;       // when the post was made, in seconds since 1970 (UTC); 0 when unknown
   std::vector<VideoVariant> variants{};  // a video's qualities; empty when the answer lists none
   std::vector<Text> imageClips{};        // an image post's live-photo clips, one per image; "" where an image has none
+  Text mixName{};     // the name of the mix the post belongs to (mix_info.mix_name); "" when it is in none
+  Text sourceName{};  // what the template's {source} gives: SourceNameOf of the listing that added the row
 };
 
 // How far a row's download has come. A row shows it only while active.

@@ -25,7 +25,7 @@ inline constexpr int kMostSimultaneousDownloads = 8;
 
 struct DownloadSettings {
   Text folder;                             // the base folder; "" keeps the program's default
-  Text nameTemplate = kDefaultNameTemplate;  // {title} {id} {date} {author} {n}; '/' makes subfolders
+  Text nameTemplate = kDefaultNameTemplate;  // fields as in kNameTemplateFields; '/' makes subfolders
   bool dayFolder = true;                   // each run writes below <folder>/<yyyyMMdd>
   int simultaneousDownloads = kDefaultSimultaneousDownloads;  // 1 to kMostSimultaneousDownloads
   VideoQuality quality = VideoQuality::kBestH264;

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "naming/name_template.h"
+
 namespace tavrimo {
 namespace {
 
@@ -59,11 +61,17 @@ SettingsWindow::SettingsWindow(const DownloadSettings& settings, const QString& 
 
   nameTemplateEdit_ = new QLineEdit(this);
   nameTemplateEdit_->setPlaceholderText(QString::fromUtf8(kDefaultNameTemplate));
-  auto* nameHint = new QLabel(QStringLiteral("可用 {title} {id} {date} {author} {n}，\"/\" 建立子文件夹"), this);
-  nameHint->setStyleSheet(QStringLiteral("color: #666;"));
+  nameHint_ = new QLabel(
+      QStringLiteral("可用 %1，\"/\" 建立子文件夹").arg(QString::fromStdString(NameTemplateFieldList())), this);
+  nameHint_->setStyleSheet(QStringLiteral("color: #666;"));
+  nameHint_->setWordWrap(true);
+  nameHint_->setToolTip(
+      QStringLiteral("{mix}: 作品所在合集的名字，不在合集里时为空\n"
+                     "{source}: 列表的来源——主页和单个作品为作者名，合集为合集名，我的喜欢为 %1，我的收藏为 %2")
+          .arg(QString::fromUtf8(kLikesSourceName), QString::fromUtf8(kCollectionsSourceName)));
   auto* nameColumn = new QVBoxLayout;
   nameColumn->addWidget(nameTemplateEdit_);
-  nameColumn->addWidget(nameHint);
+  nameColumn->addWidget(nameHint_);
 
   dayFolderBox_ = new QCheckBox(QStringLiteral("按日期建立子文件夹"), this);
   dayFolderBox_->setToolTip(QStringLiteral("每次下载放进以当天日期命名的文件夹 (yyyyMMdd)，再按文件名模板分下去"));

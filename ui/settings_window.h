@@ -42,6 +42,7 @@ class SettingsWindow : public QDialog {
   QComboBox* QualityBox() const { return qualityBox_; }
   QComboBox* BrowserBox() const { return browserBox_; }
   QLabel* BrowserNote() const { return browserNote_; }
+  QLabel* NameHint() const { return nameHint_; }
   QLabel* ProblemLabel() const { return problemLabel_; }
   QPushButton* OkButton() const { return okButton_; }
   QPushButton* CancelButton() const { return cancelButton_; }
@@ -59,6 +60,7 @@ class SettingsWindow : public QDialog {
   QComboBox* qualityBox_ = nullptr;
   QComboBox* browserBox_ = nullptr;
   QLabel* browserNote_ = nullptr;
+  QLabel* nameHint_ = nullptr;
   QLabel* problemLabel_ = nullptr;
   QPushButton* okButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;

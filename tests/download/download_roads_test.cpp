@@ -356,6 +356,27 @@ TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
   EXPECT_EQ(LastBoxText(), "下载完成,一共下载了0个视频.\n跳过6个已下载的作品");
 }
 
+// {source} and {mix} come from each row's post: folders by what was listed and by mix, "_" where a post is in no mix.
+TEST_F(DownloadTest, SourceAndMixOfEachPostNameItsFolders) {
+  settings.nameTemplate = "{source}/{mix}/{title}";
+  List({VideoPost("m1", "一", 1100), VideoPost("m2", "二", 1200), VideoPost("m3", "三", 1300)});
+  const std::pair<Text, Text> sourceAndMix[] = {{"收藏", "旅行合集"}, {"收藏", ""}, {"作者", "../旅行合集"}};
+  for (int row = 0; row < 3; ++row) {
+    PostMedia media = gui.list.RowMedia(row);
+    media.sourceName = sourceAndMix[row].first;
+    media.mixName = sourceAndMix[row].second;
+    gui.list.SetRowMedia(row, media);
+  }
+  DownloadAll();
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"作者", "收藏"}));
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "收藏" / "旅行合集" / "一.mp4") ==
+              FakeVideoService::MediaBytes("m1", 1100));
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "收藏" / "_" / "二.mp4") == FakeVideoService::MediaBytes("m2", 1200));
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "作者" / "旅行合集" / "三.mp4") ==
+              FakeVideoService::MediaBytes("m3", 1300));
+}
+
 TEST_F(DownloadTest, SecondChoiceWhileRunningIsRefusedAndTheFirstCompletes) {
   List({VideoPost("s1", "一", 60000), VideoPost("s2", "二", 60000), VideoPost("s3", "三", 60000)});
   // Every body is held back until the second choice was refused: the first run is provably still going then.

@@ -63,6 +63,15 @@ TEST_F(SettingsTest, NothingKeptReadsAsTheDefaultsAndTheWindowShowsThem) {
   EXPECT_TRUE(window.FolderEdit()->text().isEmpty());
   EXPECT_EQ(window.FolderEdit()->placeholderText(), kDefaultFolder);
   EXPECT_EQ(window.NameTemplateEdit()->text().toStdString(), "{title}");
+  // The hint names every field, and its tip says what the two listing fields give.
+  const QString hint = window.NameHint()->text();
+  for (const char* field : {"{title}", "{id}", "{date}", "{author}", "{mix}", "{source}", "{n}"}) {
+    EXPECT_TRUE(hint.contains(QString::fromUtf8(field))) << field << " in " << hint.toStdString();
+  }
+  const QString tip = window.NameHint()->toolTip();
+  for (const char* word : {"{mix}", "{source}", "合集", "喜欢", "收藏"}) {
+    EXPECT_TRUE(tip.contains(QString::fromUtf8(word))) << word << " in " << tip.toStdString();
+  }
   EXPECT_TRUE(window.DayFolderBox()->isChecked());
   EXPECT_EQ(window.DayFolderBox()->text().toStdString(), "按日期建立子文件夹");
   EXPECT_EQ(window.SimultaneousBox()->value(), 3);

@@ -5,6 +5,7 @@
 
 #include "fixtures/video_list_fixture.h"
 #include "listing/list_source.h"
+#include "naming/name_template.h"
 
 namespace tavrimo {
 namespace {
@@ -137,9 +138,9 @@ TEST(ListSourceTest, ReadsAMixPageWithItsCursorAndEachPostsMixName) {
   EXPECT_TRUE(answer.hasMore);
   EXPECT_EQ(answer.maxCursor, 10) << "a mix pages by cursor, not max_cursor";
   ASSERT_EQ(answer.posts.size(), 3u);
-  EXPECT_EQ(answer.posts[0].mixName, "旅行合集🌍");
-  EXPECT_EQ(answer.posts[1].mixName, "");
-  EXPECT_EQ(answer.posts[2].mixName, "42");
+  EXPECT_EQ(answer.posts[0].media.mixName, "旅行合集🌍");
+  EXPECT_EQ(answer.posts[1].media.mixName, "");
+  EXPECT_EQ(answer.posts[2].media.mixName, "42");
   EXPECT_EQ(answer.posts[0].media.authorName, "作者");
 
   EXPECT_EQ(ReadSourceAnswer(SourceKind::kCollections, json).maxCursor, 10);
@@ -149,6 +150,39 @@ TEST(ListSourceTest, ReadsAMixPageWithItsCursorAndEachPostsMixName) {
   // A field name that is no plain member name never becomes script.
   EXPECT_EQ(ReadListAnswer(json, "cursor'];da['max_cursor").maxCursor, 0);
   EXPECT_EQ(ReadListAnswer(json, "").maxCursor, 0);
+}
+
+// {source} names what was listed: the author for a homepage or one post, the mix, or the person's own likes or
+// collections whatever the post says; a post that does not say gives an empty field, which the template makes "_".
+TEST(ListSourceTest, SourceNameNamesWhatWasListed) {
+  struct Case {
+    SourceKind kind;
+    Text author;
+    Text mix;
+    Text expected;
+    Text path;  // what "{source}/{title}" gives for the post titled 标题
+  };
+  const Case cases[] = {
+      {SourceKind::kHomepage, "作者", "旅行合集", "作者", "作者/标题"},
+      {SourceKind::kHomepage, "", "旅行合集", "", "_/标题"},
+      {SourceKind::kHomepage, "a/../b", "", "a/../b", "a..b/标题"},
+      {SourceKind::kPost, "单篇作者", "旅行合集", "单篇作者", "单篇作者/标题"},
+      {SourceKind::kMix, "作者", "旅行合集", "旅行合集", "旅行合集/标题"},
+      {SourceKind::kMix, "作者", "", "", "_/标题"},
+      {SourceKind::kMix, "作者", "..", "..", "_/标题"},
+      {SourceKind::kLikes, "作者", "旅行合集", "喜欢", "喜欢/标题"},
+      {SourceKind::kLikes, "", "", "喜欢", "喜欢/标题"},
+      {SourceKind::kCollections, "作者", "旅行合集", "收藏", "收藏/标题"},
+  };
+  for (const Case& c : cases) {
+    PostMedia post;
+    post.authorName = c.author;
+    post.mixName = c.mix;
+    const Text name = SourceNameOf(ListSource{c.kind, "7"}, post);
+    EXPECT_EQ(name, c.expected) << static_cast<int>(c.kind) << " " << c.author << " " << c.mix;
+    NameFields fields{"标题", "1", "20240315", c.author, 1, c.mix, name};
+    EXPECT_EQ(ExpandNameTemplate("{source}/{title}", fields), c.path) << static_cast<int>(c.kind) << " " << c.mix;
+  }
 }
 
 TEST(ListSourceTest, ReadsADetailAnswerAsItsOnePost) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <iterator>
+#include <utility>
 
 #include "naming/file_naming.h"
 #include "settings/download_settings.h"
@@ -18,11 +20,23 @@ Text Repeat(const Text& piece, int times) {
   return out;
 }
 
-NameFields Fields() { return NameFields{"标题", "7301", "20240315", "作者", 4}; }
+NameFields Fields() { return NameFields{"标题", "7301", "20240315", "作者", 4, "合集", "来源"}; }
 
 NameFields WithAuthor(const Text& author) {
   NameFields fields = Fields();
   fields.author = author;
+  return fields;
+}
+
+NameFields WithMix(const Text& mix) {
+  NameFields fields = Fields();
+  fields.mix = mix;
+  return fields;
+}
+
+NameFields WithSource(const Text& source) {
+  NameFields fields = Fields();
+  fields.source = source;
   return fields;
 }
 
@@ -59,6 +73,24 @@ TEST(ExpandNameTemplate, Paths) {
       {"reserved made by joining", "COM{n}", Fields(), "COM4_"},
       {"empty id alone", "{id}", noId, "_"},
       {"long author folder cut", "{author}/{title}", WithAuthor(Repeat("长", 100)), Repeat("长", 85) + "/标题"},
+      {"mix folder", "{mix}/{title}", Fields(), "合集/标题"},
+      {"mix empty", "{mix}/{title}", WithMix(""), "_/标题"},
+      {"mix empty inside a name", "{mix}_{title}", WithMix(""), "_标题"},
+      {"mix climbing out", "{mix}/{title}", WithMix("../x"), "x/标题"},
+      {"mix dot", "{mix}/{title}", WithMix("."), "_/标题"},
+      {"mix adding a level", "{mix}/{title}", WithMix("a/b"), "ab/标题"},
+      {"source folder", "{source}/{title}", Fields(), "来源/标题"},
+      {"source of likes", "{source}/{title}", WithSource("喜欢"), "喜欢/标题"},
+      {"source of collections", "{source}/{title}", WithSource("收藏"), "收藏/标题"},
+      {"source empty", "{source}/{title}", WithSource(""), "_/标题"},
+      {"source dot dot", "{source}/{title}", WithSource(".."), "_/标题"},
+      {"source and mix levels", "{source}/{mix}/{n}_{title}", Fields(), "来源/合集/4_标题"},
+      {"source and mix both empty", "{source}{mix}/{title}", [] {
+         NameFields fields = WithMix("");
+         fields.source = "";
+         return fields;
+       }(), "_/标题"},
+      {"long mix folder cut", "{mix}/{title}", WithMix(Repeat("长", 100)), Repeat("长", 85) + "/标题"},
       {"long title left for the writer", "{title}", WithTitle(Repeat("长", 100)), Repeat("长", 100)},
       // Refused templates still give a path inside the folder.
       {"leading slash", "/{title}", Fields(), "_/标题"},
@@ -108,6 +140,11 @@ TEST(NameTemplateProblem, Templates) {
       {"{id}{n}", ""},
       {"视频/{author}/{title}", ""},
       {"{author}/x", ""},  // an empty author becomes "_"
+      {"{source}/{mix}/{title}", ""},
+      {"{mix}", ""},
+      {"{source}_{n}", ""},
+      {"{Mix}", "未知字段: {Mix}"},
+      {"{sources}", "未知字段: {sources}"},
       {"CON", ""},         // cleaned to a usable name
       {"", "命名模板为空"},
       {"{foo}", "未知字段: {foo}"},
@@ -129,6 +166,20 @@ TEST(NameTemplateProblem, Templates) {
       {"\n", "命名模板有一级名字为空"},
   };
   for (const auto& c : cases) EXPECT_EQ(NameTemplateProblem(c.nameTemplate), c.expected) << c.nameTemplate;
+}
+
+// The listed fields are exactly those a template takes and fills in.
+TEST(NameTemplateFields, ListedFieldsAreTakenAndFilled) {
+  EXPECT_EQ(NameTemplateFieldList(), "{title} {id} {date} {author} {mix} {source} {n}");
+  const std::pair<Text, Text> filled[] = {{"title", "标题"}, {"id", "7301"},   {"date", "20240315"}, {"author", "作者"},
+                                          {"mix", "合集"},   {"source", "来源"}, {"n", "4"}};
+  ASSERT_EQ(std::size(filled), std::size(kNameTemplateFields));
+  for (std::size_t i = 0; i < std::size(filled); ++i) {
+    const Text field = "{" + Text(kNameTemplateFields[i]) + "}";
+    EXPECT_EQ(kNameTemplateFields[i], filled[i].first);
+    EXPECT_EQ(NameTemplateProblem(field), "") << field;
+    EXPECT_EQ(ExpandNameTemplate("x/" + field, Fields()), "x/" + filled[i].second) << field;
+  }
 }
 
 // A post's {date} is its day in local time, as the C library writes it; unknown times give nothing.

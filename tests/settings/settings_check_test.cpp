@@ -65,6 +65,8 @@ TEST_F(DownloadSettingsProblemTest, TemplateAndDownloadsAtOnce) {
       {kDefaultNameTemplate, 1, ""},
       {kDefaultNameTemplate, kMostSimultaneousDownloads, ""},
       {"{author}/{title}", kDefaultSimultaneousDownloads, ""},
+      {"{source}/{mix}_{title}", kDefaultSimultaneousDownloads, ""},
+      {"{mix}/{source}", kDefaultSimultaneousDownloads, ""},
       {kDefaultNameTemplate, 0, "同时下载数须在 1 到 8 之间"},
       {kDefaultNameTemplate, kMostSimultaneousDownloads + 1, "同时下载数须在 1 到 8 之间"},
       {kDefaultNameTemplate, -3, "同时下载数须在 1 到 8 之间"},
