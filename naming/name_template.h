@@ -41,8 +41,9 @@ Text NameTemplateProblem(const Text& nameTemplate);
 // The relative path, without extension, that the template gives for fields; "/" separates subfolders. Each field's
 // value is cleaned by CleanNameComponent before it goes in, so no value can add a level or leave the folder, and each
 // finished component is cleaned again; {title} is FileTitle's name (the blank-title text for a blank title). A
-// component left empty becomes "_", so an empty {author} or {mix} still gives a real folder. Subfolder components are cut to kMaxFileNameBytes at a character boundary; the
-// last one is left whole for the writer to fit with its suffix. A template with a problem still gives a safe path:
+// component left empty becomes "_", so an empty {author}, {mix} or {source} still gives a real folder. Subfolder
+// components are cut to kMaxFileNameBytes at a character boundary; the last one is left whole for the writer to fit
+// with its suffix. A template with a problem still gives a safe path:
 // unknown fields and unpaired braces stay as literal text.
 Text ExpandNameTemplate(const Text& nameTemplate, const NameFields& fields);
 

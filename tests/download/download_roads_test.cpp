@@ -372,7 +372,8 @@ TEST_F(DownloadTest, SourceAndMixOfEachPostNameItsFolders) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"作者", "收藏"}));
   EXPECT_TRUE(fixtures::FileContents(DayFolder() / "收藏" / "旅行合集" / "一.mp4") ==
               FakeVideoService::MediaBytes("m1", 1100));
-  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "收藏" / "_" / "二.mp4") == FakeVideoService::MediaBytes("m2", 1200));
+  EXPECT_TRUE(fixtures::FileContents(DayFolder() / "收藏" / "_" / "二.mp4") ==
+              FakeVideoService::MediaBytes("m2", 1200));
   EXPECT_TRUE(fixtures::FileContents(DayFolder() / "作者" / "旅行合集" / "三.mp4") ==
               FakeVideoService::MediaBytes("m3", 1300));
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <utility>
 
+#include "fixtures/file_contents.h"
 #include "naming/file_naming.h"
 #include "settings/download_settings.h"
 #include "util/text_utils.h"
@@ -179,6 +180,16 @@ TEST(NameTemplateFields, ListedFieldsAreTakenAndFilled) {
     EXPECT_EQ(kNameTemplateFields[i], filled[i].first);
     EXPECT_EQ(NameTemplateProblem(field), "") << field;
     EXPECT_EQ(ExpandNameTemplate("x/" + field, Fields()), "x/" + filled[i].second) << field;
+  }
+}
+
+// The README explains every field the template takes, each as "`{field}` (what it gives)".
+TEST(NameTemplateFields, ReadmeExplainsEveryField) {
+  const std::string readme = fixtures::FileContents(TAVRIMO_README);
+  ASSERT_FALSE(readme.empty()) << TAVRIMO_README;
+  for (const char* field : kNameTemplateFields) {
+    const std::string explained = "`{" + std::string(field) + "}` (";
+    EXPECT_NE(readme.find(explained), std::string::npos) << explained;
   }
 }
 
