@@ -34,6 +34,8 @@ struct PostMedia {
   std::int64_t createTime = 0;       // when the post was made, in seconds since 1970 (UTC); 0 when unknown
   std::vector<VideoVariant> variants{};  // a video's qualities; empty when the answer lists none
   std::vector<Text> imageClips{};        // an image post's live-photo clips, one per image; "" where an image has none
+  // video.cdn_url_expired: when the video's addresses stop being served, in Unix seconds; 0 when the answer says not.
+  std::int64_t addressesEnd = 0;
 };
 
 // How far a row's download has come. A row shows it only while active.
