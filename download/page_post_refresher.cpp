@@ -56,14 +56,15 @@ Result<ListedPost> PagePostRefresher::Refresh(const Text& postId) {
   return Result<ListedPost>::Success(std::move(post));
 }
 
-void PagePostRefresher::OnPageAnswer(const Text& address, const Text& body) {
+bool PagePostRefresher::OnPageAnswer(const Text& address, const Text& body) {
   const Text id = DetailIdOf(address);
-  if (id.empty()) return;
+  if (id.empty()) return false;
   std::lock_guard lock(mutex_);
-  if (waitingFor_.empty() || id != waitingFor_ || answer_) return;
+  if (waitingFor_.empty() || id != waitingFor_ || answer_) return false;
   // An answer past the bound is no post's: it is read as a refusal.
   answer_ = body.size() <= kLongestAnswer ? body : Text();
   answered_.notify_all();
+  return true;
 }
 
 }  // namespace tavrimo

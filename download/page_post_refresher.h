@@ -38,8 +38,9 @@ class PagePostRefresher final : public PostRefresher {
   Result<ListedPost> Refresh(const Text& postId) override;
 
   // One answer the page received, with the address it asked (signed, as it left) and the body as received. Any
-  // thread. The answer to the detail request of the post being asked for ends the wait; every other one is ignored.
-  void OnPageAnswer(const Text& address, const Text& body);
+  // thread. The answer to the detail request of the post being asked for ends the wait, and true: it was this
+  // refresher's, for no one else to read. Every other answer is left alone: false.
+  bool OnPageAnswer(const Text& address, const Text& body);
 
   // The address Refresh sends for postId.
   static Text DetailAddress(const Text& postId);

@@ -369,12 +369,11 @@ bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& plann
         const auto endsBy = [&] { return EndedBeforeStart(run, source, end); };
         AddressAnswer answer;
         const BodyOutcome outcome = DownloadInto(run, report, address, post, part, progress, endsBy, answer);
-        if (!RefreshMends(run, source, end, outcome != BodyOutcome::kEnded, answer) ||
-            outcome == BodyOutcome::kSaved) {
+        // kEnded comes only while the row may still ask again, so it always asks.
+        if (outcome == BodyOutcome::kSaved || !RefreshMends(run, source, end, outcome != BodyOutcome::kEnded, answer)) {
           if (outcome == BodyOutcome::kSaved || answer.answered) source.answered = true;
           if (source.refreshed) lastStatus = answer.status;
-          // An ended address with no way to fresh ones is asked all the same: the CDN may still serve it.
-          return outcome == BodyOutcome::kEnded ? BodyOutcome::kFailed : outcome;
+          return outcome;
         }
         if (!RefreshRow(run, report, planned, source)) return BodyOutcome::kFailed;
       }

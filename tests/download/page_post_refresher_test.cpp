@@ -44,7 +44,11 @@ class FakePage final : public PageRequestSender {
     threads_.emplace_back([this, answers] {
       std::this_thread::sleep_for(30ms);
       --outstanding_;
-      for (const PageAnswer& answer : answers) refresher->OnPageAnswer(answer.address, answer.body);
+      for (const PageAnswer& answer : answers) {
+        const bool taken = refresher->OnPageAnswer(answer.address, answer.body);
+        std::lock_guard noted(mutex_);
+        (taken ? takenAnswers : leftAnswers).push_back(answer.address);
+      }
     });
   }
   void Join() {
@@ -59,6 +63,8 @@ class FakePage final : public PageRequestSender {
   PagePostRefresher* refresher = nullptr;
   std::function<std::vector<PageAnswer>(const Text& signedAddress)> answerFor;
   std::vector<Text> sent;
+  std::vector<Text> takenAnswers;  // the answers the refresher took as its own, and the ones it left to others
+  std::vector<Text> leftAnswers;
   int mostOutstanding = 0;
 
  private:
@@ -88,6 +94,12 @@ TEST(PagePostRefresherTest, SendsTheDetailRequestFromThePageAndReadsItsAnswer) {
   EXPECT_EQ(page.sent[0], PagePostRefresher::DetailAddress("7301"));
   EXPECT_EQ(page.sent[0].rfind("/aweme/v1/web/aweme/detail/?", 0), 0u);
   EXPECT_NE(page.sent[0].find("aweme_id=7301"), Text::npos);
+  page.Join();
+  EXPECT_EQ(page.takenAnswers, (std::vector<Text>{page.sent[0] + "&msToken=tok&a_bogus=sig"}));
+  EXPECT_EQ(page.leftAnswers, (std::vector<Text>{"/aweme/v1/web/aweme/post/?aweme_id=7301&max_cursor=0",
+                                                 "/aweme/v1/web/aweme/detail/?aweme_id=9999"}));
+  // With no refresh waiting, a detail answer is anyone else's.
+  EXPECT_FALSE(refresher.OnPageAnswer(page.sent[0], DetailOf("7301", "https://v/again")));
 }
 
 TEST(PagePostRefresherTest, FailsOnEveryAnswerThatHoldsNoFreshPost) {
