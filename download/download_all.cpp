@@ -131,6 +131,8 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
   control.stop = false;
   control.running = true;
   run->record = context.record;
+  run->refresher = context.refresher;
+  run->addressEndMargin = context.addressEndMargin;
   run->settings = settings;
   const Text base = BaseFolder(context, settings);
   // Fixed once: a run across midnight writes into one folder, where its " (2)" numbering holds.

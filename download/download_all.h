@@ -2,16 +2,19 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <vector>
 
 #include "concurrency/critical_section.h"
+#include "download/address_expiry.h"
 #include "settings/download_settings.h"
 #include "runtime/gui_runtime.h"
 
 namespace tavrimo {
 
+class PostRefresher;  // download/post_refresher.h
 class SavedPosts;
 class ThreadPool;  // concurrency/thread_pool.h
 
@@ -36,6 +39,9 @@ struct DownloadContext {
   CriticalSection& lock;
   SavedPosts* record = nullptr;                 // saved posts are skipped and recorded here; null: none
   std::function<DownloadSettings()> settings{};  // read when a run starts; empty: the defaults
+  // Asks for a post again when a row's addresses ended (download/post_refresher.h); null: no row asks again.
+  PostRefresher* refresher = nullptr;
+  std::chrono::seconds addressEndMargin = kAddressEndMargin;
   RunControl control{};
 };
 

@@ -3,18 +3,22 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "concurrency/counting_gate.h"
 #include "concurrency/critical_section.h"
+#include "download/address_expiry.h"
 #include "naming/name_claims.h"
 #include "settings/download_settings.h"
 #include "runtime/gui_runtime.h"
 
 namespace tavrimo {
 
+class PostRefresher;  // download/post_refresher.h
 class SavedPosts;
 
 // One row as the run found it when it started.
@@ -35,6 +39,10 @@ struct DownloadRun {
   const std::atomic<bool>& stop; // the person chose "停止下载": no body starts, running ones are cut
   CountingGate gate;             // how many bodies download at once
   SavedPosts* record = nullptr;  // saved posts are recorded here; null: nothing is recorded
+  // Asks for a post again once its addresses ended; null: a row goes on with the addresses it was planned with.
+  PostRefresher* refresher = nullptr;
+  std::chrono::seconds addressEndMargin = kAddressEndMargin;  // an address this close to its end counts as ended
+  std::mutex refreshing;  // held around each refresh: the page is asked for one post at a time
   DownloadSettings settings;
   std::uint64_t listing = 0;  // the listing whose rows this run downloads
   Text folder;                // the run's folder (the day folder unless turned off), fixed when the run starts

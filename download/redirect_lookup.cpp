@@ -19,7 +19,7 @@ Text MediaRequestHeaders(const Text& pageAddress, const Text& userAgent) {
   return headers;
 }
 
-Text LookUpVideoAddress(const Text& address, const Text& headers, const std::atomic<bool>* cancel) {
+Text LookUpVideoAddress(const Text& address, const Text& headers, const std::atomic<bool>* cancel, int* status) {
   HeadersOnlySink headersOnly;
   FetchRequest request;
   request.address = address;
@@ -28,16 +28,18 @@ Text LookUpVideoAddress(const Text& address, const Text& headers, const std::ato
   request.sink = &headersOnly;
   request.cancel = cancel;
   const FetchedBody answer = Fetch(request);
+  if (status != nullptr) *status = answer.status;
   // A Location may be relative to the address asked ("/media/x"); the player and the download need it whole.
   if (answer.location && !answer.location->empty()) return ResolveReference(address, *answer.location);
   return answer.status >= 200 && answer.status <= 299 ? address : Text();
 }
 
 Text VideoAddressOf(const PostMedia& media, const Text& rowAddress, const Text& candidate, const Text& headers,
-                    const std::atomic<bool>* cancel) {
+                    const std::atomic<bool>* cancel, int* status) {
+  if (status != nullptr) *status = 0;
   const bool playAddress = candidate == rowAddress || std::find(media.playAddresses.begin(), media.playAddresses.end(),
                                                                 candidate) != media.playAddresses.end();
-  return playAddress ? LookUpVideoAddress(candidate, headers, cancel) : candidate;
+  return playAddress ? LookUpVideoAddress(candidate, headers, cancel, status) : candidate;
 }
 
 }  // namespace tavrimo

@@ -84,6 +84,7 @@ ListedPost ReadPost(JsonDocument& document, const Text& post, int index) {
   listed.media.authorName = document.GetValue(post + "['author']['nickname']");
   listed.media.createTime = IntegerOf(document.GetValue(post + "['create_time']"));
   listed.media.mixName = document.GetValue(post + "['mix_info']['mix_name']");
+  listed.media.addressesEnd = IntegerOf(document.GetValue(post + "['video']['cdn_url_expired']"));
   listed.media.playAddresses = Strings(document, post + "['video']['play_addr']['url_list']");
   const int images = IsArray(document, post + "['images']") ? document.Count(post + "['images']") : 0;
   for (int k = 0; k < images; ++k) {

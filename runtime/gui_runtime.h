@@ -36,6 +36,8 @@ struct PostMedia {
   std::vector<Text> imageClips{};        // an image post's live-photo clips, one per image; "" where an image has none
   Text mixName{};     // the name of the mix the post belongs to (mix_info.mix_name); "" when it is in none
   Text sourceName{};  // what the template's {source} gives: SourceNameOf of the listing that added the row
+  // video.cdn_url_expired: when the video's addresses stop being served, in Unix seconds; 0 when the answer says not.
+  std::int64_t addressesEnd = 0;
 };
 
 // How far a row's download has come. A row shows it only while active.

@@ -184,6 +184,32 @@ TEST(ListAnswerTest, ReadsAVideosQualitiesAndLeavesOutWhatCannotBeUsed) {
   }
 }
 
+TEST(ListAnswerTest, ReadsWhenAVideosAddressesEnd) {
+  const std::string play = "\"play_addr\":{\"url_list\":[\"https://v/0\"]}";
+  const struct Case {
+    const char* what;
+    std::string member;  // the cdn_url_expired member's JSON text; "" leaves it out
+    std::int64_t expected;
+  } cases[] = {
+      {"left out", "", 0},
+      {"whole seconds", "1717000000", 1717000000},
+      {"null", "null", 0},
+      {"a text", "\"1717000000\"", 1717000000},
+      {"not a whole number", "1.5", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PostMedia media =
+        ReadVideo("{" + play + (c.member.empty() ? "" : ",\"cdn_url_expired\":" + c.member) + "}");
+    EXPECT_EQ(media.addressesEnd, c.expected);
+  }
+  // A post read from a detail answer carries it as well.
+  const ListAnswer detail = ReadDetailAnswer("{\"aweme_detail\":" +
+                                             Post("d", "t", nullptr, "{" + play + ",\"cdn_url_expired\":42}") + "}");
+  ASSERT_EQ(detail.posts.size(), 1u);
+  EXPECT_EQ(detail.posts[0].media.addressesEnd, 42);
+}
+
 TEST(ListAnswerTest, ReadsOneLivePhotoClipPerImageAndTheCellOfALonePlayAddress) {
   const std::string clip = "\"video\":{\"play_addr\":{\"url_list\":[\"https://c/1a\",\"https://c/1b\"]}},"
                            "\"live_photo_type\":1";
