@@ -9,7 +9,11 @@
 #include "concurrency/critical_section.h"
 #include "concurrency/thread_pool.h"
 #include "runtime/download_settings.h"
-#include "runtime/gui_runtime.h"
+#include "runtime/executor.h"
+#include "runtime/page.h"
+#include "runtime/prompts.h"
+#include "runtime/video_list_view.h"
+#include "util/types.h"
 
 namespace tavrimo {
 
@@ -31,11 +35,16 @@ struct RunControl {
 
 // The process-wide objects a download run works with; they outlive every run.
 struct DownloadContext {
-  GuiRuntime& gui;
+  VideoListView& list;
+  PageIdentity& page;  // the media requests look like the page's own
+  Prompts& prompts;
+  Executor& executor;  // the coordinator runs on one of its detached workers
   ThreadPool& pool;
   CriticalSection& lock;
   SavedPosts* record = nullptr;                 // saved posts are skipped and recorded here; null: none
   std::function<DownloadSettings()> settings{};  // read when a run starts; empty: the defaults
+  std::function<DateTime()> now{};               // the local time that names the day folder; empty: the clock's
+  Text defaultBase{};                            // the base folder when the settings name none
   RunControl control{};
 };
 
@@ -43,10 +52,11 @@ struct DownloadContext {
 void OnDownloadAllChosen(DownloadContext& context);
 void OnDownloadSelectedChosen(DownloadContext& context);
 void OnStopDownloadChosen(DownloadContext& context);
-// Opens the folder of the last run, or the base folder before any run, in the desktop's file manager.
-void OnOpenFolderChosen(DownloadContext& context);
+// "打开下载文件夹": the folder of the last run, or the base folder before any run (made when missing), for the
+// desktop's file manager to show.
+Text FolderToOpen(DownloadContext& context);
 
-// The folder runs write below: the settings' folder, or the program's own when none is set.
+// The folder runs write below: the settings' folder, or the context's default when none is set.
 Text BaseFolder(DownloadContext& context, const DownloadSettings& settings);
 
 // One run over the chosen rows (ascending list indexes; empty: every row). Skips posts saved already, starts the

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runtime/download_settings.h"
-#include "runtime/gui_runtime.h"
+#include "listing/post.h"
 #include "util/types.h"
 
 namespace tavrimo {

@@ -60,7 +60,7 @@ Text PostDate(std::int64_t createTime) {
 }
 
 void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
-  VideoListView& list = run.gui.VideoList();
+  VideoListView& list = run.list;
   for (;;) {
     run.names = std::make_unique<FileNameClaims>(
         [&run](const Text& name, const Text& postId) { return MayWrite(run, name, postId); });

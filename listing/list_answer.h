@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/gui_runtime.h"
+#include "listing/post.h"
 #include "util/types.h"
 
 namespace tavrimo {

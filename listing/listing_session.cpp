@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "runtime/row_status.h"
-#include "runtime/timed_message_box.h"
 #include "listing/list_request.h"
 #include "net/win_http_session.h"
 #include "util/web_address.h"
@@ -39,8 +38,9 @@ void ListingSession::Begin() {
   waiting_.clear();
   recentOwnAnswers_.clear();
   HideVerification();
-  if (std::exchange(wallShown_, false)) gui_.HideLoginWall();
+  if (std::exchange(wallShown_, false)) ports_.prompts.HideLoginWall();
   ++generation_;
+  halt_ = ListingHalt::kNone;
   live_ = true;
   opened_ = false;
   finished_ = false;
@@ -52,7 +52,7 @@ void ListingSession::Begin() {
   cursor_ = 0;
   lastListRequest_.clear();
   listedIds_.clear();
-  gui_.SetBrowserListing(generation_);
+  ports_.page.SetListing(generation_);
 }
 
 // While the login wall is shown the page belongs to the person signing in: what it asks and receives then (its own
@@ -69,12 +69,12 @@ void ListingSession::OnRequest(const Text& address) {
 
 void ListingSession::FetchAgain(const Text& address) {
   const std::uint64_t generation = generation_;
-  GuiRuntime& gui = gui_;
-  // The GUI thread never waits on the network. The session lives as long as the runtime, which outlives its workers'
-  // results.
-  gui_.StartDetachedThread([this, &gui, generation, address] {
+  Executor& executor = ports_.executor;
+  // The GUI thread never waits on the network. The session lives as long as the executor, which outlives its
+  // workers' results.
+  executor.StartDetached([this, &executor, generation, address] {
     ListAnswer answer = ReadListAnswer(WinHttpSession(address));
-    gui.RunOnGuiThread([this, generation, address, answer = std::move(answer)] {
+    executor.Post([this, generation, address, answer = std::move(answer)] {
       FetchedAgain(generation, address, answer);
     });
   });
@@ -98,11 +98,11 @@ void ListingSession::FetchedAgain(std::uint64_t generation, const Text& address,
     }
     return;
   }
-  if (!gui_.ObservesPageAnswers()) {
+  if (!ports_.page.ObservesAnswers()) {
     ReportUnreadableFirstPage(answer.reading);
     return;
   }
-  const std::uint64_t timer = gui_.StartTimer(limits_.ownAnswerWaitMs, [this, generation, address] {
+  const std::uint64_t timer = ports_.executor.StartTimer(limits_.ownAnswerWaitMs, [this, generation, address] {
     if (generation != generation_) return;
     for (std::size_t k = 0; k < waiting_.size(); ++k) {
       if (waiting_[k].address == address) return SettleWaitingFetch(k, nullptr);
@@ -156,7 +156,7 @@ void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool
     if (stallTimer_ != 0) NudgePage();
     return;
   }
-  VideoListView& list = gui_.VideoList();
+  VideoListView& list = ports_.list;
   for (const ListedPost* post : fresh) {
     const Text status = isSaved && isSaved(post->media) ? Text(kStatusAlreadySaved) : Text();
     list.AppendRow(VideoRow{std::to_string(list.RowCount() + 1), post->title, post->address, status}, post->media);
@@ -177,7 +177,7 @@ void ListingSession::AskForNextPage() {
 
 void ListingSession::NudgePage() {
   Cancel(nudgeTimer_);
-  gui_.ScrollBrowserToEnd();
+  ports_.page.ScrollToEnd();
   nudgeTimer_ = StartTimer(limits_.nudgeMs, &ListingSession::SendNextPageRequest);
 }
 
@@ -189,7 +189,7 @@ void ListingSession::SendNextPageRequest() {
   if (const std::optional<Text> signature = QueryValue(lastListRequest_, "_signature")) {
     next += "&_signature=" + *signature;
   }
-  gui_.SendRequestFromPage(next);
+  ports_.page.SendFromPage(next);
 }
 
 void ListingSession::StopPaging() {
@@ -208,36 +208,41 @@ void ListingSession::OnPagingBlocked() {
   StopPaging();
   if (std::exchange(blocked_, true)) return;
   const std::uint64_t generation = generation_;
-  gui_.CheckSignedIn([this, generation](bool signedIn) {
+  ports_.page.CheckSignedIn([this, generation](bool signedIn) {
     if (generation != generation_ || !live_) return;
     if (!signedIn) {
       // The page shows its login when its own request for the next page is refused. The refusal may have answered
       // the program's send instead (the page had not drawn its last page when it was scrolled), so the page is
       // scrolled to its end again: it asks by itself and shows the login a person can sign in with.
-      gui_.ScrollBrowserToEnd();
+      ports_.page.ScrollToEnd();
       wallShown_ = true;
-      gui_.ShowLoginWall();
+      if (!ports_.prompts.ShowLoginWall()) {
+        // Nobody to sign in: the listing ends as when the wall is closed, without its message.
+        wallShown_ = false;
+        EndQuietly();
+        halt_ = ListingHalt::kNeedsLogin;
+      }
       return;
     }
     // Signed in and still stopped: an expired session or a limit of the service. The list is partial.
-    const Text text = "获取中断，已获取" + std::to_string(gui_.VideoList().RowCount()) + "个作品";
-    TimedMessageBox(gui_.Windows(), text, {}, Text(kMainWindowCaption), {}, limits_.partialListBoxMs);
+    const Text text = "获取中断，已获取" + std::to_string(ports_.list.RowCount()) + "个作品";
+    ports_.prompts.ShowTimedMessage(text, kMainWindowCaption, {}, limits_.partialListBoxMs);
   });
 }
 
 void ListingSession::OnSignedIn() {
   if (!std::exchange(wallShown_, false)) return;
-  gui_.HideLoginWall();
+  ports_.prompts.HideLoginWall();
   const Text address = homepage_;
   Begin();
-  gui_.VideoList().DeleteAllRows();
+  ports_.list.DeleteAllRows();
   Open(address);
 }
 
 void ListingSession::OnLoginWallClosed() {
   if (!std::exchange(wallShown_, false)) return;
-  const Text text = "未登录，只获取到" + std::to_string(gui_.VideoList().RowCount()) + "个作品";
-  TimedMessageBox(gui_.Windows(), text, {}, Text(kMainWindowCaption), {}, limits_.partialListBoxMs);
+  const Text text = "未登录，只获取到" + std::to_string(ports_.list.RowCount()) + "个作品";
+  ports_.prompts.ShowTimedMessage(text, kMainWindowCaption, {}, limits_.partialListBoxMs);
 }
 
 void ListingSession::EndQuietly() {
@@ -248,14 +253,14 @@ void ListingSession::EndQuietly() {
 void ListingSession::Open(const Text& address) {
   opened_ = true;
   homepage_ = address;
-  gui_.OpenInBrowser(address);
+  ports_.page.Open(address);
 }
 
 void ListingSession::OnBrowserLost() {
   const bool cutShort = live_ && opened_ && !finished_;
   Begin();
   live_ = false;
-  if (cutShort) TimedMessageBox(gui_.Windows(), kBrowserLostMessage, {}, Text(kMainWindowCaption));
+  if (cutShort) ports_.prompts.ShowTimedMessage(kBrowserLostMessage, kMainWindowCaption);
 }
 
 void ListingSession::OnBrowserClosed() { EndQuietly(); }
@@ -277,42 +282,46 @@ void ListingSession::ShowVerification() {
   verificationTimer_ = 0;
   if (listRequestSeen_ || verificationShown_) return;
   verificationShown_ = true;
-  gui_.ShowVerificationWindow();
+  if (!ports_.prompts.ShowCheck()) {
+    // Nobody to complete the check: the listing ends as when its window is closed.
+    OnVerificationClosed();
+    halt_ = ListingHalt::kNeedsCheck;
+  }
 }
 
 void ListingSession::HideVerification() {
   if (!verificationShown_) return;
   verificationShown_ = false;
-  gui_.HideVerificationWindow();
+  ports_.prompts.HideCheck();
 }
 
 void ListingSession::OnVerificationClosed() {
   verificationShown_ = false;
   EndQuietly();
-  gui_.OpenInBrowser("about:blank");
+  ports_.page.Open("about:blank");
 }
 
 void ListingSession::ReportUnreadableFirstPage(ListAnswer::Reading reading) {
-  if (reading == ListAnswer::Reading::kNotJson) gui_.ShowMessageBox(kParseFailedMessage);
+  if (reading == ListAnswer::Reading::kNotJson) ports_.prompts.ShowMessage(kParseFailedMessage);
 }
 
 void ListingSession::Cancel(std::uint64_t& timer) {
-  if (timer != 0) gui_.CancelTimer(timer);
+  if (timer != 0) ports_.executor.CancelTimer(timer);
   timer = 0;
 }
 
 std::uint64_t ListingSession::StartTimer(int delayMs, void (ListingSession::*routine)()) {
   const std::uint64_t generation = generation_;
-  return gui_.StartTimer(delayMs, [this, generation, routine] {
+  return ports_.executor.StartTimer(delayMs, [this, generation, routine] {
     if (generation == generation_) (this->*routine)();
   });
 }
 
-void OnLoginChosen(GuiRuntime& gui, ListingSession& listing) {
+void OnLoginChosen(Prompts& prompts, ListingSession& listing) {
   listing.EndQuietly();
-  gui.ShowLoginWindow();
+  prompts.ShowLoginWindow();
 }
 
-void OnSignOutChosen(GuiRuntime& gui) { gui.SignOut(); }
+void OnSignOutChosen(Page& page) { page.SignOut(); }
 
 }  // namespace tavrimo
