@@ -28,6 +28,7 @@ namespace tavrimo {
 namespace {
 
 ListingSession* g_listing = nullptr;
+DownloadContext* g_downloadContext = nullptr;
 
 constexpr char kSavedPostsFile[] = "saved_posts.sqlite";
 
@@ -47,6 +48,8 @@ SavedPosts* OpenSavedPosts() {
 
 ListingSession& ProgramListing() { return *g_listing; }
 
+DownloadContext& ProgramDownloadContext() { return *g_downloadContext; }
+
 void BindCoreHandlers(MainWindow& window, QtProgram& program) {
   // Download coordinators and their tasks reach the context from other threads, possibly while the program ends:
   // it is made once and never freed, like the pool and the lock it names.
@@ -55,6 +58,7 @@ void BindCoreHandlers(MainWindow& window, QtProgram& program) {
                           program.Executor(),  *DownloadPool,         *DownloadLock,
                           OpenSavedPosts(),    &LoadDownloadSettings, &CurrentLocalDateTime,
                           ProgramUserFolders().downloadBase};
+  g_downloadContext = downloadContext;
   // The program's one listing; its workers' results and timers may come until the end, so it is never freed either.
   static auto* listing = new ListingSession(program.Listing());
   g_listing = listing;

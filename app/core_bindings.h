@@ -3,6 +3,7 @@
 
 namespace tavrimo {
 
+struct DownloadContext;
 class ListingSession;
 class MainWindow;
 class QtProgram;
@@ -13,5 +14,7 @@ void BindCoreHandlers(MainWindow& window, QtProgram& program);
 
 // The program's listing, made by the first BindCoreHandlers and kept for the program's life.
 ListingSession& ProgramListing();
+// The downloads' context, made by the first BindCoreHandlers like the listing.
+DownloadContext& ProgramDownloadContext();
 
 }  // namespace tavrimo

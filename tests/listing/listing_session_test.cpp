@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_service/fake_video_service.h"
-#include "fakes/fake_gui_runtime.h"
+#include "fakes/fake_host.h"
 #include "fixtures/video_list_fixture.h"
 #include "listing/link_resolution.h"
 #include "listing/list_request.h"
@@ -59,8 +59,8 @@ class ListingSessionTest : public ::testing::Test {
   }
   ListingSession& Session() { return session; }
 
-  testing::FakeGuiRuntime gui;
-  ListingSession session{gui};
+  testing::FakeHost gui;
+  ListingSession session{gui.Ports()};
 };
 
 TEST_F(ListingSessionTest, PagesAppendInOrderOnceEachWithConsecutiveNumbers) {
@@ -187,21 +187,19 @@ TEST_F(ListingSessionTest, WithoutAUsableCursorTheFirstPageIsNeverAskedTwice) {
 // The listing appends into the real row store while another thread reads it, as "全部下载" plans a run during paging:
 // no row is ever seen without its cells or its post.
 TEST(ListingIntoTheStore, AReaderNeverSeesAHalfWrittenRow) {
-  struct StoreRuntime : testing::FakeGuiRuntime {
-    VideoListStore store;
-    VideoListView& VideoList() override { return store; }
-  } gui;
-  ListingSession session(gui);
+  testing::FakeHost gui;
+  VideoListStore store;
+  ListingSession session({gui, gui, gui, store});
   gui.observesPageAnswers = true;
   session.Begin();
   std::atomic<bool> done{false};
   std::atomic<int> halfWritten{0}, looks{0};
   std::thread reader([&] {
     while (!done.load()) {
-      const int rows = gui.store.RowCount();
+      const int rows = store.RowCount();
       if (rows == 0) continue;
-      const VideoRow row = gui.store.Row(rows - 1);
-      const PostMedia media = gui.store.RowMedia(rows - 1);
+      const VideoRow row = store.Row(rows - 1);
+      const PostMedia media = store.RowMedia(rows - 1);
       if (row.number.empty() || row.title.empty() || row.downloadAddress.empty() || media.postId.empty()) ++halfWritten;
       ++looks;
     }
@@ -216,7 +214,7 @@ TEST(ListingIntoTheStore, AReaderNeverSeesAHalfWrittenRow) {
   }
   done = true;
   reader.join();
-  EXPECT_EQ(gui.store.RowCount(), kPages * 18);
+  EXPECT_EQ(store.RowCount(), kPages * 18);
   EXPECT_GT(looks.load(), 0);
   EXPECT_EQ(halfWritten.load(), 0);
 }
@@ -258,7 +256,7 @@ TEST_F(ListingSessionTest, ANewListingCutsTheOldOneOff) {
   PageArrives(0, 1, Page({"1"}, "1", 5));
   const std::uint64_t old = gui.browserListing;
   gui.linkText = "https://127.0.0.1:1/user/MS4wLjABAAAAnext";  // opened as typed: a new homepage
-  OnStartClicked(gui, session);
+  testing::ClickStart(gui, session);
   EXPECT_GT(gui.browserListing, old) << "the browser drops reports of the old page from now on";
   EXPECT_EQ(gui.list.RowCount(), 0);
   gui.AdvanceMs(60000);
@@ -315,11 +313,11 @@ TEST_F(ListingSessionTest, ABrowserThatEndsMidListingIsSaidOnlyWhenItWasLost) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    testing::FakeGuiRuntime runtime;
+    testing::FakeHost runtime;
     runtime.observesPageAnswers = true;
     // The program's window, which owns its boxes.
     runtime.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
-    ListingSession listing(runtime);
+    ListingSession listing(runtime.Ports());
     listing.Begin();
     listing.Open("https://127.0.0.1:1/user/MS4wLjABAAAAu");
     listing.OnRequest(Signed(0, 1));
@@ -342,14 +340,15 @@ TEST_F(ListingSessionTest, ABrowserThatEndsMidListingIsSaidOnlyWhenItWasLost) {
 class LoginWallTest : public ListingSessionTest {
  public:
   // A runtime whose session the test decides; the wall is only recorded.
-  struct WallRuntime : testing::FakeGuiRuntime {
+  struct WallRuntime : testing::FakeHost {
     bool signedIn = false;
     bool wallShown = false;
     int scrollsAtWall = -1;  // the scrolls made when the wall was last shown
     void CheckSignedIn(std::function<void(bool)> done) override { done(signedIn); }
-    void ShowLoginWall() override {
+    bool ShowLoginWall() override {
       wallShown = true;
       scrollsAtWall = scrolls;
+      return true;
     }
     void HideLoginWall() override { wallShown = false; }
   };
@@ -381,7 +380,7 @@ class LoginWallTest : public ListingSessionTest {
   int Rows() { return wall.list.RowCount(); }
 
   WallRuntime wall;
-  ListingSession walled{wall};
+  ListingSession walled{wall.Ports()};
 };
 
 // The scroll after a page came before the page had drawn it, so the program sent for the next page itself; the
@@ -584,7 +583,7 @@ TEST_F(ListingSessionTest, NextPageSentForAReusableSignatureKeepsIt) {
 TEST_F(FetchAgainTest, AFetchEndingAfterANewClickAddsNothing) {
   gui.linkText = "https://127.0.0.1:1/user/MS4wLjABAAAAnext";  // opened as typed: a new homepage
   session.OnRequest(Address());
-  OnStartClicked(gui, session);
+  testing::ClickStart(gui, session);
   gui.Settle();
   EXPECT_EQ(service.ListRequests(), 1) << "the fetch did reach the service";
   EXPECT_EQ(gui.list.RowCount(), 0);
