@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The layers, as the build cannot enforce them. Three kinds of rule, each a pattern and the folders (or files)
-# allowed to hold it:
+# allowed to hold it, and one pattern with the folders that must not hold it:
 #  - system headers of the stand-in libraries are reachable from any folder: one is included only in the platform
 #    folder that wraps it (or that folder's own tests);
 #  - the core builds without Qt Widgets: a header of the QtWidgets module is included only by the windows, the
 #    program, the widget platform layer, the tests and the benchmarks;
 #  - the browser's protocol and what the page-side scripts are made of stay in the browser layer: above it, the
-#    browser is spoken of in the tool's own terms.
+#    browser is spoken of in the tool's own terms;
+#  - the listing and the downloads include no header of the program (app/), the windows (ui/) or the browser layer:
+#    they reach them through the ports under runtime/.
 # Usage: include_check.sh SOURCE_DIR [QTWIDGETS_INCLUDE_DIR]
 set -euo pipefail
 cd "$1"
@@ -57,6 +59,12 @@ rules=(
   "browser protocol word => XMLHttpRequest|\"sessionid\"|devtools::|\\b$protocol_domains\\.([a-z]+[A-Z][A-Za-z]*|enable|disable|evaluate)\\b => ${protocol_allowed[*]}"
 )
 
+# kind => pattern => path prefixes that must not hold it. The listing and the downloads reach the browser, the
+# windows and the program only through the ports under runtime/.
+refusals=(
+  "host header => #include[[:space:]]*[<\"](app|ui|platform/browser)/ => listing/ download/"
+)
+
 sources=$(find . \( -name '.git' -o -name 'build*' \) -prune -o -type f \
             \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print |
           sed 's|^\./||' | sort)
@@ -77,5 +85,22 @@ for rule in "${rules[@]}"; do
     fi
   done < <(xargs -r grep -nE "$pattern" /dev/null <<<"$sources" || true)
 done
-(( status == 0 )) && echo "every platform header, Qt Widgets header and browser protocol word stays in its folders"
+for rule in "${refusals[@]}"; do
+  kind=${rule%% => *}
+  rest=${rule#* => }
+  pattern=${rest%% => *}
+  refused=${rest#* => }
+  while IFS= read -r hit; do
+    [[ -n $hit ]] || continue
+    file=${hit%%:*}
+    for prefix in $refused; do
+      if [[ $file == "$prefix"* ]]; then
+        echo "$kind inside $prefix: $hit"
+        status=1
+      fi
+    done
+  done < <(xargs -r grep -nE "$pattern" /dev/null <<<"$sources" || true)
+done
+(( status == 0 )) && echo "every platform header, Qt Widgets header and browser protocol word stays in its folders," \
+  "and the listing and the downloads include no header of the program, the windows or the browser"
 exit $status

@@ -37,6 +37,14 @@ cases=(
   'tests/e2e/person_browser_e2e_test.cpp|  devtools::FindBrowserExecutable();|allowed'
   'runtime/c.h|#include "platform/browser/devtools_connection.h"|refused'
   'app/f.cpp|#include <nlohmann/json.hpp>|refused'
+  'listing/b.cpp|#include "app/qt_program.h"|refused'
+  'listing/c.h|#include "ui/main_window.h"|refused'
+  'download/c.cpp|#include "platform/browser/chromium_browser.h"|refused'
+  'download/d.h|#include <ui/live_page.h>|refused'
+  'listing/d.cpp|#include "runtime/page.h"|allowed'
+  'download/e.cpp|#include "platform/http/http_session.h"|allowed'
+  'app/g.cpp|#include "platform/browser/browser_page.h"|allowed'
+  'tests/listing/a.cpp|#include "app/qt_program.h"|allowed'
 )
 
 for entry in "${cases[@]}"; do

@@ -12,6 +12,7 @@
 #include "runtime/video_list_store.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace tavrimo {
@@ -297,6 +298,62 @@ TEST_F(ListingSessionTest, CheckWindowShowsAfter20SecondsWithoutAListRequestAndC
   EXPECT_EQ(gui.verificationShows, 2);
   EXPECT_TRUE(gui.messageBoxes.empty());
   EXPECT_TRUE(gui.sentFromPage.empty());
+}
+
+// Nobody is there to complete the check or to sign in: the listing ends as when that window is closed, without a
+// word, keeps its rows, asks for nothing more, and says why it halted until the next listing begins.
+TEST(ListingWithNobodyThere, TheCheckAndTheWallEndTheListingQuietlyAndSayWhy) {
+  constexpr char kHomepage[] = "https://127.0.0.1:1/user/MS4wLjABAAAAu";
+  const struct {
+    const char* name;
+    // Brings the listing to the window nobody can act in.
+    std::function<void(testing::FakeHost&, ListingSession&)> reach;
+    ListingHalt halt;
+    int rows;
+    std::vector<Text> opened;  // what the page was told to open
+  } cases[] = {
+      {"the check",
+       [&](testing::FakeHost&, ListingSession& listing) { listing.OnPageLoaded(kHomepage); },
+       ListingHalt::kNeedsCheck, 0, {kHomepage, "about:blank"}},
+      {"the login wall",
+       [](testing::FakeHost& host, ListingSession& listing) {
+         listing.OnRequest(Signed(0, 1));
+         listing.OnPageAnswer(Signed(0, 1), Page({"1", "2"}, "1", 18));
+         host.AdvanceMs(3000);  // the page does not ask: the program sends, and the send is refused
+         ASSERT_EQ(host.sentFromPage.size(), 1u);
+         listing.OnRequest(Signed(18, 2));
+         listing.OnPageAnswer(Signed(18, 2), "{\"status_code\":0}");
+       },
+       ListingHalt::kNeedsLogin, 2, {kHomepage}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeHost host;
+    host.observesPageAnswers = true;
+    host.personPresent = false;
+    host.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
+    ListingSession listing(host.Ports());
+    listing.Begin();
+    listing.Open(kHomepage);
+    c.reach(host, listing);
+    host.AdvanceMs(20000);
+    EXPECT_EQ(listing.Halt(), c.halt);
+    EXPECT_FALSE(listing.Paging());
+    EXPECT_EQ(host.verificationShows, 0);
+    EXPECT_EQ(host.list.RowCount(), c.rows) << "the rows listed stay";
+    EXPECT_EQ(host.openedAddresses, c.opened);
+    // What the page still sends is not listed, and nothing more is asked of it.
+    const std::size_t sent = host.sentFromPage.size();
+    listing.OnRequest(Signed(0, 3));
+    listing.OnPageAnswer(Signed(0, 3), Page({"7", "8", "9"}, "1", 40));
+    host.AdvanceMs(60000);
+    EXPECT_EQ(host.list.RowCount(), c.rows);
+    EXPECT_EQ(host.sentFromPage.size(), sent);
+    EXPECT_TRUE(host.windows.Boxes().empty()) << host.windows.Boxes().front().text;
+    EXPECT_TRUE(host.messageBoxes.empty());
+    listing.Begin();
+    EXPECT_EQ(listing.Halt(), ListingHalt::kNone) << "a new listing starts afresh";
+  }
 }
 
 // The browser ends while the listing pages: lost (it died), the listing says so; its own window closed by the person,
