@@ -133,7 +133,8 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
   run->settings = settings;
   const Text base = BaseFolder(context, settings);
   // Fixed once: a run across midnight writes into one folder, where its " (2)" numbering holds.
-  const Text day = DateTimeToText(context.now ? context.now() : CurrentLocalDateTime(), DateTimeStyle::kDigits, DateTimePart::kDateOnly);
+  const DateTime now = context.now ? context.now() : CurrentLocalDateTime();
+  const Text day = DateTimeToText(now, DateTimeStyle::kDigits, DateTimePart::kDateOnly);
   run->folder = settings.dayFolder ? base + "/" + day : base;
   // The whole path: the base folder may have been deleted since the program started.
   std::error_code folderError;

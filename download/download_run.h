@@ -1,5 +1,5 @@
-// What the tasks of one download run share: the list and the page, the gate of bodies at once, what was fixed when the run
-// started (the listing, the folder, every row's file names, the request headers, the settings) and its counts.
+// What the tasks of one download run share: the list and the page, the gate of bodies at once, what was fixed when the
+// run started (the listing, the folder, every row's file names, the request headers, the settings) and its counts.
 #pragma once
 
 #include <atomic>

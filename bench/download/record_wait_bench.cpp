@@ -90,7 +90,8 @@ Figures RunCase(fake::FakeVideoService& service, const fs::path& base, bool ownC
   }
   ThreadPool pool;
   CriticalSection lock;
-  DownloadContext context{gui.list, gui, gui, gui, pool, lock, record.get(), {}, gui.Clock(), (base / "downloads").string()};
+  DownloadContext context{gui.list, gui, gui, gui, pool, lock, record.get(), {}, gui.Clock(),
+                          (base / "downloads").string()};
   DownloadSettings settings;
   settings.simultaneousDownloads = 8;
   context.settings = [settings] { return settings; };

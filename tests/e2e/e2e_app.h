@@ -1,5 +1,5 @@
-// The program as its start sequence assembles it, inside a test process: the real main window, the program's parts on Qt,
-// the core bindings and Qt WebEngine, driven through the window's controls against the fake service.
+// The program as its start sequence assembles it, inside a test process: the real main window, the program's parts
+// on Qt, the core bindings and Qt WebEngine, driven through the window's controls against the fake service.
 #pragma once
 
 #include <gtest/gtest.h>
