@@ -9,7 +9,7 @@
 
 #include "app/core_bindings.h"
 #include "app/globals.h"
-#include "app/qt_gui_runtime.h"
+#include "app/qt_program.h"
 #include "app/qt_pending_events.h"
 #include "app/window_memory.h"
 #include "download/video_file_writer.h"
@@ -39,7 +39,7 @@ void EndProcess(int exitCode) {
   // std::_Exit, not exit(): a worker of DownloadPool may still be inside a download, holding DownloadLock and writing
   // to the list. exit() would destroy static objects and the application under it; _Exit ends every thread at once,
   // and the kernel releases what the process held. The preview texts were freed by the end routine; the pool, the
-  // lock, the list and the runtime are deliberately never freed.
+  // lock, the list and the program's parts are deliberately never freed.
   std::_Exit(exitCode);
 }
 
@@ -53,22 +53,22 @@ void RunApplication(int argc, char** argv, const ShellTestHooks* hooks) {
   RegisterEndRoutine(&ReleaseGlobals);
 
   auto* store = new VideoListStore();
-  auto* runtime = new QtGuiRuntime(*store);
-  MainWindow* window = LoadMainWindow(*store, [runtime](MainWindow& created) {
-    runtime->AttachMainWindow(&created);
+  auto* program = new QtProgram(*store);
+  MainWindow* window = LoadMainWindow(*store, [program](MainWindow& created) {
+    program->AttachMainWindow(&created);
     BindWindowHandlers(created);
-    BindCoreHandlers(created, *runtime);
+    BindCoreHandlers(created, *program);
     KeepWindowBetweenRuns(created);
     OnMainWindowCreated();
   });
   QObject::connect(window, &MainWindow::Closed, application, &QCoreApplication::quit, Qt::QueuedConnection);
   // In the background: the window is usable at once, and the first "开始获取" waits for the browser if it must.
-  runtime->StartBrowser(BrowserDataDirectory());
-  if (hooks != nullptr && hooks->mainWindowShown) hooks->mainWindowShown(*window, *runtime);
+  program->StartBrowser(BrowserDataDirectory());
+  if (hooks != nullptr && hooks->mainWindowShown) hooks->mainWindowShown(*window, *program);
 
   QApplication::exec();
   // The browser closes cleanly, so that it writes its profile (the signed-in session) before the process ends.
-  runtime->CloseBrowser();
+  program->CloseBrowser();
   EndProcess(0);
 }
 

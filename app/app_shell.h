@@ -8,7 +8,7 @@
 namespace tavrimo {
 
 class MainWindow;
-class QtGuiRuntime;
+class QtProgram;
 
 // The folder that holds the browser's profile: the per-user data folder (AppLocalDataLocation). Needs the
 // application object.
@@ -25,7 +25,7 @@ void RegisterEndRoutine(void (*routine)());
 // Test seam for programs built only for tests: runs once the main window is shown. The program itself passes none;
 // no command-line option or environment variable changes its behaviour.
 struct ShellTestHooks {
-  std::function<void(MainWindow& window, QtGuiRuntime& runtime)> mainWindowShown;
+  std::function<void(MainWindow& window, QtProgram& program)> mainWindowShown;
 };
 
 // The whole program: creates the globals (DownloadPool, then DownloadLock), registers ReleaseGlobals as the end

@@ -6,9 +6,10 @@
 
 #include "app/app_shell.h"
 #include "app/globals.h"
-#include "app/qt_gui_runtime.h"
+#include "app/qt_program.h"
 #include "app/settings_store.h"
 #include "download/download_all.h"
+#include "download/page_post_refresher.h"
 #include "download/preview.h"
 #include "download/run_planning.h"
 #include "record/saved_posts.h"
@@ -17,13 +18,16 @@
 #include "listing/list_request.h"
 #include "listing/listing_session.h"
 #include "ui/main_window.h"
+#include "ui/user_folders.h"
 #include "ui/video_list_model.h"
 #include "ui/window_loading.h"
+#include "util/local_time.h"
 
 namespace tavrimo {
 namespace {
 
 ListingSession* g_listing = nullptr;
+DownloadContext* g_downloadContext = nullptr;
 
 constexpr char kSavedPostsFile[] = "saved_posts.sqlite";
 
@@ -43,33 +47,52 @@ SavedPosts* OpenSavedPosts() {
 
 ListingSession& ProgramListing() { return *g_listing; }
 
-void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime) {
+DownloadContext& ProgramDownloadContext() { return *g_downloadContext; }
+
+void BindCoreHandlers(MainWindow& window, QtProgram& program) {
   // Download coordinators and their tasks reach the context from other threads, possibly while the program ends:
   // it is made once and never freed, like the pool and the lock it names.
-  static auto* downloadContext = new DownloadContext{runtime, *DownloadPool, *DownloadLock, OpenSavedPosts(),
-                                                    &LoadDownloadSettings};
+  static auto* downloadContext =
+      new DownloadContext{program.VideoList(), program.Page(),        program.Prompts(),
+                          program.Executor(),  *DownloadPool,         *DownloadLock,
+                          OpenSavedPosts(),    &LoadDownloadSettings, &CurrentLocalDateTime,
+                          ProgramUserFolders().downloadBase};
+  g_downloadContext = downloadContext;
+  // A row whose addresses ended asks the page for its post again; the answer comes with the page's others.
+  static auto* refresher =
+      new PagePostRefresher(*new PageSenderFromWorkers(program.Page(), program.Executor()));
+  downloadContext->refresher = refresher;
   // The program's one listing; its workers' results and timers may come until the end, so it is never freed either.
-  static auto* listing = new ListingSession(runtime);
+  static auto* listing = new ListingSession(program.Listing());
   g_listing = listing;
   listing->isSaved = [](const PostMedia& media) { return IsPostSaved(downloadContext->record, media); };
-  window.onStartClicked = [&runtime] { OnStartClicked(runtime, *listing); };
-  ChromiumBrowser& browser = runtime.Browser();
-  browser.answerWanted = [](const Text& address) { return IsListRequest(address); };
-  browser.onRequest = [](const Text& address) { listing->OnRequest(address); };
-  browser.onAnswer = [](const Text& address, const Text& body) { listing->OnPageAnswer(address, body); };
-  browser.onLoaded = [&runtime](const Text& address) {
-    listing->OnPageLoaded(address);
-    runtime.RefreshSessionState();
+  // The box shows the link the listing opens; with none found it keeps what the person typed.
+  window.onStartClicked = [&program] {
+    const Text link = ListFromPastedText(program.Listing(), *listing, program.HomepageLinkText());
+    if (!link.empty()) program.SetHomepageLinkText(link);
   };
-  runtime.onBrowserLost = [] { listing->OnBrowserLost(); };
-  runtime.onBrowserClosed = [] { listing->OnBrowserClosed(); };
-  runtime.onVerificationClosed = [] { listing->OnVerificationClosed(); };
-  runtime.onSignedIn = [] { listing->OnSignedIn(); };
-  runtime.onLoginWallClosed = [] { listing->OnLoginWallClosed(); };
-  window.onLoginChosen = [&runtime] { OnLoginChosen(runtime, *listing); };
-  window.onSignOutChosen = [&runtime] { OnSignOutChosen(runtime); };
-  window.onPreviewChosen = [&runtime] {
-    OnPreviewChosen(runtime, PreviewAddress, PreviewTitle, LoadDownloadSettings().quality);
+  ChromiumBrowser& browser = program.Browser();
+  browser.answerWanted = [](const Text& address) { return IsListRequest(address) || IsDetailRequest(address); };
+  browser.onRequest = [](const Text& address) { listing->OnRequest(address); };
+  // A refresh's answer is the refresher's alone: a listing of one post must not take it for its own.
+  browser.onAnswer = [](const Text& address, const Text& body) {
+    if (!refresher->OnPageAnswer(address, body)) listing->OnPageAnswer(address, body);
+  };
+  browser.onLoaded = [&program](const Text& address) {
+    listing->OnPageLoaded(address);
+    program.RefreshSessionState();
+  };
+  program.onBrowserLost = [] { listing->OnBrowserLost(); };
+  program.onBrowserClosed = [] { listing->OnBrowserClosed(); };
+  QtPrompts& prompts = program.Prompts();
+  prompts.onCheckClosed = [] { listing->OnVerificationClosed(); };
+  prompts.onSignedIn = [] { listing->OnSignedIn(); };
+  prompts.onLoginWallClosed = [] { listing->OnLoginWallClosed(); };
+  window.onLoginChosen = [&program] { OnLoginChosen(program.Prompts(), *listing); };
+  window.onSignOutChosen = [&program] { OnSignOutChosen(program.Page()); };
+  window.onPreviewChosen = [&program] {
+    OnPreviewChosen({program.VideoList(), program.Page(), program.Player(), program.Executor()}, PreviewAddress,
+                    PreviewTitle, LoadDownloadSettings().quality);
   };
   window.onDownloadAllChosen = [] { OnDownloadAllChosen(*downloadContext); };
   // Kept settings apply from the next run, which reads them when it starts.
@@ -79,11 +102,11 @@ void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime) {
   };
   window.onDownloadSelectedChosen = [] { OnDownloadSelectedChosen(*downloadContext); };
   window.onStopDownloadChosen = [] { OnStopDownloadChosen(*downloadContext); };
-  window.onOpenFolderChosen = [] { OnOpenFolderChosen(*downloadContext); };
+  window.onOpenFolderChosen = [&program] { program.OpenFolder(FolderToOpen(*downloadContext)); };
   // "停止下载" is offered while a run has rows to go.
   QObject::connect(window.VideoList(), &VideoListModel::RunProgressChanged, &window,
                    [&window](int /*ended*/, int total) { window.SetRunGoingOn(total > 0); });
-  runtime.onPlayerWindowCreated = [&runtime] { OnPlayerWindowCreated(runtime, PreviewAddress, PreviewTitle); };
+  program.Player().onCreated = [&program] { OnPlayerWindowCreated(program.Player(), PreviewAddress, PreviewTitle); };
 }
 
 }  // namespace tavrimo

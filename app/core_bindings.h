@@ -3,15 +3,18 @@
 
 namespace tavrimo {
 
+struct DownloadContext;
 class ListingSession;
 class MainWindow;
-class QtGuiRuntime;
+class QtProgram;
 
 // Binds the start button, the hidden browser's events and the menu items of the preview, the downloads and "设置" to
-// the core's handlers.
-void BindCoreHandlers(MainWindow& window, QtGuiRuntime& runtime);
+// the core's handlers, each given the ports it uses.
+void BindCoreHandlers(MainWindow& window, QtProgram& program);
 
 // The program's listing, made by the first BindCoreHandlers and kept for the program's life.
 ListingSession& ProgramListing();
+// The downloads' context, made by the first BindCoreHandlers like the listing.
+DownloadContext& ProgramDownloadContext();
 
 }  // namespace tavrimo

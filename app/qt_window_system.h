@@ -1,7 +1,7 @@
 // The platform's top-level windows and message boxes, on Qt.
 #pragma once
 
-#include "runtime/gui_runtime.h"
+#include "runtime/window_system.h"
 
 class QWidget;
 

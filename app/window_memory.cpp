@@ -6,7 +6,7 @@
 #include <QVariantList>
 
 #include "app/program_settings.h"
-#include "runtime/gui_runtime.h"
+#include "runtime/video_list_view.h"
 #include "ui/main_window.h"
 #include "ui/window_placement.h"
 

@@ -16,10 +16,10 @@
 #include "download/redirect_lookup.h"
 #include "download/run_planning.h"
 #include "runtime/row_status.h"
-#include "runtime/timed_message_box.h"
 #include "download/video_download_task.h"
 #include "download/video_file_writer.h"
 #include "util/date_time_text.h"
+#include "util/local_time.h"
 
 namespace tavrimo {
 namespace {
@@ -63,7 +63,7 @@ std::vector<int> SkippedRows(const DownloadRun& run, const std::vector<int>& cho
   for (const PlannedRow& row : run.rows) planned.push_back(row.listRow);
   std::vector<int> all = chosen;
   if (all.empty()) {
-    for (int row = 0, count = run.gui.VideoList().RowCount(); row < count; ++row) all.push_back(row);
+    for (int row = 0, count = run.list.RowCount(); row < count; ++row) all.push_back(row);
   }
   std::vector<int> skipped;
   for (int row : all) {
@@ -75,13 +75,13 @@ std::vector<int> SkippedRows(const DownloadRun& run, const std::vector<int>& cho
 }  // namespace
 
 void OnDownloadAllChosen(DownloadContext& context) {
-  context.gui.StartDetachedThread([&context] { DownloadCoordinator(context, {}); });
+  context.executor.StartDetached([&context] { DownloadCoordinator(context, {}); });
 }
 
 void OnDownloadSelectedChosen(DownloadContext& context) {
-  const std::vector<int> chosen = context.gui.VideoList().SelectedRows();
+  const std::vector<int> chosen = context.list.SelectedRows();
   if (chosen.empty()) return;
-  context.gui.StartDetachedThread([&context, chosen] { DownloadCoordinator(context, chosen); });
+  context.executor.StartDetached([&context, chosen] { DownloadCoordinator(context, chosen); });
 }
 
 void OnStopDownloadChosen(DownloadContext& context) {
@@ -89,10 +89,10 @@ void OnStopDownloadChosen(DownloadContext& context) {
 }
 
 Text BaseFolder(DownloadContext& context, const DownloadSettings& settings) {
-  return settings.folder.empty() ? context.gui.RunDirectory() : settings.folder;
+  return settings.folder.empty() ? context.defaultBase : settings.folder;
 }
 
-void OnOpenFolderChosen(DownloadContext& context) {
+Text FolderToOpen(DownloadContext& context) {
   Text folder;
   {
     std::lock_guard lock(context.control.mutex);
@@ -103,7 +103,7 @@ void OnOpenFolderChosen(DownloadContext& context) {
   }
   std::error_code ignored;  // a folder that cannot be made is shown as it is: the file manager says why
   std::filesystem::create_directories(folder, ignored);
-  context.gui.OpenFolder(folder);
+  return folder;
 }
 
 Text CompletionText(int saved, int skipped) {
@@ -113,7 +113,7 @@ Text CompletionText(int saved, int skipped) {
 }
 
 void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chosen) {
-  VideoListView& list = context.gui.VideoList();
+  VideoListView& list = context.list;
   const DownloadSettings settings = context.settings ? context.settings() : DownloadSettings{};
   const int bodiesAtOnce = std::clamp(settings.simultaneousDownloads, 1, kMostSimultaneousDownloads);
   const int rows = chosen.empty() ? list.RowCount() : static_cast<int>(chosen.size());
@@ -122,10 +122,10 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
   RunControl& control = context.control;
   // Rows hold the run until the workers are stopped. When the pool stops underneath (the process is ending), rows
   // may still run, so the run is then deliberately left allocated.
-  auto run = std::make_unique<DownloadRun>(context.gui, context.lock, control.stop, bodiesAtOnce);
+  auto run = std::make_unique<DownloadRun>(context.list, context.page, context.lock, control.stop, bodiesAtOnce);
   RowRunner runner(context.pool);
   if (!runner.Start(workers, [&run = *run](int row) { DownloadPlannedRow(run, row); })) {
-    TimedMessageBox(context.gui.Windows(), kPoolStartFailedMessage);
+    context.prompts.ShowTimedMessage(kPoolStartFailedMessage);
     return;
   }
   control.stop = false;
@@ -136,7 +136,8 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
   run->settings = settings;
   const Text base = BaseFolder(context, settings);
   // Fixed once: a run across midnight writes into one folder, where its " (2)" numbering holds.
-  const Text day = DayText(context.gui.NowLocal());
+  const DateTime now = context.now ? context.now() : CurrentLocalDateTime();
+  const Text day = DayText(now);
   run->folder = settings.dayFolder ? base + "/" + day : base;
   // The whole path: the base folder may have been deleted since the program started.
   std::error_code folderError;
@@ -144,7 +145,7 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
   if (folderError || !IsDirectory(run->folder)) {
     runner.Stop();
     control.running = false;
-    TimedMessageBox(context.gui.Windows(), kFolderFailedMessage + run->folder, {}, Text(kDownloadDoneTitle));
+    context.prompts.ShowTimedMessage(kFolderFailedMessage + run->folder, kDownloadDoneTitle);
     return;
   }
   {
@@ -152,7 +153,7 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
     control.lastFolder = run->folder;
   }
   RemoveStaleTemporaryFilesFor(base, run->folder);
-  run->mediaHeaders = MediaRequestHeaders(context.gui.BrowserPageAddress(), context.gui.BrowserUserAgent());
+  run->mediaHeaders = MediaRequestHeaders(context.page.Address(), context.page.UserAgent());
   PlanRun(*run, chosen);
   for (int row : SkippedRows(*run, chosen)) {
     list.SetCellTextInListing(run->listing, row, kStatusColumn, RowStatusText(RowStatus::kAlreadySaved));
@@ -193,10 +194,10 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
   run.reset();
   control.running = false;
   if (diskFull) {
-    TimedMessageBox(context.gui.Windows(), kDiskFullMessage, {}, Text(kDownloadDoneTitle));
+    context.prompts.ShowTimedMessage(kDiskFullMessage, kDownloadDoneTitle);
     return;
   }
-  TimedMessageBox(context.gui.Windows(), CompletionText(saved, skipped), {}, Text(kDownloadDoneTitle));
+  context.prompts.ShowTimedMessage(CompletionText(saved, skipped), kDownloadDoneTitle);
 }
 
 }  // namespace tavrimo

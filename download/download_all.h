@@ -9,8 +9,12 @@
 
 #include "concurrency/critical_section.h"
 #include "download/address_expiry.h"
+#include "runtime/executor.h"
+#include "runtime/page.h"
+#include "runtime/prompts.h"
+#include "runtime/video_list_view.h"
 #include "settings/download_settings.h"
-#include "runtime/gui_runtime.h"
+#include "util/types.h"
 
 namespace tavrimo {
 
@@ -34,11 +38,16 @@ struct RunControl {
 
 // The process-wide objects a download run works with; they outlive every run.
 struct DownloadContext {
-  GuiRuntime& gui;
+  VideoListView& list;
+  PageIdentity& page;  // the media requests look like the page's own
+  Prompts& prompts;
+  Executor& executor;  // the coordinator runs on one of its detached workers
   ThreadPool& pool;  // the rows of a run go through a RowRunner on it
   CriticalSection& lock;
   SavedPosts* record = nullptr;                 // saved posts are skipped and recorded here; null: none
   std::function<DownloadSettings()> settings{};  // read when a run starts; empty: the defaults
+  std::function<DateTime()> now{};               // the local time that names the day folder; empty: the clock's
+  Text defaultBase{};                            // the base folder when the settings name none
   // Asks for a post again when a row's addresses ended (download/post_refresher.h); null: no row asks again.
   PostRefresher* refresher = nullptr;
   std::chrono::seconds addressEndMargin = kAddressEndMargin;
@@ -49,10 +58,11 @@ struct DownloadContext {
 void OnDownloadAllChosen(DownloadContext& context);
 void OnDownloadSelectedChosen(DownloadContext& context);
 void OnStopDownloadChosen(DownloadContext& context);
-// Opens the folder of the last run, or the base folder before any run, in the desktop's file manager.
-void OnOpenFolderChosen(DownloadContext& context);
+// "打开下载文件夹": the folder of the last run, or the base folder before any run (made when missing), for the
+// desktop's file manager to show.
+Text FolderToOpen(DownloadContext& context);
 
-// The folder runs write below: the settings' folder, or the program's own when none is set.
+// The folder runs write below: the settings' folder, or the context's default when none is set.
 Text BaseFolder(DownloadContext& context, const DownloadSettings& settings);
 
 // One run over the chosen rows (ascending list indexes; empty: every row). Skips posts saved already, starts the

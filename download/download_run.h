@@ -1,5 +1,5 @@
-// What the tasks of one download run share: the GUI runtime, the gate of bodies at once, what was fixed when the run
-// started (the listing, the folder, every row's file names, the request headers, the settings) and its counts.
+// What the tasks of one download run share: the list and the page, the gate of bodies at once, what was fixed when the
+// run started (the listing, the folder, every row's file names, the request headers, the settings) and its counts.
 #pragma once
 
 #include <atomic>
@@ -13,8 +13,9 @@
 #include "concurrency/critical_section.h"
 #include "download/address_expiry.h"
 #include "naming/name_claims.h"
+#include "runtime/page.h"
+#include "runtime/video_list_view.h"
 #include "settings/download_settings.h"
-#include "runtime/gui_runtime.h"
 
 namespace tavrimo {
 
@@ -32,9 +33,11 @@ struct PlannedRow {
 };
 
 struct DownloadRun {
-  DownloadRun(GuiRuntime& runtime, CriticalSection& statusLock, const std::atomic<bool>& stopFlag, int bodiesAtOnce)
-      : gui(runtime), lock(statusLock), stop(stopFlag), gate(bodiesAtOnce) {}
-  GuiRuntime& gui;
+  DownloadRun(VideoListView& rows, PageIdentity& identity, CriticalSection& statusLock,
+              const std::atomic<bool>& stopFlag, int bodiesAtOnce)
+      : list(rows), page(identity), lock(statusLock), stop(stopFlag), gate(bodiesAtOnce) {}
+  VideoListView& list;
+  PageIdentity& page;            // whose cookies the media requests carry
   CriticalSection& lock;         // keeps a row's "正在下载!" and its body's start together
   const std::atomic<bool>& stop; // the person chose "停止下载": no body starts, running ones are cut
   CountingGate gate;             // how many bodies download at once

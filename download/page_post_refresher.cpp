@@ -1,6 +1,8 @@
 // Asking the page for one post again.
 #include "download/page_post_refresher.h"
 
+#include "listing/list_request.h"
+
 #include <algorithm>
 
 #include "util/web_address.h"
@@ -23,6 +25,8 @@ Text DetailIdOf(const Text& address) {
 }
 
 }  // namespace
+
+bool IsDetailRequest(const Text& address) { return AddressPath(address) == kDetailPath; }
 
 Text PagePostRefresher::DetailAddress(const Text& postId) {
   return Text(kDetailPath) + "?device_platform=webapp&aid=6383&channel=channel_pc_web&aweme_id=" + postId;

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "download/post_refresher.h"
+#include "runtime/executor.h"
+#include "runtime/page.h"
 
 namespace tavrimo {
 
@@ -22,6 +24,22 @@ class PageRequestSender {
   // that its scripts sign it. Any thread but the GUI thread; returns once the page was asked, not answered.
   virtual void SendFromPage(const Text& address) = 0;
 };
+
+// The hidden browser's page as a sender for download workers: each send is handed to the page's own thread.
+class PageSenderFromWorkers final : public PageRequestSender {
+ public:
+  PageSenderFromWorkers(Page& page, Executor& pageThread) : page_(page), pageThread_(pageThread) {}
+  void SendFromPage(const Text& address) override {
+    pageThread_.Post([&page = page_, address] { page.SendFromPage(address); });
+  }
+
+ private:
+  Page& page_;
+  Executor& pageThread_;
+};
+
+// True for the page's requests of a post's detail, whose answers a refresher waits for.
+bool IsDetailRequest(const Text& address);
 
 class PagePostRefresher final : public PostRefresher {
  public:

@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "listing/post.h"
 #include "settings/download_settings.h"
-#include "runtime/gui_runtime.h"
 #include "util/types.h"
 
 namespace tavrimo {

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "runtime/gui_runtime.h"
+#include "listing/post.h"
 #include "util/types.h"
 
 namespace tavrimo {

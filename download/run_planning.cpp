@@ -50,7 +50,7 @@ bool IsPostSaved(const SavedPosts* record, const PostMedia& media) {
 
 
 void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
-  VideoListView& list = run.gui.VideoList();
+  VideoListView& list = run.list;
   for (;;) {
     run.names = std::make_unique<FileNameClaims>(
         [&run](const Text& name, const Text& postId) { return MayWrite(run, name, postId); });

@@ -57,7 +57,7 @@ class EndReport {
 // One row's side of the run: status writes that stop once the rows belong to a newer listing.
 class RowReport {
  public:
-  RowReport(DownloadRun& run, int row) : run_(run), list_(run.gui.VideoList()), row_(row) {}
+  RowReport(DownloadRun& run, int row) : run_(run), list_(run.list), row_(row) {}
   // False when the row is no longer this run's: the task then stops without another write.
   bool Status(RowStatus status) { return StatusText(RowStatusText(status)); }
   bool StatusText(const Text& text) { return list_.SetCellTextInListing(run_.listing, row_, kStatusColumn, text); }
@@ -195,7 +195,7 @@ Text FreshFailedNote(int status) {
 
 // The run's headers plus the cookies the browser itself would send to address, and no others.
 Text HeadersFor(DownloadRun& run, const Text& address) {
-  const Text cookies = run.gui.BrowserCookiesFor(address);
+  const Text cookies = run.page.CookiesFor(address);
   if (cookies.empty()) return run.mediaHeaders;
   return run.mediaHeaders + (run.mediaHeaders.empty() ? "" : "\r\n") + "Cookie: " + cookies;
 }

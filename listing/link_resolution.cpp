@@ -1,7 +1,6 @@
 // Homepage link resolution.
 #include "listing/link_resolution.h"
 
-#include "runtime/timed_message_box.h"
 #include "listing/pasted_link.h"
 #include "listing/listing_session.h"
 #include "net/fetch.h"
@@ -27,33 +26,43 @@ Text ResolveShortLink(const Text& link) {
   return IsWebAddress(anchor) ? anchor : Text();
 }
 
-void RefuseLink(GuiRuntime& gui) {
-  gui.OpenInBrowser(kBlankPage);
-  TimedMessageBox(gui.Windows(), kNoHomepageLinkMessage, {}, Text(kProgramCaption));
+void RefuseLink(Page& page, Prompts& prompts) {
+  page.Open(kBlankPage);
+  prompts.ShowTimedMessage(kNoHomepageLinkMessage, kProgramCaption);
 }
 
 }  // namespace
 
-void OnStartClicked(GuiRuntime& gui, ListingSession& listing) {
+Text ListFromPastedText(ListingPorts ports, ListingSession& listing, const Text& pasted) {
   // Preview, download and About work without a browser; only listing needs one.
-  if (!gui.BrowserAvailable()) return gui.ShowMessageBox(kNoBrowserMessage);
+  if (!ports.page.Available()) {
+    ports.prompts.ShowMessage(kNoBrowserMessage);
+    return Text();
+  }
   listing.Begin();
-  gui.VideoList().DeleteAllRows();
-  const Text link = FindWebLink(gui.HomepageLinkText());
-  if (link.empty()) return RefuseLink(gui);
-  gui.SetHomepageLinkText(link);
-  if (!IsShortLink(link)) return listing.Open(link);
-  // The lookup runs on a worker, so that the window never waits on the network; a newer click wins. The listing
-  // lives as long as the program, which outlives the worker's result.
+  ports.list.DeleteAllRows();
+  const Text link = FindWebLink(pasted);
+  if (link.empty()) {
+    RefuseLink(ports.page, ports.prompts);
+    return Text();
+  }
+  if (!IsShortLink(link)) {
+    listing.Open(link);
+    return link;
+  }
+  // The lookup runs on a worker, so that the window never waits on the network; a newer listing wins. The listing
+  // and the ports live as long as the program, which outlives the worker's result.
   const std::uint64_t generation = listing.Generation();
-  gui.StartDetachedThread([&gui, &listing, link, generation] {
+  Executor& executor = ports.executor;
+  executor.StartDetached([ports, &listing, link, generation] {
     const Text address = ResolveShortLink(link);
-    gui.RunOnGuiThread([&gui, &listing, address, generation] {
+    ports.executor.Post([ports, &listing, address, generation] {
       if (listing.Generation() != generation) return;
-      if (address.empty()) return RefuseLink(gui);
+      if (address.empty()) return RefuseLink(ports.page, ports.prompts);
       listing.Open(address);
     });
   });
+  return link;
 }
 
 }  // namespace tavrimo

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "listing/post.h"
 #include "naming/file_naming.h"
-#include "runtime/gui_runtime.h"
 #include "util/program_texts.h"
 #include "util/types.h"
 

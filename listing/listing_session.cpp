@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "runtime/row_status.h"
-#include "runtime/timed_message_box.h"
 #include "listing/check_rule.h"
 #include "listing/list_request.h"
 #include "listing/sign_in_rule.h"
 #include "net/fetch.h"
+#include "util/program_texts.h"
 #include "util/web_address.h"
 
 namespace tavrimo {
@@ -27,14 +27,14 @@ void ListingSession::Move(ListingState next, Closing closing) {
       Cancel(verificationTimer_);
       break;
     case ListingState::kAwaitingCheck:
-      if (closing == Closing::kByProgram) gui_.HideVerificationWindow();
+      if (closing == Closing::kByProgram) ports_.prompts.HideCheck();
       break;
     case ListingState::kPaging:
       Cancel(nudgeTimer_);
       Cancel(stallTimer_);
       break;
     case ListingState::kAtLoginWall:
-      if (closing == Closing::kByProgram) gui_.HideLoginWall();
+      if (closing == Closing::kByProgram) ports_.prompts.HideLoginWall();
       break;
     case ListingState::kIdle:
     case ListingState::kAwaitingFirstPage:
@@ -48,7 +48,8 @@ void ListingSession::Move(ListingState next, Closing closing) {
       verificationTimer_ = StartTimer(limits_.verificationMs, &ListingSession::OnCheckTime);
       break;
     case ListingState::kAwaitingCheck:
-      gui_.ShowVerificationWindow();
+      // Nobody to complete the check: the listing ends as when its window is closed.
+      if (!ports_.prompts.ShowCheck()) return NobodyToAct(ListingHalt::kNeedsCheck);
       break;
     case ListingState::kPaging:
       // The stall time runs from this page; the nudge from this scroll.
@@ -59,8 +60,9 @@ void ListingSession::Move(ListingState next, Closing closing) {
       // The page shows its login when its own request for the next page is refused. The refusal may have answered
       // the program's send instead (the page had not drawn its last page when it was scrolled), so the page is
       // scrolled to its end again: it asks by itself and shows the login a person can sign in with.
-      gui_.ScrollBrowserToEnd();
-      gui_.ShowLoginWall();
+      ports_.page.ScrollToEnd();
+      // Nobody to sign in: the listing ends as when the wall is closed, without its message.
+      if (!ports_.prompts.ShowLoginWall()) return NobodyToAct(ListingHalt::kNeedsLogin);
       break;
     case ListingState::kIdle:
     case ListingState::kAwaitingFirstPage:
@@ -80,10 +82,20 @@ void ListingSession::StartListing(ListingState next, Closing closing) {
   homepage_.clear();
   sessionAsked_ = false;
   paging_ = PagingRule();
-  gui_.SetBrowserListing(generation_);
+  ports_.page.SetListing(generation_);
 }
 
-void ListingSession::Begin() { StartListing(ListingState::kIdle); }
+void ListingSession::Begin() {
+  halt_ = ListingHalt::kNone;
+  StartListing(ListingState::kIdle);
+}
+
+void ListingSession::NobodyToAct(ListingHalt halt) {
+  // The window was never shown: there is nothing to hide.
+  StartListing(ListingState::kEnded, Closing::kByPerson);
+  if (halt == ListingHalt::kNeedsCheck) ports_.page.Open("about:blank");
+  halt_ = halt;
+}
 
 void ListingSession::OnRequest(const Text& address) {
   if (!Listening() || !IsListRequest(address)) return;
@@ -95,15 +107,15 @@ void ListingSession::OnRequest(const Text& address) {
 
 void ListingSession::FetchAgain(const Text& address) {
   const std::uint64_t generation = generation_;
-  GuiRuntime& gui = gui_;
-  // The GUI thread never waits on the network. The session lives as long as the runtime, which outlives its workers'
-  // results.
-  gui_.StartDetachedThread([this, &gui, generation, address] {
+  Executor& executor = ports_.executor;
+  // The GUI thread never waits on the network. The session lives as long as the executor, which outlives its
+  // workers' results.
+  executor.StartDetached([this, &executor, generation, address] {
     FetchRequest request;
     request.address = address;
     request.client = FetchClient::kSession;
     ListAnswer answer = ReadListAnswer(Fetch(request).body);
-    gui.RunOnGuiThread([this, generation, address, answer = std::move(answer)] {
+    executor.Post([this, generation, address, answer = std::move(answer)] {
       FetchedAgain(generation, address, answer);
     });
   });
@@ -127,11 +139,11 @@ void ListingSession::FetchedAgain(std::uint64_t generation, const Text& address,
     }
     return;
   }
-  if (!gui_.ObservesPageAnswers()) {
+  if (!ports_.page.ObservesAnswers()) {
     ReportUnreadableFirstPage(answer.reading);
     return;
   }
-  const std::uint64_t timer = gui_.StartTimer(limits_.ownAnswerWaitMs, [this, generation, address] {
+  const std::uint64_t timer = ports_.executor.StartTimer(limits_.ownAnswerWaitMs, [this, generation, address] {
     if (generation != generation_) return;
     for (std::size_t k = 0; k < waiting_.size(); ++k) {
       if (waiting_[k].address == address) return SettleWaitingFetch(k, nullptr);
@@ -187,7 +199,7 @@ void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool
     case PageStep::kLast:
       break;
   }
-  VideoListView& list = gui_.VideoList();
+  VideoListView& list = ports_.list;
   for (const ListedPost* post : taken.fresh) {
     const Text status = isSaved && isSaved(post->media) ? Text(RowStatusText(RowStatus::kAlreadySaved)) : Text();
     list.AppendRow(VideoRow{std::to_string(list.RowCount() + 1), post->title, post->address, status}, post->media);
@@ -197,14 +209,14 @@ void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool
 
 void ListingSession::NudgePage() {
   Cancel(nudgeTimer_);
-  gui_.ScrollBrowserToEnd();
+  ports_.page.ScrollToEnd();
   nudgeTimer_ = StartTimer(limits_.nudgeMs, &ListingSession::SendNextPageRequest);
 }
 
 void ListingSession::SendNextPageRequest() {
   nudgeTimer_ = 0;
   const Text next = paging_.NextPageRequest();
-  if (!next.empty()) gui_.SendRequestFromPage(next);
+  if (!next.empty()) ports_.page.SendFromPage(next);
 }
 
 void ListingSession::OnStalled() {
@@ -217,7 +229,7 @@ void ListingSession::OnPagingBlocked() {
   Move(ListingState::kFinished);
   if (std::exchange(sessionAsked_, true)) return;
   const std::uint64_t generation = generation_;
-  gui_.CheckSignedIn([this, generation](bool signedIn) {
+  ports_.page.CheckSignedIn([this, generation](bool signedIn) {
     if (generation != generation_) return;
     switch (AfterSessionAnswer(state_, signedIn)) {
       case SessionVerdict::kNothing:
@@ -225,8 +237,8 @@ void ListingSession::OnPagingBlocked() {
       case SessionVerdict::kLoginWall:
         return Move(ListingState::kAtLoginWall);
       case SessionVerdict::kPartialList:
-        TimedMessageBox(gui_.Windows(), PartialListText(gui_.VideoList().RowCount()), {}, Text(kMainWindowCaption),
-                        {}, limits_.partialListBoxMs);
+        ports_.prompts.ShowTimedMessage(PartialListText(ports_.list.RowCount()), kProgramCaption, {},
+                                        limits_.partialListBoxMs);
         return;
     }
   });
@@ -236,7 +248,7 @@ void ListingSession::OnSignedIn() {
   if (!StartsAgainOnSignIn(state_)) return;
   const Text address = homepage_;
   Begin();  // leaving the wall hides it
-  gui_.VideoList().DeleteAllRows();
+  ports_.list.DeleteAllRows();
   Open(address);
 }
 
@@ -244,8 +256,8 @@ void ListingSession::OnLoginWallClosed() {
   const std::optional<ListingState> next = AfterLoginWallClosed(state_);
   if (!next) return;
   Move(*next, Closing::kByPerson);
-  TimedMessageBox(gui_.Windows(), NotSignedInText(gui_.VideoList().RowCount()), {}, Text(kMainWindowCaption), {},
-                  limits_.partialListBoxMs);
+  ports_.prompts.ShowTimedMessage(NotSignedInText(ports_.list.RowCount()), kProgramCaption, {},
+                                  limits_.partialListBoxMs);
 }
 
 void ListingSession::EndQuietly() { StartListing(ListingState::kEnded); }
@@ -253,13 +265,13 @@ void ListingSession::EndQuietly() { StartListing(ListingState::kEnded); }
 void ListingSession::Open(const Text& address) {
   opened_ = true;
   homepage_ = address;
-  gui_.OpenInBrowser(address);
+  ports_.page.Open(address);
 }
 
 void ListingSession::OnBrowserLost() {
   const bool cutShort = opened_ && StillListing(state_);
   StartListing(ListingState::kEnded);
-  if (cutShort) TimedMessageBox(gui_.Windows(), kBrowserLostMessage, {}, Text(kMainWindowCaption));
+  if (cutShort) ports_.prompts.ShowTimedMessage(kBrowserLostMessage, kProgramCaption);
 }
 
 void ListingSession::OnBrowserClosed() { EndQuietly(); }
@@ -283,30 +295,30 @@ void ListingSession::OnVerificationClosed() {
   const std::optional<ListingState> next = AfterCheckClosed(state_);
   if (!next) return;
   StartListing(*next, Closing::kByPerson);
-  gui_.OpenInBrowser("about:blank");
+  ports_.page.Open("about:blank");
 }
 
 void ListingSession::ReportUnreadableFirstPage(ListAnswer::Reading reading) {
-  if (reading == ListAnswer::Reading::kNotJson) gui_.ShowMessageBox(kParseFailedMessage);
+  if (reading == ListAnswer::Reading::kNotJson) ports_.prompts.ShowMessage(kParseFailedMessage);
 }
 
 void ListingSession::Cancel(std::uint64_t& timer) {
-  if (timer != 0) gui_.CancelTimer(timer);
+  if (timer != 0) ports_.executor.CancelTimer(timer);
   timer = 0;
 }
 
 std::uint64_t ListingSession::StartTimer(int delayMs, void (ListingSession::*routine)()) {
   const std::uint64_t generation = generation_;
-  return gui_.StartTimer(delayMs, [this, generation, routine] {
+  return ports_.executor.StartTimer(delayMs, [this, generation, routine] {
     if (generation == generation_) (this->*routine)();
   });
 }
 
-void OnLoginChosen(GuiRuntime& gui, ListingSession& listing) {
+void OnLoginChosen(Prompts& prompts, ListingSession& listing) {
   listing.EndQuietly();
-  gui.ShowLoginWindow();
+  prompts.ShowLoginWindow();
 }
 
-void OnSignOutChosen(GuiRuntime& gui) { gui.SignOut(); }
+void OnSignOutChosen(Page& page) { page.SignOut(); }
 
 }  // namespace tavrimo

@@ -10,11 +10,30 @@
 #include "listing/list_answer.h"
 #include "listing/listing_state.h"
 #include "listing/paging_rule.h"
-#include "runtime/gui_runtime.h"
+#include "runtime/executor.h"
+#include "runtime/page.h"
+#include "runtime/prompts.h"
+#include "runtime/video_list_view.h"
 
 namespace tavrimo {
 
 inline constexpr char kParseFailedMessage[] = "解析失败!";
+inline constexpr char kBrowserLostMessage[] = "浏览器意外退出，请重试";
+
+// What a listing works with; each must outlive the session.
+struct ListingPorts {
+  Page& page;
+  Prompts& prompts;
+  Executor& executor;
+  VideoListView& list;
+};
+
+// Why a listing ended before its last page without anyone closing a window.
+enum class ListingHalt {
+  kNone,
+  kNeedsCheck,  // the service asked for its check and no person was there to complete it
+  kNeedsLogin,  // the service asked for a sign-in and no person was there to sign in
+};
 
 // The times and limits of a listing; the program runs with these values, tests may shorten them.
 struct ListingLimits {
@@ -31,7 +50,7 @@ struct ListingLimits {
 // 0) so that requests reported before any click are read too.
 class ListingSession {
  public:
-  explicit ListingSession(GuiRuntime& gui, ListingLimits limits = {}) : gui_(gui), limits_(limits) {}
+  explicit ListingSession(ListingPorts ports, ListingLimits limits = {}) : ports_(ports), limits_(limits) {}
   ~ListingSession();
   ListingSession(const ListingSession&) = delete;
   ListingSession& operator=(const ListingSession&) = delete;
@@ -72,6 +91,8 @@ class ListingSession {
 
   std::uint64_t Generation() const { return generation_; }
   ListingState State() const { return state_; }
+  // Why the last listing halted; kNone while it runs or when it ended otherwise. A new listing clears it.
+  ListingHalt Halt() const { return halt_; }
   // True while the listing asks the page for further pages.
   bool Paging() const { return state_ == ListingState::kPaging; }
 
@@ -94,6 +115,8 @@ class ListingSession {
   void Move(ListingState next, Closing closing = Closing::kByProgram);
   // Ends the current listing and starts the next one, numbered anew, in state next (kIdle or kEnded).
   void StartListing(ListingState next, Closing closing = Closing::kByProgram);
+  // The check or the login wall had nobody to act on it: the listing ends without a message and keeps why.
+  void NobodyToAct(ListingHalt halt);
 
   // Fetches a reusable list request again on a worker; its answer comes back to the GUI thread (FetchedAgain).
   void FetchAgain(const Text& address);
@@ -122,8 +145,9 @@ class ListingSession {
   // Starts a timer whose routine runs only while this listing is the current one.
   std::uint64_t StartTimer(int delayMs, void (ListingSession::*routine)());
 
-  GuiRuntime& gui_;
+  ListingPorts ports_;
   ListingLimits limits_;
+  ListingHalt halt_ = ListingHalt::kNone;
   std::uint64_t generation_ = 0;
   ListingState state_ = ListingState::kIdle;
   // Data, not states: they hold across the states of one listing and only a new listing resets them.
@@ -140,7 +164,7 @@ class ListingSession {
 };
 
 // "登录": the listing ends quietly and the login window opens. "退出登录": the session goes.
-void OnLoginChosen(GuiRuntime& gui, ListingSession& listing);
-void OnSignOutChosen(GuiRuntime& gui);
+void OnLoginChosen(Prompts& prompts, ListingSession& listing);
+void OnSignOutChosen(Page& page);
 
 }  // namespace tavrimo

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "runtime/gui_runtime.h"
+#include "runtime/window_system.h"
 
 namespace tavrimo {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/gui_runtime.h"
+#include "runtime/video_list_view.h"
 
 namespace tavrimo {
 

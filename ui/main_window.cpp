@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/gui_runtime.h"
+#include "runtime/video_list_view.h"
 #include "ui/progress_delegate.h"
 #include "ui/transparent_label.h"
 #include "ui/video_list_model.h"

@@ -18,6 +18,11 @@ namespace tavrimo {
 
 class VideoListModel;
 
+// The menu item and the window title of signing in, and the state label's two texts.
+inline constexpr char kLoginTitle[] = "登录";
+inline constexpr char kSignedInText[] = "已登录";
+inline constexpr char kSignedOutText[] = "未登录";
+
 // Built from the design; every control's objectName() is its design name. The design is the window's smallest size,
 // where every control sits at its designed place; a larger window gives the room to the list and the link box. The
 // On... members are the connection points of the window's events: each runs on the GUI thread when its event happens

@@ -42,7 +42,7 @@
 #include "concurrency/critical_section.h"
 #include "concurrency/thread_pool.h"
 #include "download/download_all.h"
-#include "fakes/fake_gui_runtime.h"
+#include "fakes/fake_host.h"
 
 extern char** environ;
 
@@ -204,8 +204,7 @@ std::string NameOf(const std::string& url) { return url.substr(url.rfind('/') + 
 Outcome ToolRun(const std::vector<std::string>& urls, int bodiesAtOnce, const fs::path& runDir, long* peakGrowthKib) {
   Settle(runDir);
   fs::create_directories(runDir);
-  testing::FakeGuiRuntime gui;
-  gui.runDirectory = runDir.string();
+  testing::FakeHost gui;
   gui.browserPageAddress = urls.front().substr(0, urls.front().rfind('/')) + "/user/1";
   gui.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
   for (std::size_t i = 0; i < urls.size(); ++i) {
@@ -213,7 +212,7 @@ Outcome ToolRun(const std::vector<std::string>& urls, int bodiesAtOnce, const fs
   }
   ThreadPool pool;
   CriticalSection lock;
-  DownloadContext context{gui, pool, lock};
+  DownloadContext context{gui.list, gui, gui, gui, pool, lock, nullptr, {}, gui.Clock(), runDir.string()};
   context.settings = [bodiesAtOnce] {
     DownloadSettings settings;
     settings.simultaneousDownloads = bodiesAtOnce;

@@ -29,7 +29,7 @@
 #include "download/download_all.h"
 #include "record/saved_posts.h"
 #include "fake_service/fake_video_service.h"
-#include "fakes/fake_gui_runtime.h"
+#include "fakes/fake_host.h"
 #include "fixtures/sync_interposer.h"
 
 namespace {
@@ -72,8 +72,7 @@ Figures RunCase(fake::FakeVideoService& service, const fs::path& base, bool ownC
   std::unique_ptr<SavedPosts> reader = ownConnection ? std::move(SavedPosts::Open(recordPath)).Value() : nullptr;
   SavedPosts& asked = ownConnection ? *reader : *record;
 
-  testing::FakeGuiRuntime gui;
-  gui.runDirectory = (base / "downloads").string();
+  testing::FakeHost gui;
   gui.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
   std::vector<std::string> ids;
   for (int i = 0; i < kVideos + kImagePosts; ++i) {
@@ -91,7 +90,8 @@ Figures RunCase(fake::FakeVideoService& service, const fs::path& base, bool ownC
   }
   ThreadPool pool;
   CriticalSection lock;
-  DownloadContext context{gui, pool, lock, record.get()};
+  DownloadContext context{gui.list, gui, gui, gui, pool, lock, record.get(), {}, gui.Clock(),
+                          (base / "downloads").string()};
   DownloadSettings settings;
   settings.simultaneousDownloads = 8;
   context.settings = [settings] { return settings; };

@@ -16,7 +16,7 @@
 #include "record/saved_posts.h"
 #include "fake_service/fake_video_service.h"
 #include "download/download_run_fixture.h"
-#include "fakes/fake_gui_runtime.h"
+#include "fakes/fake_host.h"
 #include "fixtures/case_insensitive_mount.h"
 #include "fixtures/file_contents.h"
 

@@ -1,4 +1,4 @@
-// The download and preview roads against the fake service, a fake GUI runtime and the real pool and lock.
+// The download and preview roads against the fake service, a fake host and the real pool and lock.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -20,10 +20,10 @@
 #include "download/video_download_task.h"
 #include "fake_service/fake_video_service.h"
 #include "fixtures/file_contents.h"
-#include "fakes/fake_gui_runtime.h"
+#include "fakes/fake_host.h"
 #include "download/download_run_fixture.h"
 #include "platform/database/database.h"
-#include "runtime/gui_runtime.h"
+#include "runtime/video_list_view.h"
 
 namespace tavrimo {
 namespace {
@@ -121,15 +121,11 @@ TEST_F(DownloadTest, EveryRowSavedWithTheServedBytesOneBodyAtATime) {
 // "打开下载文件夹": the base folder before any run (made when missing), the last run's folder after one.
 TEST_F(DownloadTest, OpenFolderShowsTheBaseFolderThenTheLastRunsFolder) {
   settings.folder = (runDir / "chosen" / "base").string();
-  OnOpenFolderChosen(context);
-  ASSERT_EQ(gui.openedFolders.size(), 1u);
-  EXPECT_EQ(gui.openedFolders.back(), settings.folder);
+  EXPECT_EQ(FolderToOpen(context), settings.folder);
   EXPECT_TRUE(fs::is_directory(settings.folder));
   List({VideoPost("of1", "打开", 1000)});
   DownloadAll();
-  OnOpenFolderChosen(context);
-  ASSERT_EQ(gui.openedFolders.size(), 2u);
-  EXPECT_EQ(gui.openedFolders.back(), settings.folder + "/20240131");
+  EXPECT_EQ(FolderToOpen(context), settings.folder + "/20240131");
   EXPECT_TRUE(fs::exists(fs::path(settings.folder) / "20240131" / "打开.mp4"));
 }
 
@@ -173,15 +169,15 @@ TEST_F(DownloadTest, RelativeLocationsLeadToTheirVideo) {
 // box that names it.
 TEST_F(DownloadTest, TheWholeFolderPathIsMadeOrTheRunSaysWhichFolderFailed) {
   List({VideoPost("f1", "文件夹", 3000)});
-  gui.runDirectory = (runDir / "deleted" / "base").string();
+  context.defaultBase = (runDir / "deleted" / "base").string();
   DownloadAll();
   EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory);
   EXPECT_EQ(fixtures::FileContents(runDir / "deleted" / "base" / "20240131" / "文件夹.mp4"), FakeVideoService::MediaBytes("f1", 3000));
 
   std::ofstream(runDir / "a-file") << "not a folder";
-  gui.runDirectory = (runDir / "a-file" / "base").string();
+  context.defaultBase = (runDir / "a-file" / "base").string();
   DownloadAll();
-  EXPECT_EQ(LastBoxText(), "无法创建下载文件夹: " + gui.runDirectory + "/20240131");
+  EXPECT_EQ(LastBoxText(), "无法创建下载文件夹: " + context.defaultBase + "/20240131");
   EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory) << "the row did not start again";
 }
 
@@ -213,7 +209,7 @@ TEST_F(DownloadTest, ADiskErrorIsFinalForTheRowAndAFullDiskStopsTheRun) {
     if (!disk.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
     List({VideoPost("d1", "一", 250000), VideoPost("d2", "二", 250000), VideoPost("d3", "三", 250000),
           VideoPost("d4", "四", 250000)});
-    gui.runDirectory = (runDir / "full").string();
+    context.defaultBase = (runDir / "full").string();
     DownloadAll();
     EXPECT_EQ(LastBoxText(), "磁盘空间不足，下载已停止");
     int saved = 0;
@@ -255,7 +251,7 @@ TEST_F(DownloadTest, ADiskErrorIsFinalForTheRowAndAFullDiskStopsTheRun) {
     ASSERT_TRUE(disk.MakeReadOnly());
     const int requestsBefore = service.MediaRequestsStarted();
     List({VideoPost("r1", "只读一", 1000), VideoPost("r2", "只读二", 1000)});
-    gui.runDirectory = (runDir / "ro").string();
+    context.defaultBase = (runDir / "ro").string();
     DownloadAll();
     EXPECT_EQ(LastBoxText(), "下载完成,一共下载了0个视频.");
     for (int row = 0; row < 2; ++row) {
@@ -412,20 +408,20 @@ TEST_F(DownloadTest, PreviewOpensThePlayerOnTheRedirectTarget) {
   gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
 
   gui.list.Select(0);
-  OnPreviewChosen(gui, previewAddress, previewTitle);
+  OnPreviewChosen({gui.list, gui, gui, gui}, previewAddress, previewTitle);
   EXPECT_EQ(gui.playerWindowsLoaded, 0) << "the player opens from the lookup's result, not before it";
   gui.Settle();
   EXPECT_EQ(gui.playerUrl, service.MediaAddress("p1"));
   EXPECT_EQ(gui.playerCaption, "预览一");
 
   gui.list.Select(1);
-  OnPreviewChosen(gui, previewAddress, previewTitle);
+  OnPreviewChosen({gui.list, gui, gui, gui}, previewAddress, previewTitle);
   gui.Settle();
   EXPECT_EQ(gui.playerUrl, service.MediaAddress("p2"));
   EXPECT_EQ(gui.playerCaption, "抖音-原创音乐短视频社区标题为空白,请自己手动修改标题1");
 
   gui.list.Select(-1);  // nothing selected: an empty player, no crash
-  OnPreviewChosen(gui, previewAddress, previewTitle);
+  OnPreviewChosen({gui.list, gui, gui, gui}, previewAddress, previewTitle);
   gui.Settle();
   EXPECT_EQ(gui.playerUrl, "");
   EXPECT_EQ(gui.playerCaption, "");
@@ -446,9 +442,9 @@ TEST_F(DownloadTest, ANewerPreviewSupersedesALookupStillRunning) {
   AnswerRowLookupLate(0, "s1");
 
   gui.list.Select(0);
-  OnPreviewChosen(gui, previewAddress, previewTitle);
+  OnPreviewChosen({gui.list, gui, gui, gui}, previewAddress, previewTitle);
   gui.list.Select(1);
-  OnPreviewChosen(gui, previewAddress, previewTitle);
+  OnPreviewChosen({gui.list, gui, gui, gui}, previewAddress, previewTitle);
   // The newer lookup answers at once; the older one, broken off or answering 1.5 s later, posts a result too.
   ASSERT_TRUE(gui.WaitForGuiEvents(1, std::chrono::seconds(10)));
   gui.Settle();
@@ -481,7 +477,7 @@ TEST_F(DownloadTest, PreviewHandsThePlayerOnlyWebAddresses) {
     location.kind = Fault::Kind::kLocation;
     location.body = target;
     service.SetFault("/play/", location);
-    OnPreviewChosen(gui, previewAddress, previewTitle);
+    OnPreviewChosen({gui.list, gui, gui, gui}, previewAddress, previewTitle);
     gui.Settle();
     EXPECT_EQ(gui.playerUrl, expected) << target;
     EXPECT_EQ(gui.playerCaption, "一");
@@ -924,7 +920,7 @@ TEST_F(DownloadTest, PreviewNeverWaitsForABody) {
   Text previewAddress, previewTitle;
   gui.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(gui, previewAddress, previewTitle); };
   gui.list.Select(0);
-  OnPreviewChosen(gui, previewAddress, previewTitle);
+  OnPreviewChosen({gui.list, gui, gui, gui}, previewAddress, previewTitle);
   // The result's event comes while the body is still held back.
   const bool answered = gui.WaitForGuiEvents(1, std::chrono::seconds(10));
   opened.set_value();

@@ -1,4 +1,4 @@
-// Download runs of the real coordinator against the fake service, a fake GUI runtime, the real pool and lock, and a
+// Download runs of the real coordinator against the fake service, a fake host, the real pool and lock, and a
 // record of saved posts of their own: what the download tests share.
 #pragma once
 
@@ -17,7 +17,7 @@
 #include "download/download_all.h"
 #include "record/saved_posts.h"
 #include "fake_service/fake_video_service.h"
-#include "fakes/fake_gui_runtime.h"
+#include "fakes/fake_host.h"
 
 namespace tavrimo {
 
@@ -40,7 +40,7 @@ class DownloadRunFixture : public ::testing::Test {
   // otherwise. Starts the fake service.
   void StartRuns(const std::filesystem::path& runFolder, const std::filesystem::path& recordFolder) {
     runFolder_ = runFolder;
-    gui.runDirectory = runFolder.string();
+    context.defaultBase = runFolder.string();
     gui.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
     ASSERT_TRUE(service.Start());
     Result<std::unique_ptr<SavedPosts>> opened = SavedPosts::Open((recordFolder / "saved.sqlite").string());
@@ -86,12 +86,12 @@ class DownloadRunFixture : public ::testing::Test {
   std::filesystem::path runFolder_;
   int users = 0;
   fake::FakeVideoService service;
-  testing::FakeGuiRuntime gui;
+  testing::FakeHost gui;
   ThreadPool pool;
   CriticalSection lock;
   std::unique_ptr<SavedPosts> record;
   DownloadSettings settings;
-  DownloadContext context{gui, pool, lock};
+  DownloadContext context{gui.list, gui, gui, gui, pool, lock, nullptr, {}, gui.Clock()};
 };
 
 }  // namespace tavrimo

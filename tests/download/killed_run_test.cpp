@@ -18,7 +18,7 @@
 #include "fake_service/fake_video_service.h"
 #include "fixtures/file_contents.h"
 #include "fixtures/test_program_again.h"
-#include "fakes/fake_gui_runtime.h"
+#include "fakes/fake_host.h"
 #include "platform/database/database.h"
 
 namespace tavrimo {
@@ -38,7 +38,7 @@ constexpr std::size_t kBytes = 200000;
 // The play address of post k<i> is baseUrl's.
 struct Runner {
   Runner(const std::string& baseUrl, const fs::path& folder, SavedPosts* record) {
-    gui.runDirectory = folder.string();
+    context.defaultBase = folder.string();
     gui.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
     for (int i = 0; i < kPosts; ++i) {
       const std::string id = "k" + std::to_string(i);
@@ -52,10 +52,10 @@ struct Runner {
   }
   void Run() { DownloadCoordinator(context, {}); }
 
-  testing::FakeGuiRuntime gui;
+  testing::FakeHost gui;
   ThreadPool pool;
   CriticalSection lock;
-  DownloadContext context{gui, pool, lock};
+  DownloadContext context{gui.list, gui, gui, gui, pool, lock, nullptr, {}, gui.Clock()};
 };
 
 TEST(KilledRun, TheRecordStaysSoundAndTheNextRunCompletesTheRest) {

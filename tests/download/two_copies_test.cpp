@@ -16,7 +16,7 @@
 #include "download/download_all.h"
 #include "record/saved_posts.h"
 #include "fake_service/fake_video_service.h"
-#include "fakes/fake_gui_runtime.h"
+#include "fakes/fake_host.h"
 #include "fixtures/file_contents.h"
 #include "fixtures/test_program_again.h"
 #include "platform/database/database.h"
@@ -54,8 +54,7 @@ std::vector<Post> PostsOf(char copy) {
 int RunCopy(const std::string& baseUrl, char copy, const fs::path& folder, const fs::path& recordPath) {
   Result<std::unique_ptr<SavedPosts>> record = SavedPosts::Open(recordPath.string());
   if (!record.Ok()) return 3;
-  testing::FakeGuiRuntime gui;
-  gui.runDirectory = folder.string();
+  testing::FakeHost gui;
   gui.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
   const std::vector<Post> posts = PostsOf(copy);
   for (std::size_t row = 0; row < posts.size(); ++row) {
@@ -74,7 +73,7 @@ int RunCopy(const std::string& baseUrl, char copy, const fs::path& folder, const
   }
   ThreadPool pool;
   CriticalSection lock;
-  DownloadContext context{gui, pool, lock, record.Value().get()};
+  DownloadContext context{gui.list, gui, gui, gui, pool, lock, record.Value().get(), {}, gui.Clock(), folder.string()};
   DownloadSettings settings;
   settings.simultaneousDownloads = kBodiesAtOnce;
   context.settings = [settings] { return settings; };

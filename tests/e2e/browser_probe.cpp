@@ -20,7 +20,7 @@
 #include <string>
 
 #include "app/app_shell.h"
-#include "app/qt_gui_runtime.h"
+#include "app/qt_program.h"
 #include "platform/browser/chromium_browser.h"
 #include "ui/live_view_window.h"
 #include "ui/main_window.h"
@@ -37,8 +37,8 @@ void ClickMiddle(QWidget& widget) {
   QApplication::sendEvent(&widget, &release);
 }
 
-bool ShowsLiveView(tavrimo::QtGuiRuntime& runtime, const char* title) {
-  tavrimo::LiveViewWindow* view = runtime.LiveViewOf();
+bool ShowsLiveView(tavrimo::QtProgram& program, const char* title) {
+  tavrimo::LiveViewWindow* view = program.LiveViewOf();
   return view != nullptr && view->isVisible() && view->windowTitle() == QString::fromUtf8(title);
 }
 
@@ -53,24 +53,24 @@ int main(int argc, char** argv) {
   const int rows = std::atoi(argv[2]);
   const std::string mode = argv[3];
   tavrimo::ShellTestHooks hooks;
-  hooks.mainWindowShown = [link, rows, mode](tavrimo::MainWindow& window, tavrimo::QtGuiRuntime& runtime) {
+  hooks.mainWindowShown = [link, rows, mode](tavrimo::MainWindow& window, tavrimo::QtProgram& program) {
     window.HomepageLinkEdit()->setText(QString::fromStdString(link));
     QTimer::singleShot(0, &window, [&window] { window.StartButton()->click(); });
     auto stage = std::make_shared<int>(0);
     auto liveViewSeen = std::make_shared<bool>(false);
     auto* poll = new QTimer(&window);
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, &window, [&window, &runtime, rows, mode, stage, liveViewSeen, poll] {
-      tavrimo::LiveViewWindow* view = runtime.LiveViewOf();
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, &program, rows, mode, stage, liveViewSeen, poll] {
+      tavrimo::LiveViewWindow* view = program.LiveViewOf();
       *liveViewSeen = *liveViewSeen || (view != nullptr && view->isVisible());
-      if (*stage == 0 && mode == "signin" && ShowsLiveView(runtime, tavrimo::kLoginWallTitle) &&
+      if (*stage == 0 && mode == "signin" && ShowsLiveView(program, tavrimo::kLoginWallTitle) &&
           view->FramesShown() > 0) {
         ClickMiddle(*view);
         *stage = 1;
       }
-      if (*stage <= 1 && runtime.VideoList().RowCount() == rows && !ShowsLiveView(runtime, tavrimo::kLoginWallTitle)) {
+      if (*stage <= 1 && program.VideoList().RowCount() == rows && !ShowsLiveView(program, tavrimo::kLoginWallTitle)) {
         std::printf("listed=%d\nbrowser=%d\nprofile=%s\nliveview=%d\nstate=%s\n", rows,
-                    static_cast<int>(runtime.Browser().ProcessId()), runtime.BrowserProfileDirectory().c_str(),
+                    static_cast<int>(program.Browser().ProcessId()), program.BrowserProfileDirectory().c_str(),
                     *liveViewSeen ? 1 : 0, window.SessionLabel()->text().toStdString().c_str());
         std::fflush(stdout);
         *stage = 2;
@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
         window.StartButton()->click();
         *stage = 4;
       }
-      if (*stage == 4 && ShowsLiveView(runtime, tavrimo::kLoginWallTitle)) {
-        std::printf("wall=1\nrows=%d\n", runtime.VideoList().RowCount());
+      if (*stage == 4 && ShowsLiveView(program, tavrimo::kLoginWallTitle)) {
+        std::printf("wall=1\nrows=%d\n", program.VideoList().RowCount());
         std::fflush(stdout);
         poll->stop();
         window.close();

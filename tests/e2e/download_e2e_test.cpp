@@ -259,7 +259,7 @@ TEST_F(MediaE2eTest, ProgressBarMovesWhileTheBodyComesIn) {
   ASSERT_TRUE(WaitForPoolStopped(10s));
   EXPECT_FALSE(StatusProgress(0).isValid()) << "the bar stays after the row ended";
   EXPECT_EQ(Statuses(), std::vector<std::string>(2, kSaved));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return Window().windowTitle() == MainWindow::kCaption; }, 10s))
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Window().windowTitle() == kProgramCaption; }, 10s))
       << Window().windowTitle().toStdString();
 }
 

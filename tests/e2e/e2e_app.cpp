@@ -23,7 +23,7 @@
 #include "app/settings_store.h"
 #include "fixtures/file_contents.h"
 #include "app/globals.h"
-#include "app/qt_gui_runtime.h"
+#include "app/qt_program.h"
 #include "listing/listing_session.h"
 #include "app/app_shell.h"
 #include "platform/browser/chromium_browser.h"
@@ -47,17 +47,17 @@ AppUnderTest::AppUnderTest() {
   // The start sequence of the program, without its message loop: the test's waits run the events.
   CreateGlobals();
   store_ = std::make_unique<VideoListStore>();
-  runtime_ = std::make_unique<QtGuiRuntime>(*store_);
+  program_ = std::make_unique<QtProgram>(*store_);
   window_ = LoadMainWindow(*store_, [this](MainWindow& created) {
-    runtime_->AttachMainWindow(&created);
+    program_->AttachMainWindow(&created);
     BindWindowHandlers(created);
-    BindCoreHandlers(created, *runtime_);
+    BindCoreHandlers(created, *program_);
     OnMainWindowCreated();
   });
   QElapsedTimer clock;
   clock.start();
-  runtime_->StartBrowser(BrowserDataDirectory());
-  ProcessEventsUntil([this] { return runtime_->Browser().CurrentState() != ChromiumBrowser::State::kStarting; }, 60s);
+  program_->StartBrowser(BrowserDataDirectory());
+  ProcessEventsUntil([this] { return program_->Browser().CurrentState() != ChromiumBrowser::State::kStarting; }, 60s);
   browserStartMs_ = clock.elapsed();
 }
 
@@ -68,11 +68,11 @@ AppUnderTest& AppUnderTest::Get() {
 
 void AppUnderTest::Destroy() {
   if (g_app == nullptr) return;
-  // Download workers reach the runtime and the list: with a run still going, everything stays allocated.
+  // Download workers reach the program parts and the list: with a run still going, everything stays allocated.
   ProcessEventsUntil([] { return DownloadPool->State() == kStopped; }, 30s);
   if (DownloadPool->State() != kStopped) return;
   delete g_app->window_;
-  g_app->runtime_.reset();
+  g_app->program_.reset();
   g_app->store_.reset();
   delete g_app;
   g_app = nullptr;
@@ -294,7 +294,7 @@ void E2eTest::TearDown() {
   SaveDownloadSettings(DownloadSettings{});  // what a test chose never reaches the next one
 }
 
-ChromiumBrowser& E2eTest::Browser() { return AppUnderTest::Get().Runtime().Browser(); }
+ChromiumBrowser& E2eTest::Browser() { return AppUnderTest::Get().Program().Browser(); }
 
 void E2eTest::TypeLinkAndClickStart(const std::string& link) {
   QLineEdit* edit = Window().HomepageLinkEdit();

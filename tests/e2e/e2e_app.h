@@ -1,5 +1,5 @@
-// The program as its start sequence assembles it, inside a test process: the real main window, the Qt GUI runtime,
-// the core bindings and Qt WebEngine, driven through the window's controls against the fake service.
+// The program as its start sequence assembles it, inside a test process: the real main window, the program's parts
+// on Qt, the core bindings and Qt WebEngine, driven through the window's controls against the fake service.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ namespace tavrimo {
 
 class ChromiumBrowser;
 class MainWindow;
-class QtGuiRuntime;
+class QtProgram;
 
 namespace e2e {
 
@@ -46,8 +46,8 @@ inline constexpr char kBlankTitle[] = "抖音-原创音乐短视频社区";
 inline constexpr char kBlankTitleNote[] = "标题为空白,请自己手动修改标题";
 inline constexpr char kNoHomepageLink[] = "未找到主页链接";
 
-// The one program instance of the test process. The core bindings keep the runtime they were first given for the
-// rest of the process, so the window, the runtime and the list are made once, on first use, and shared by every
+// The one program instance of the test process. The core bindings keep the program parts they were first given for the
+// rest of the process, so the window, the program parts and the list are made once, on first use, and shared by every
 // test; Destroy (at the end of the process) frees them once no download runs.
 class AppUnderTest {
  public:
@@ -57,13 +57,13 @@ class AppUnderTest {
   MainWindow& Window() { return *window_; }
   // How long the browser took from its start to ready, at the program's start.
   qint64 BrowserStartMs() const { return browserStartMs_; }
-  QtGuiRuntime& Runtime() { return *runtime_; }
+  QtProgram& Program() { return *program_; }
   VideoListStore& Store() { return *store_; }
 
  private:
   AppUnderTest();
   std::unique_ptr<VideoListStore> store_;
-  std::unique_ptr<QtGuiRuntime> runtime_;
+  std::unique_ptr<QtProgram> program_;
   MainWindow* window_ = nullptr;
   qint64 browserStartMs_ = -1;
 };

@@ -16,7 +16,7 @@
 
 #include "app/app_shell.h"
 #include "app/globals.h"
-#include "app/qt_gui_runtime.h"
+#include "app/qt_program.h"
 #include "fake_service/fake_video_service.h"
 #include "ui/main_window.h"
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   }
 
   tavrimo::ShellTestHooks hooks;
-  hooks.mainWindowShown = [service, moment](tavrimo::MainWindow& window, tavrimo::QtGuiRuntime& runtime) {
+  hooks.mainWindowShown = [service, moment](tavrimo::MainWindow& window, tavrimo::QtProgram& program) {
     window.HomepageLinkEdit()->setText(QString::fromStdString(service->ShortLink(kUserId)));
     QTimer::singleShot(0, &window, [&window] { window.StartButton()->click(); });
     auto* clock = new QElapsedTimer();
@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     auto* poll = new QTimer(&window);
     poll->setInterval(20);
     auto stage = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, &window, [&window, &runtime, service, moment, poll, clock, stage] {
-      tavrimo::VideoListView& list = runtime.VideoList();
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, &program, service, moment, poll, clock, stage] {
+      tavrimo::VideoListView& list = program.VideoList();
       if (*stage == 0 && list.RowCount() == kVideos) {
         std::printf("rows=%d\n", list.RowCount());
         for (QAction* action : window.PopupMenu()->actions()) {

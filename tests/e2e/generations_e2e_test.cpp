@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "app/core_bindings.h"
-#include "app/qt_gui_runtime.h"
+#include "app/qt_program.h"
 #include "e2e_app.h"
 #include "fixtures/process_group.h"
 #include "listing/listing_session.h"
@@ -225,14 +225,14 @@ TEST_F(GenerationsE2eTest, CheckWindowShowsThePageLiveTakesAPersonsDragAndClosin
   FakeUser checked = Renumbered(fake::DemoUserToday(40000, ""), '4');
   checked.verification = true;
   service.AddUser(fake::kDemoSecUidChecked, checked);
-  QtGuiRuntime& runtime = AppUnderTest::Get().Runtime();
-  auto shown = [&] { return runtime.LiveViewOf() != nullptr && runtime.LiveViewOf()->isVisible(); };
+  QtProgram& program = AppUnderTest::Get().Program();
+  auto shown = [&] { return program.LiveViewOf() != nullptr && program.LiveViewOf()->isVisible(); };
 
   // Given up: the window closed by the person ends the listing without a message.
   TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidChecked));
   ASSERT_TRUE(ProcessEventsUntil(shown, 40s)) << "no check window";
-  EXPECT_EQ(runtime.LiveViewOf()->windowTitle().toStdString(), "请完成验证");
-  runtime.LiveViewOf()->close();
+  EXPECT_EQ(program.LiveViewOf()->windowTitle().toStdString(), "请完成验证");
+  program.LiveViewOf()->close();
   ASSERT_TRUE(ProcessEventsUntil([&] { return Browser().PageAddress() == "about:blank"; }, 10s));
   EXPECT_EQ(Store().RowCount(), 0);
   EXPECT_EQ(service.ListRequests(), 0);
@@ -242,7 +242,7 @@ TEST_F(GenerationsE2eTest, CheckWindowShowsThePageLiveTakesAPersonsDragAndClosin
   // window goes, all is listed.
   TypeLinkAndClickStart(service.ProfileShortLink(fake::kDemoSecUidChecked));
   ASSERT_TRUE(ProcessEventsUntil(shown, 40s)) << "no check window";
-  LiveViewWindow* view = runtime.LiveViewOf();
+  LiveViewWindow* view = program.LiveViewOf();
   const int framesBefore = view->FramesShown();
   ASSERT_TRUE(ProcessEventsUntil(
       [&] { return view->FramesShown() > framesBefore && view->PageSize() == view->size(); }, 20s))

@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
-#include "app/qt_gui_runtime.h"
+#include "app/qt_program.h"
 #include "e2e_app.h"
 #include "platform/browser/chromium_browser.h"
 #include "ui/live_view_window.h"
@@ -27,8 +27,8 @@ TEST_F(ListingLimitsE2eTest, TheCheckWindowShowsTwentySecondsAfterAPageLoadsWith
   for (fake::FakeVideo& video : checked.videos) video.id[1] = '8';
   checked.verification = true;
   service.AddUser(fake::kDemoSecUidChecked, checked);
-  QtGuiRuntime& runtime = AppUnderTest::Get().Runtime();
-  auto shown = [&] { return runtime.LiveViewOf() != nullptr && runtime.LiveViewOf()->isVisible(); };
+  QtProgram& program = AppUnderTest::Get().Program();
+  auto shown = [&] { return program.LiveViewOf() != nullptr && program.LiveViewOf()->isVisible(); };
   const std::uint64_t loadsBefore = Browser().LoadsFinished();
   QElapsedTimer clock;
   clock.start();
@@ -52,7 +52,7 @@ TEST_F(ListingLimitsE2eTest, TheCheckWindowShowsTwentySecondsAfterAPageLoadsWith
   ASSERT_GE(loadedMs, 0) << "the homepage never loaded";
   EXPECT_GE(shownMs - loadedMs, 19000);
   EXPECT_EQ(service.ListRequests(), 0);
-  runtime.LiveViewOf()->close();
+  program.LiveViewOf()->close();
   ASSERT_TRUE(ProcessEventsUntil([&] { return Browser().PageAddress() == "about:blank"; }, 10s));
   EXPECT_TRUE(boxes->Seen().empty());
 }

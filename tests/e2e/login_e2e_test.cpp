@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/qt_gui_runtime.h"
+#include "app/qt_program.h"
 #include "e2e_app.h"
 #include "platform/browser/chromium_browser.h"
 #include "ui/live_view_window.h"
@@ -51,15 +51,15 @@ class LoginE2eTest : public E2eTest {
  protected:
   LoginE2eTest() { usesDayFolder = true; }
 
-  QtGuiRuntime& Runtime() { return AppUnderTest::Get().Runtime(); }
+  QtProgram& Program() { return AppUnderTest::Get().Program(); }
   bool LiveViewShows(const char* title) {
-    LiveViewWindow* view = Runtime().LiveViewOf();
+    LiveViewWindow* view = Program().LiveViewOf();
     return view != nullptr && view->isVisible() && view->windowTitle() == QString::fromUtf8(title);
   }
   std::string SessionState() { return Window().SessionLabel()->text().toStdString(); }
   // What the service, the browser and the window saw, for a wait that failed.
   std::string WhatWasSeen() {
-    LiveViewWindow* view = Runtime().LiveViewOf();
+    LiveViewWindow* view = Program().LiveViewOf();
     std::string text = "rows " + std::to_string(Store().RowCount()) + ", list requests " +
                        std::to_string(service.ListRequests()) + " (pages served " +
                        std::to_string(service.ListPagesServed()) + ", refused " +
@@ -79,7 +79,7 @@ class LoginE2eTest : public E2eTest {
   // one, or any when the page is known to be drawn already (a page that does not change sends no further pictures).
   // The picture is saved as screenshot when one is named.
   void ClickInLiveView(const QString& screenshot = QString(), bool newPicture = true) {
-    LiveViewWindow* view = Runtime().LiveViewOf();
+    LiveViewWindow* view = Program().LiveViewOf();
     ASSERT_NE(view, nullptr);
     const int before = newPicture ? view->FramesShown() : 0;
     ASSERT_TRUE(ProcessEventsUntil([&] { return view->FramesShown() > before && view->PageSize() == view->size(); },
@@ -160,7 +160,7 @@ TEST_F(LoginE2eTest, ClosingTheWallKeepsTheVisitorsRowsAndSaysHowMany) {
   service.AddUser(fake::kDemoSecUidWalled, user);
   ListUpToTheWall(user);
   boxes->SetPolicy([](const SeenBox&) { return false; });  // it closes by itself
-  Runtime().LiveViewOf()->close();
+  Program().LiveViewOf()->close();
   ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->WithText("未登录，只获取到18个作品").empty(); }, 10s));
   ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->AnyOpen(); }, 10s));
   const SeenBox box = boxes->WithText("未登录，只获取到18个作品")[0];
@@ -175,7 +175,7 @@ TEST_F(LoginE2eTest, LoginFromTheMenuClosesByItselfAndSignOutMakesTheNextListing
   service.AddUser(fake::kDemoSecUidWalled, user);
   // The site is the one of the last homepage: the fake's.
   ListUpToTheWall(user);
-  Runtime().HideLoginWall();
+  Program().Prompts().HideLoginWall();
   boxes->SetPolicy([](const SeenBox& box) { return box.text != "登录成功"; });
   ChooseMenuItem("登录");
   ASSERT_TRUE(ProcessEventsUntil([&] { return LiveViewShows("登录"); }, 20s));

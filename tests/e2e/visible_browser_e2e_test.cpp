@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/core_bindings.h"
-#include "app/qt_gui_runtime.h"
+#include "app/qt_program.h"
 #include "e2e_app.h"
 #include "x_display.h"
 #include "platform/browser/chromium_browser.h"
@@ -55,7 +55,7 @@ class VisibleBrowserE2eTest : public E2eTest {
     ASSERT_TRUE(display.HasXTest()) << "the display has no XTest: no person's pointer to drive";
   }
 
-  QtGuiRuntime& Runtime() { return AppUnderTest::Get().Runtime(); }
+  QtProgram& Program() { return AppUnderTest::Get().Program(); }
 
   // From here on the browser starts with its window shown; a browser running hidden is ended, as the program's
   // next start would end it, so that the next "开始获取" starts it with the choice.
@@ -131,7 +131,7 @@ TEST_F(VisibleBrowserE2eTest, TheChoiceWaitsForTheBrowsersNextStartWhichShowsIts
   // A hidden browser, as the program starts it by default (a test before this one may have left a shown one).
   if (Browser().Options().visible) {
     Browser().Close();
-    ASSERT_TRUE(Runtime().BrowserAvailable());
+    ASSERT_TRUE(Program().Page().Available());
   }
   ASSERT_TRUE(ProcessEventsUntil([&] { return Browser().CurrentState() == ChromiumBrowser::State::kReady; }, 60s));
   const pid_t hidden = Browser().ProcessId();
@@ -171,7 +171,7 @@ TEST_F(VisibleBrowserE2eTest, TheChoiceWaitsForTheBrowsersNextStartWhichShowsIts
   EXPECT_GE(window->height, 400) << display.Described();
   ASSERT_TRUE(WaitForSettledRows(static_cast<int>(user.videos.size()), 60s, 1500ms)) << Store().RowCount();
   EXPECT_EQ(Rows().front().title, TodayTitle(user.videos.front(), 0));
-  EXPECT_TRUE(Runtime().LiveViewOf() == nullptr) << "no live view of a browser with its own window";
+  EXPECT_TRUE(Program().LiveViewOf() == nullptr) << "no live view of a browser with its own window";
   EXPECT_TRUE(boxes->Seen().empty());
 }
 
@@ -190,7 +190,7 @@ TEST_F(VisibleBrowserE2eTest, TheCheckIsCompletedInTheWindowByADragOfTheRealPoin
   ASSERT_NE(cover, 0u);
   ASSERT_TRUE(ProcessEventsUntil([&] { return display.IsOver(window->id, cover); }, 20s))
       << "the window was not raised for the check; " << display.Described();
-  EXPECT_TRUE(Runtime().LiveViewOf() == nullptr) << "a live view of a browser with its own window";
+  EXPECT_TRUE(Program().LiveViewOf() == nullptr) << "a live view of a browser with its own window";
   EXPECT_EQ(Store().RowCount(), 0);
   ASSERT_TRUE(ProcessEventsUntil(
       [&] {
@@ -223,7 +223,7 @@ TEST_F(VisibleBrowserE2eTest, TheCheckIsCompletedInTheWindowByADragOfTheRealPoin
     expected.push_back(TodayTitle(checked.videos[i], static_cast<int>(i % 18)));
   }
   EXPECT_EQ(titles, expected);
-  EXPECT_TRUE(Runtime().LiveViewOf() == nullptr);
+  EXPECT_TRUE(Program().LiveViewOf() == nullptr);
   EXPECT_TRUE(boxes->Seen().empty()) << boxes->Seen().front().text;
 }
 
@@ -291,7 +291,7 @@ TEST_F(VisibleBrowserE2eTest, ClosingTheWindowEndsTheListingQuietlyAndTheNextSta
   ASSERT_TRUE(ProcessEventsUntil([&] { return display.IsOver(window->id, cover) && showsLogin(); }, 40s))
       << "the window was not raised at the wall; rows " << Store().RowCount() << "; " << display.Described();
   EXPECT_EQ(Store().RowCount(), 18) << "a visitor's first page";
-  EXPECT_TRUE(Runtime().LiveViewOf() == nullptr) << "a live view of a browser with its own window";
+  EXPECT_TRUE(Program().LiveViewOf() == nullptr) << "a live view of a browser with its own window";
   ASSERT_TRUE(MeasurePageOrigin(*window));
   ASSERT_TRUE(PointerTo(300, 300));
   display.Button(true);

@@ -12,7 +12,7 @@
 
 #include "app/app_shell.h"
 #include "app/globals.h"
-#include "app/qt_gui_runtime.h"
+#include "app/qt_program.h"
 #include "skin_kit_probe.h"
 #include "ui/main_window.h"
 
@@ -39,11 +39,11 @@ int SkinAttachCount() {
 int main(int argc, char** argv) {
   const bool withPool = argc > 1 && std::strcmp(argv[1], "pool") == 0;
   tavrimo::ShellTestHooks hooks;
-  hooks.mainWindowShown = [withPool](tavrimo::MainWindow& window, tavrimo::QtGuiRuntime& runtime) {
+  hooks.mainWindowShown = [withPool](tavrimo::MainWindow& window, tavrimo::QtProgram& program) {
     std::printf("pool-state-at-start=%d\n", tavrimo::DownloadPool->State());
     std::printf("skin-attach-count=%d\n", SkinAttachCount());
     if (withPool) {
-      tavrimo::VideoListView& list = runtime.VideoList();
+      tavrimo::VideoListView& list = program.VideoList();
       for (int i = 0; i < 6; ++i) list.AppendRow();
       bool started = tavrimo::DownloadPool->Create(3);
       for (int row = 0; row < 6; ++row) {

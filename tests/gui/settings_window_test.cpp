@@ -20,7 +20,7 @@
 #include "app/core_bindings.h"
 #include "app/globals.h"
 #include "app/program_settings.h"
-#include "app/qt_gui_runtime.h"
+#include "app/qt_program.h"
 #include "app/settings_store.h"
 #include "gui_test_support.h"
 #include "runtime/video_list_store.h"
@@ -290,10 +290,10 @@ TEST_F(SettingsTest, TheMenuItemOpensTheKeptSettingsAndKeepsWhatTheCheckLetsThro
   SaveDownloadSettings({"", "{id}", true, 2, VideoQuality::kBestAny});
   CreateGlobals();
   VideoListStore store;
-  QtGuiRuntime runtime(store);
+  QtProgram program(store);
   MainWindow window(store);
-  runtime.AttachMainWindow(&window);
-  BindCoreHandlers(window, runtime);
+  program.AttachMainWindow(&window);
+  BindCoreHandlers(window, program);
   window.show();
 
   // Polled rather than scheduled once: the window opens inside the item's handler, in a loop of its own.

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "app/qt_gui_runtime.h"
+#include "app/qt_program.h"
 #include "download/preview.h"
 #include "gui_test_support.h"
 #include "platform/gui/player_control.h"
@@ -338,10 +338,10 @@ TEST(PlayerWindow, HasTheDesignedGeometryAndPlayerWithoutCaption) {
 TEST(PlayerWindow, CreatedHandlerSetsAddressAndCaptionFromThePreviewTexts) {
   CreateGlobals();
   VideoListStore store;
-  QtGuiRuntime runtime(store);
+  QtProgram program(store);
   MainWindow window(store);
-  runtime.AttachMainWindow(&window);
-  runtime.onPlayerWindowCreated = [&] { OnPlayerWindowCreated(runtime, PreviewAddress, PreviewTitle); };
+  program.AttachMainWindow(&window);
+  program.Player().onCreated = [&] { OnPlayerWindowCreated(program.Player(), PreviewAddress, PreviewTitle); };
   window.show();
 
   const struct {
@@ -361,13 +361,13 @@ TEST(PlayerWindow, CreatedHandlerSetsAddressAndCaptionFromThePreviewTexts) {
       seenParent = player->parentWidget();
       player->close();
     });
-    runtime.LoadPlayerWindowModal();
+    program.Player().LoadModal();
     EXPECT_EQ(seenUrl.toStdString(), preview.address);
     EXPECT_EQ(seenCaption.toStdString(), preview.title);
     EXPECT_EQ(seenParent, &window);
   }
   // Outside a load the player operations have no window to act on.
-  runtime.SetPlayerCaption("ignored");
+  program.Player().SetCaption("ignored");
   EXPECT_EQ(VisibleTopLevel<PlayerWindow>(), nullptr);
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The layers, as the build cannot enforce them. Four kinds of rule, each a pattern and the folders (or files)
-# allowed to hold it (for the last kind, the folders refused it):
+# The layers, as the build cannot enforce them. Three kinds of rule, each a pattern and the folders (or files)
+# allowed to hold it, and patterns with the folders that must not hold them:
 #  - system headers of the stand-in libraries are reachable from any folder: one is included only in the platform
 #    folder that wraps it (or that folder's own tests);
 #  - the core builds without Qt Widgets: a header of the QtWidgets module is included only by the windows, the
@@ -11,6 +11,8 @@
 #    browser is spoken of in the tool's own terms;
 #  - the legacy HTTP clients are reached through net/fetch.h alone: their own headers are included only in net/,
 #    by the tests and by the clients' benchmark.
+#  - the listing and the downloads include no header of the program (app/), the windows (ui/) or the browser layer:
+#    they reach them through the ports under runtime/.
 # Usage: include_check.sh SOURCE_DIR [QTWIDGETS_INCLUDE_DIR]
 set -euo pipefail
 cd "$1"
@@ -68,6 +70,7 @@ rules=(
 # kind => pattern => path prefixes where it is refused (everywhere else it is allowed)
 refusals=(
   "Qt header => #include[[:space:]]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|q[a-z0-9_]+\\.h[>\"]) => settings/"
+  "host header => #include[[:space:]]*[<\"](app|ui|platform/browser)/ => listing/ download/ naming/ record/ settings/"
 )
 
 sources=$(find . \( -name '.git' -o -name 'build*' \) -prune -o -type f \
@@ -90,9 +93,9 @@ for rule in "${rules[@]}"; do
     fi
   done < <(xargs -r grep -nE "$pattern" /dev/null <<<"$sources" || true)
 done
-for refusal in "${refusals[@]}"; do
-  kind=${refusal%% => *}
-  rest=${refusal#* => }
+for rule in "${refusals[@]}"; do
+  kind=${rule%% => *}
+  rest=${rule#* => }
   pattern=${rest%% => *}
   refused=${rest#* => }
   while IFS= read -r hit; do
@@ -100,11 +103,12 @@ for refusal in "${refusals[@]}"; do
     file=${hit%%:*}
     for prefix in $refused; do
       if [[ $file == "$prefix"* ]]; then
-        echo "$kind in a folder that builds without it ($refused): $hit"
+        echo "$kind inside $prefix: $hit"
         status=1
       fi
     done
   done < <(xargs -r grep -nE "$pattern" /dev/null <<<"$sources" || true)
 done
-(( status == 0 )) && echo "every platform header, HTTP client header, Qt header and browser protocol word stays in its folders"
+(( status == 0 )) && echo "every platform header, HTTP client header, Qt header and browser protocol word stays in its folders," \
+  "and the listing and the downloads include no header of the program, the windows or the browser"
 exit $status

@@ -57,6 +57,14 @@ cases=(
   'net/a.cpp|#include "net/win_http_session.h"|allowed'
   'tests/net/a.cpp|#include "net/request_object_fetch.h"|allowed'
   'bench/net/a.cpp|#include "net/request_object_fetch.h"|allowed'
+  'listing/e.cpp|#include "app/qt_program.h"|refused'
+  'listing/c.h|#include "ui/main_window.h"|refused'
+  'download/f.cpp|#include "platform/browser/chromium_browser.h"|refused'
+  'download/d.h|#include <ui/live_page.h>|refused'
+  'listing/d.cpp|#include "runtime/page.h"|allowed'
+  'download/g.cpp|#include "platform/http/http_session.h"|allowed'
+  'app/i.cpp|#include "platform/browser/browser_page.h"|allowed'
+  'tests/listing/a.cpp|#include "app/qt_program.h"|allowed'
 )
 
 for entry in "${cases[@]}"; do

@@ -1,9 +1,9 @@
-// The listing road against the fake service and a fake GUI runtime: link resolution, capture of the signed
+// The listing road against the fake service and a fake host: link resolution, capture of the signed
 // request and the rows it produces.
 #include <gtest/gtest.h>
 
 #include "fake_service/fake_video_service.h"
-#include "fakes/fake_gui_runtime.h"
+#include "fakes/fake_host.h"
 #include "listing/link_resolution.h"
 #include "listing/listing_session.h"
 #include <algorithm>
@@ -51,15 +51,15 @@ class ListingTest : public ::testing::Test {
   }
 
   FakeVideoService service;
-  testing::FakeGuiRuntime gui;
-  ListingSession session{gui};
+  testing::FakeHost gui;
+  ListingSession session{gui.Ports()};
   WindowHandle mainWindow = 0;
 };
 
 TEST_F(ListingTest, ShortLinkOpensTheFirstAnchorOfItsRedirectPage) {
   gui.list.AddRow({"1", "old", "x", ""});
   gui.linkText = service.ShortLink("42");
-  OnStartClicked(gui, session);
+  testing::ClickStart(gui, session);
   gui.Settle();
   EXPECT_EQ(gui.list.RowCount(), 0);
   ASSERT_EQ(gui.openedAddresses.size(), 1u);
@@ -71,7 +71,7 @@ TEST_F(ListingTest, ShortLinkOpensTheFirstAnchorOfItsRedirectPage) {
 TEST_F(ListingTest, ShareTextTakesItsLinkAndLeavesItInTheEditBox) {
   const Text shareText = "长按复制此条消息，打开抖音搜索，查看TA的更多作品。 " + service.ShortLink("42") + " a@B.tx 12/31";
   gui.linkText = shareText;
-  OnStartClicked(gui, session);
+  testing::ClickStart(gui, session);
   gui.Settle();
   EXPECT_EQ(gui.linkText, service.ShortLink("42"));
   EXPECT_EQ(gui.openedAddresses, std::vector<Text>{service.HomepageLink("42")});
@@ -85,7 +85,7 @@ TEST_F(ListingTest, OtherWebLinksAreOpenedAsTyped) {
   for (const Text& link : cases) {
     gui.openedAddresses.clear();
     gui.linkText = "看看 " + link + "，";
-    OnStartClicked(gui, session);
+    testing::ClickStart(gui, session);
     gui.Settle();
     EXPECT_EQ(gui.linkText, link);
     EXPECT_EQ(gui.openedAddresses, std::vector<Text>{link});
@@ -128,7 +128,7 @@ TEST_F(ListingTest, NoWebLinkLoadsABlankPageAndShowsTheTimedBox) {
     gui.openedAddresses.clear();
     const std::size_t boxesBefore = gui.windows.Boxes().size();
     gui.linkText = c.pasted;
-    OnStartClicked(gui, session);
+    testing::ClickStart(gui, session);
     gui.Settle();
     EXPECT_EQ(gui.list.RowCount(), 0);
     EXPECT_EQ(gui.openedAddresses, std::vector<Text>{"about:blank"});

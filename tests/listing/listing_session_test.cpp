@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_service/fake_video_service.h"
-#include "fakes/fake_gui_runtime.h"
+#include "fakes/fake_host.h"
 #include "fixtures/video_list_fixture.h"
 #include "listing/link_resolution.h"
 #include "listing/list_request.h"
@@ -12,6 +12,7 @@
 #include "runtime/video_list_store.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace tavrimo {
@@ -59,8 +60,8 @@ class ListingSessionTest : public ::testing::Test {
   }
   ListingSession& Session() { return session; }
 
-  testing::FakeGuiRuntime gui;
-  ListingSession session{gui};
+  testing::FakeHost gui;
+  ListingSession session{gui.Ports()};
 };
 
 TEST_F(ListingSessionTest, PagesAppendInOrderOnceEachWithConsecutiveNumbers) {
@@ -187,21 +188,19 @@ TEST_F(ListingSessionTest, WithoutAUsableCursorTheFirstPageIsNeverAskedTwice) {
 // The listing appends into the real row store while another thread reads it, as "全部下载" plans a run during paging:
 // no row is ever seen without its cells or its post.
 TEST(ListingIntoTheStore, AReaderNeverSeesAHalfWrittenRow) {
-  struct StoreRuntime : testing::FakeGuiRuntime {
-    VideoListStore store;
-    VideoListView& VideoList() override { return store; }
-  } gui;
-  ListingSession session(gui);
+  testing::FakeHost gui;
+  VideoListStore store;
+  ListingSession session({gui, gui, gui, store});
   gui.observesPageAnswers = true;
   session.Begin();
   std::atomic<bool> done{false};
   std::atomic<int> halfWritten{0}, looks{0};
   std::thread reader([&] {
     while (!done.load()) {
-      const int rows = gui.store.RowCount();
+      const int rows = store.RowCount();
       if (rows == 0) continue;
-      const VideoRow row = gui.store.Row(rows - 1);
-      const PostMedia media = gui.store.RowMedia(rows - 1);
+      const VideoRow row = store.Row(rows - 1);
+      const PostMedia media = store.RowMedia(rows - 1);
       if (row.number.empty() || row.title.empty() || row.downloadAddress.empty() || media.postId.empty()) ++halfWritten;
       ++looks;
     }
@@ -216,7 +215,7 @@ TEST(ListingIntoTheStore, AReaderNeverSeesAHalfWrittenRow) {
   }
   done = true;
   reader.join();
-  EXPECT_EQ(gui.store.RowCount(), kPages * 18);
+  EXPECT_EQ(store.RowCount(), kPages * 18);
   EXPECT_GT(looks.load(), 0);
   EXPECT_EQ(halfWritten.load(), 0);
 }
@@ -258,7 +257,7 @@ TEST_F(ListingSessionTest, ANewListingCutsTheOldOneOff) {
   PageArrives(0, 1, Page({"1"}, "1", 5));
   const std::uint64_t old = gui.browserListing;
   gui.linkText = "https://127.0.0.1:1/user/MS4wLjABAAAAnext";  // opened as typed: a new homepage
-  OnStartClicked(gui, session);
+  testing::ClickStart(gui, session);
   EXPECT_GT(gui.browserListing, old) << "the browser drops reports of the old page from now on";
   EXPECT_EQ(gui.list.RowCount(), 0);
   gui.AdvanceMs(60000);
@@ -301,6 +300,62 @@ TEST_F(ListingSessionTest, CheckWindowShowsAfter20SecondsWithoutAListRequestAndC
   EXPECT_TRUE(gui.sentFromPage.empty());
 }
 
+// Nobody is there to complete the check or to sign in: the listing ends as when that window is closed, without a
+// word, keeps its rows, asks for nothing more, and says why it halted until the next listing begins.
+TEST(ListingWithNobodyThere, TheCheckAndTheWallEndTheListingQuietlyAndSayWhy) {
+  constexpr char kHomepage[] = "https://127.0.0.1:1/user/MS4wLjABAAAAu";
+  const struct {
+    const char* name;
+    // Brings the listing to the window nobody can act in.
+    std::function<void(testing::FakeHost&, ListingSession&)> reach;
+    ListingHalt halt;
+    int rows;
+    std::vector<Text> opened;  // what the page was told to open
+  } cases[] = {
+      {"the check",
+       [&](testing::FakeHost&, ListingSession& listing) { listing.OnPageLoaded(kHomepage); },
+       ListingHalt::kNeedsCheck, 0, {kHomepage, "about:blank"}},
+      {"the login wall",
+       [](testing::FakeHost& host, ListingSession& listing) {
+         listing.OnRequest(Signed(0, 1));
+         listing.OnPageAnswer(Signed(0, 1), Page({"1", "2"}, "1", 18));
+         host.AdvanceMs(3000);  // the page does not ask: the program sends, and the send is refused
+         ASSERT_EQ(host.sentFromPage.size(), 1u);
+         listing.OnRequest(Signed(18, 2));
+         listing.OnPageAnswer(Signed(18, 2), "{\"status_code\":0}");
+       },
+       ListingHalt::kNeedsLogin, 2, {kHomepage}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeHost host;
+    host.observesPageAnswers = true;
+    host.personPresent = false;
+    host.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
+    ListingSession listing(host.Ports());
+    listing.Begin();
+    listing.Open(kHomepage);
+    c.reach(host, listing);
+    host.AdvanceMs(20000);
+    EXPECT_EQ(listing.Halt(), c.halt);
+    EXPECT_FALSE(listing.Paging());
+    EXPECT_EQ(host.verificationShows, 0);
+    EXPECT_EQ(host.list.RowCount(), c.rows) << "the rows listed stay";
+    EXPECT_EQ(host.openedAddresses, c.opened);
+    // What the page still sends is not listed, and nothing more is asked of it.
+    const std::size_t sent = host.sentFromPage.size();
+    listing.OnRequest(Signed(0, 3));
+    listing.OnPageAnswer(Signed(0, 3), Page({"7", "8", "9"}, "1", 40));
+    host.AdvanceMs(60000);
+    EXPECT_EQ(host.list.RowCount(), c.rows);
+    EXPECT_EQ(host.sentFromPage.size(), sent);
+    EXPECT_TRUE(host.windows.Boxes().empty()) << host.windows.Boxes().front().text;
+    EXPECT_TRUE(host.messageBoxes.empty());
+    listing.Begin();
+    EXPECT_EQ(listing.Halt(), ListingHalt::kNone) << "a new listing starts afresh";
+  }
+}
+
 // The browser ends while the listing pages: lost (it died), the listing says so; its own window closed by the person,
 // it ends without a word, as closing the check window does. Either way the rows listed stay and no page is asked for
 // again.
@@ -315,11 +370,11 @@ TEST_F(ListingSessionTest, ABrowserThatEndsMidListingIsSaidOnlyWhenItWasLost) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    testing::FakeGuiRuntime runtime;
+    testing::FakeHost runtime;
     runtime.observesPageAnswers = true;
     // The program's window, which owns its boxes.
     runtime.windows.AddWindow({true, testing::FakeWindowSystem::kOwnProcess, "TavrimoV1.0", "MainWindow"});
-    ListingSession listing(runtime);
+    ListingSession listing(runtime.Ports());
     listing.Begin();
     listing.Open("https://127.0.0.1:1/user/MS4wLjABAAAAu");
     listing.OnRequest(Signed(0, 1));
@@ -342,14 +397,15 @@ TEST_F(ListingSessionTest, ABrowserThatEndsMidListingIsSaidOnlyWhenItWasLost) {
 class LoginWallTest : public ListingSessionTest {
  public:
   // A runtime whose session the test decides; the wall is only recorded.
-  struct WallRuntime : testing::FakeGuiRuntime {
+  struct WallRuntime : testing::FakeHost {
     bool signedIn = false;
     bool wallShown = false;
     int scrollsAtWall = -1;  // the scrolls made when the wall was last shown
     void CheckSignedIn(std::function<void(bool)> done) override { done(signedIn); }
-    void ShowLoginWall() override {
+    bool ShowLoginWall() override {
       wallShown = true;
       scrollsAtWall = scrolls;
+      return true;
     }
     void HideLoginWall() override { wallShown = false; }
   };
@@ -381,7 +437,7 @@ class LoginWallTest : public ListingSessionTest {
   int Rows() { return wall.list.RowCount(); }
 
   WallRuntime wall;
-  ListingSession walled{wall};
+  ListingSession walled{wall.Ports()};
 };
 
 // The scroll after a page came before the page had drawn it, so the program sent for the next page itself; the
@@ -584,7 +640,7 @@ TEST_F(ListingSessionTest, NextPageSentForAReusableSignatureKeepsIt) {
 TEST_F(FetchAgainTest, AFetchEndingAfterANewClickAddsNothing) {
   gui.linkText = "https://127.0.0.1:1/user/MS4wLjABAAAAnext";  // opened as typed: a new homepage
   session.OnRequest(Address());
-  OnStartClicked(gui, session);
+  testing::ClickStart(gui, session);
   gui.Settle();
   EXPECT_EQ(service.ListRequests(), 1) << "the fetch did reach the service";
   EXPECT_EQ(gui.list.RowCount(), 0);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fake_service/fake_video_service.h"
-#include "fakes/fake_gui_runtime.h"
+#include "fakes/fake_host.h"
 #include "listing/list_request.h"
 #include "listing/listing_session.h"
 
@@ -33,7 +33,7 @@ Text OnePost(const std::string& id, bool more, std::int64_t cursor) {
 }
 
 // The session is decided by the test; CheckSignedIn answers at once unless held, then the test answers it.
-struct StateRuntime : testing::FakeGuiRuntime {
+struct StateRuntime : testing::FakeHost {
   bool signedIn = false;
   bool holdSessionAnswer = false;
   std::function<void(bool)> heldAnswer;
@@ -46,9 +46,10 @@ struct StateRuntime : testing::FakeGuiRuntime {
       done(signedIn);
     }
   }
-  void ShowLoginWall() override {
+  bool ShowLoginWall() override {
     wallShown = true;
     ++wallShows;
+    return true;
   }
   void HideLoginWall() override {
     wallShown = false;
@@ -126,7 +127,7 @@ class ListingStatesTest : public ::testing::Test {
   }
 
   StateRuntime gui;
-  ListingSession session{gui};
+  ListingSession session{gui.Ports()};
 };
 
 // Each event in each state: the state it leads to, or "=" when it must be ignored: the same state and nothing done.

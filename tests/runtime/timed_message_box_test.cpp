@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "runtime/timed_message_box.h"
-#include "fakes/fake_gui_runtime.h"
+#include "fakes/fake_host.h"
 #include "platform/kernel/pending_events.h"
 
 namespace tavrimo {

@@ -1,5 +1,5 @@
-// The GUI runtime on Qt: the list model fed from many threads, the window walk, timed message boxes from worker
-// threads, and the pending-event hooks.
+// The program's parts on Qt: the list model fed from many threads, the window walk, timed message boxes from worker
+// threads, the link box, the page, the prompts and the executor, and the pending-event hooks.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,7 +18,10 @@
 #include <thread>
 
 #include "app/app_shell.h"
-#include "app/qt_gui_runtime.h"
+#include "app/globals.h"
+#include "app/core_bindings.h"
+#include "app/qt_program.h"
+#include "download/download_all.h"
 #include "platform/browser/chromium_browser.h"
 #include "app/qt_window_system.h"
 #include "runtime/timed_message_box.h"
@@ -312,28 +315,28 @@ TEST_F(WindowSystemTest, AnUnknownButtonSetCannotBeShown) {
             -1);
 }
 
-TEST(QtGuiRuntime, ReachesTheMainWindowsControlsFromAnyThread) {
+TEST(QtProgram, ReachesTheMainWindowsControlsFromAnyThread) {
   VideoListStore store;
-  QtGuiRuntime runtime(store);
-  EXPECT_EQ(runtime.HomepageLinkText(), "");  // no main window yet
+  QtProgram program(store);
+  EXPECT_EQ(program.HomepageLinkText(), "");  // no main window yet
   MainWindow window(store);
-  runtime.AttachMainWindow(&window);
+  program.AttachMainWindow(&window);
   window.show();
-  EXPECT_EQ(&runtime.VideoList(), &store);
-  EXPECT_EQ(runtime.HomepageLinkText(), MainWindow::kSampleLink);
+  EXPECT_EQ(&program.VideoList(), &store);
+  EXPECT_EQ(program.HomepageLinkText(), MainWindow::kSampleLink);
   window.HomepageLinkEdit()->setText(QStringLiteral("http://127.0.0.1:9/short/"));
-  EXPECT_EQ(OnWorkerThread([&] { return runtime.HomepageLinkText(); }), "http://127.0.0.1:9/short/");
-  // The browser: an address opened from a worker thread leaves as the page's first request, reported on the GUI
-  // thread.
+  EXPECT_EQ(OnWorkerThread([&] { return program.HomepageLinkText(); }), "http://127.0.0.1:9/short/");
+  // The browser: an address a worker has opened through the GUI thread's executor leaves as the page's first
+  // request, reported on the GUI thread.
   std::vector<Text> requested;
   bool allOnGuiThread = true;
-  runtime.Browser().onRequest = [&](const Text& address) {
+  program.Browser().onRequest = [&](const Text& address) {
     allOnGuiThread = allOnGuiThread && QThread::currentThread() == window.thread();
     requested.push_back(address);
   };
-  runtime.StartBrowser(BrowserDataDirectory());
+  program.StartBrowser(BrowserDataDirectory());
   OnWorkerThread([&] {
-    runtime.OpenInBrowser("http://127.0.0.1:9/share/user/1?share_type=link");
+    program.Executor().Post([&] { program.Page().Open("http://127.0.0.1:9/share/user/1?share_type=link"); });
     return 0;
   });
   EXPECT_TRUE(ProcessEventsUntil([&] { return !requested.empty(); }, 60s));
@@ -353,14 +356,14 @@ TEST(QtGuiRuntime, ReachesTheMainWindowsControlsFromAnyThread) {
     }
   });
   poll.start(20);
-  runtime.ShowMessageBox("解析失败!");
+  program.Prompts().ShowMessage("解析失败!");
   poll.stop();
   EXPECT_EQ(seenTitle.toStdString(), "TavrimoV1.0");
   EXPECT_EQ(seenText.toStdString(), "解析失败!");
 }
 
 // "开始获取" without a usable browser says so in a box, whether the program is missing or starts and dies at once.
-TEST(QtGuiRuntime, AMissingOrBrokenBrowserIsSaidWhenStartIsClicked) {
+TEST(QtProgram, AMissingOrBrokenBrowserIsSaidWhenStartIsClicked) {
   struct Case {
     const char* name;
     const char* browser;
@@ -369,13 +372,13 @@ TEST(QtGuiRuntime, AMissingOrBrokenBrowserIsSaidWhenStartIsClicked) {
     SCOPED_TRACE(c.name);
     qputenv("TAVRIMO_BROWSER", c.browser);
     VideoListStore store;
-    QtGuiRuntime runtime(store);
+    QtProgram program(store);
     MainWindow window(store);
-    runtime.AttachMainWindow(&window);
+    program.AttachMainWindow(&window);
     window.show();
     // Typed with the scheme in capitals: opened as it stands, with no short-link lookup.
     window.HomepageLinkEdit()->setText(QStringLiteral("HTTP://127.0.0.1:9/user/1"));
-    runtime.StartBrowser(BrowserDataDirectory());
+    program.StartBrowser(BrowserDataDirectory());
     std::vector<std::pair<std::string, std::string>> seen;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -385,32 +388,41 @@ TEST(QtGuiRuntime, AMissingOrBrokenBrowserIsSaidWhenStartIsClicked) {
       }
     });
     poll.start(20);
-    ListingSession listing(runtime);
-    OnStartClicked(runtime, listing);
+    ListingSession listing(program.Listing());
+    ListFromPastedText(program.Listing(), listing, program.HomepageLinkText());
     EXPECT_TRUE(ProcessEventsUntil([&] { return !seen.empty(); }, 30s));
     poll.stop();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].first, "TavrimoV1.0");
     EXPECT_EQ(seen[0].second, "未找到Chromium浏览器，请先安装chromium");
-    EXPECT_NE(runtime.Browser().CurrentState(), ChromiumBrowser::State::kReady);
-    runtime.CloseBrowser();
+    EXPECT_NE(program.Browser().CurrentState(), ChromiumBrowser::State::kReady);
+    program.CloseBrowser();
   }
   qunsetenv("TAVRIMO_BROWSER");
 }
 
-TEST(QtGuiRuntime, StartsDetachedThreadsAndKnowsItsDirectoryAndTime) {
+// The downloads as the program binds them: coordinators on detached threads, the program's directory as the base
+// folder and the local time for the day folder.
+TEST(QtProgram, StartsDetachedThreadsAndGivesTheDownloadsItsDirectoryAndTime) {
+  CreateGlobals();
   VideoListStore store;
-  QtGuiRuntime runtime(store);
+  QtProgram program(store);
+  MainWindow window(store);
+  program.AttachMainWindow(&window);
+  BindCoreHandlers(window, program);
+  DownloadContext& context = ProgramDownloadContext();
+  EXPECT_EQ(&context.executor, &program.Executor());
   std::promise<std::thread::id> ran;
-  runtime.StartDetachedThread([&ran] { ran.set_value(std::this_thread::get_id()); });
+  context.executor.StartDetached([&ran] { ran.set_value(std::this_thread::get_id()); });
   auto future = ran.get_future();
   ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
   EXPECT_NE(future.get(), std::this_thread::get_id());
 
-  Text directory = runtime.RunDirectory();
+  Text directory = BaseFolder(context, DownloadSettings{});
   EXPECT_EQ(directory, QCoreApplication::applicationDirPath().toStdString());
   EXPECT_NE(directory.back(), '/');
-  EXPECT_NEAR(runtime.NowLocal(), CurrentLocalDateTime(), 10.0 / 86400);
+  ASSERT_TRUE(context.now);
+  EXPECT_NEAR(context.now(), CurrentLocalDateTime(), 10.0 / 86400);
 }
 
 TEST(PendingEventHooks, WaitOnTheGuiThreadRunsEventsUntilTheDeadline) {

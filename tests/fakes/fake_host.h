@@ -1,4 +1,5 @@
-// In-memory stand-ins for the GUI runtime, for headless tests of the listing, download and preview logic.
+// In-memory stand-ins for the ports the listing, download and preview logic reach their host through, for headless
+// tests.
 #pragma once
 
 #include <atomic>
@@ -9,7 +10,15 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/gui_runtime.h"
+#include "listing/link_resolution.h"
+#include "listing/listing_session.h"
+#include "runtime/executor.h"
+#include "runtime/page.h"
+#include "runtime/player.h"
+#include "runtime/prompts.h"
+#include "runtime/timed_message_box.h"
+#include "runtime/video_list_view.h"
+#include "runtime/window_system.h"
 
 namespace tavrimo::testing {
 
@@ -233,15 +242,14 @@ class FakeWindowSystem : public WindowSystem {
   int boxResult_ = 1;
 };
 
-// The whole runtime: list, windows, edit box, browser, message boxes and player, recorded for the test to inspect.
-class FakeGuiRuntime : public GuiRuntime {
+// The whole host: list, windows, link box, page, prompts, executor and player, recorded for the test to inspect.
+class FakeHost : public Page, public Prompts, public Executor, public Player {
  public:
   FakeVideoList list;
   FakeWindowSystem windows;
-  Text linkText;
+  Text linkText;  // the link box "开始获取" reads (ClickStart)
   std::vector<Text> openedAddresses;
   std::vector<Text> messageBoxes;
-  Text runDirectory = "/tmp";
   std::atomic<DateTime> now{45322.5};  // 2024-01-31 12:00; a test may move it while tasks run
   Text browserPageAddress;
   Text browserUserAgent = "Mozilla/5.0 (fake runtime)";
@@ -249,10 +257,12 @@ class FakeGuiRuntime : public GuiRuntime {
   std::function<void()> onPlayerWindowCreated;
   Text playerUrl, playerCaption;
   int playerWindowsLoaded = 0;
-  std::vector<Text> openedFolders;
+  int loginWindowsShown = 0;
+  // False: nobody is there to complete the check or sign in, and neither window is shown.
+  bool personPresent = true;
   std::vector<std::thread> threads;
 
-  ~FakeGuiRuntime() override { JoinThreads(); }
+  ~FakeHost() override { JoinThreads(); }
   void JoinThreads() {
     std::vector<std::thread> started;
     {
@@ -263,28 +273,45 @@ class FakeGuiRuntime : public GuiRuntime {
       if (thread.joinable()) thread.join();
   }
 
-  VideoListView& VideoList() override { return list; }
-  WindowSystem& Windows() override { return windows; }
-  Text HomepageLinkText() override { return linkText; }
-  void SetHomepageLinkText(const Text& text) override { linkText = text; }
-  void OpenInBrowser(const Text& address) override { openedAddresses.push_back(address); }
-  void OpenFolder(const Text& folder) override { openedFolders.push_back(folder); }
-  void ShowMessageBox(const Text& text) override { messageBoxes.push_back(text); }
-  void LoadPlayerWindowModal() override {
+  // The ports a listing takes, all of them this host.
+  ListingPorts Ports() { return {*this, *this, *this, list}; }
+  // The day folder's clock, which the test moves through now.
+  std::function<DateTime()> Clock() {
+    return [this] { return now.load(); };
+  }
+
+  // Page.
+  Text Address() override { return browserPageAddress; }
+  Text UserAgent() override { return browserUserAgent; }
+  void Open(const Text& address) override { openedAddresses.push_back(address); }
+
+  // Prompts: timed boxes go through TimedMessageBox over the fake windows, as the program's do over its own.
+  void ShowMessage(const Text& text) override { messageBoxes.push_back(text); }
+  int ShowTimedMessage(const Text& text, const Text& title = kDefaultBoxTitle, MessageBoxStyle style = {},
+                       int timeoutMs = kDefaultBoxTimeoutMs) override {
+    return TimedMessageBox(windows, text, style, title, {}, timeoutMs);
+  }
+  bool ShowLoginWall() override { return personPresent; }
+  void HideLoginWall() override {}
+  void ShowLoginWindow() override { ++loginWindowsShown; }
+
+  // Player.
+  void LoadModal() override {
     ++playerWindowsLoaded;
     playerUrl.clear();
     playerCaption.clear();
     if (onPlayerWindowCreated) onPlayerWindowCreated();
   }
-  void SetPlayerUrl(const Text& address) override { playerUrl = address; }
-  void SetPlayerCaption(const Text& caption) override { playerCaption = caption; }
-  // Threads are joined by the test (JoinThreads) rather than detached, so nothing outlives the fixture.
-  void StartDetachedThread(std::function<void()> routine) override {
+  void SetUrl(const Text& address) override { playerUrl = address; }
+  void SetCaption(const Text& caption) override { playerCaption = caption; }
+
+  // Executor. Threads are joined by the test (JoinThreads) rather than detached, so nothing outlives the fixture.
+  void StartDetached(std::function<void()> routine) override {
     std::lock_guard lock(postedMutex_);
     threads.emplace_back(std::move(routine));
   }
   // Kept until the test runs them (Settle), as a GUI thread runs its events when it gets to them.
-  void RunOnGuiThread(std::function<void()> routine) override {
+  void Post(std::function<void()> routine) override {
     std::lock_guard lock(postedMutex_);
     posted_.push_back(std::move(routine));
     postedChanged_.notify_all();
@@ -313,12 +340,8 @@ class FakeGuiRuntime : public GuiRuntime {
       for (auto& routine : routines) routine();
     }
   }
-  Text RunDirectory() override { return runDirectory; }
-  DateTime NowLocal() override { return now.load(); }
-  Text BrowserPageAddress() override { return browserPageAddress; }
-  Text BrowserUserAgent() override { return browserUserAgent; }
 
-  // The browser's part in a listing, recorded; timers run on a clock the test moves (AdvanceMs).
+  // The page's part in a listing, recorded; timers run on a clock the test moves (AdvanceMs).
   bool observesPageAnswers = false;
   std::uint64_t browserListing = 0;
   int scrolls = 0;
@@ -327,15 +350,17 @@ class FakeGuiRuntime : public GuiRuntime {
   int verificationShows = 0;
   std::int64_t clockMs = 0;
 
-  void SetBrowserListing(std::uint64_t generation) override { browserListing = generation; }
-  bool ObservesPageAnswers() override { return observesPageAnswers; }
-  void ScrollBrowserToEnd() override { ++scrolls; }
-  void SendRequestFromPage(const Text& address) override { sentFromPage.push_back(address); }
-  void ShowVerificationWindow() override {
+  void SetListing(std::uint64_t generation) override { browserListing = generation; }
+  bool ObservesAnswers() override { return observesPageAnswers; }
+  void ScrollToEnd() override { ++scrolls; }
+  void SendFromPage(const Text& address) override { sentFromPage.push_back(address); }
+  bool ShowCheck() override {
+    if (!personPresent) return false;
     verificationShown = true;
     ++verificationShows;
+    return true;
   }
-  void HideVerificationWindow() override { verificationShown = false; }
+  void HideCheck() override { verificationShown = false; }
   std::uint64_t StartTimer(int delayMs, std::function<void()> routine) override {
     timers_[++lastTimer_] = {clockMs + delayMs, std::move(routine)};
     return lastTimer_;
@@ -371,5 +396,11 @@ class FakeGuiRuntime : public GuiRuntime {
   std::condition_variable postedChanged_;
   std::vector<std::function<void()>> posted_;
 };
+
+// "开始获取" as the program's button does it: the pasted text from the link box, and the link found shown in it.
+inline void ClickStart(FakeHost& host, ListingSession& listing) {
+  const Text link = ListFromPastedText(host.Ports(), listing, host.linkText);
+  if (!link.empty()) host.linkText = link;
+}
 
 }  // namespace tavrimo::testing

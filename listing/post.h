@@ -1,0 +1,37 @@
+// The listing's model of a post: what a listed post brings besides its row's cells.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "util/types.h"
+
+namespace tavrimo {
+
+// One quality of a video, as the answer lists it beside the play address.
+struct VideoVariant {
+  std::vector<Text> addresses;  // in the answer's order
+  std::int64_t bitRate = 0;
+  Text gearName;
+  bool h265 = false;  // H.265 ("bytevc1"): not every player takes it
+};
+
+// What a listed post brings besides its four cells: how it is saved, and every address it can be had from.
+struct PostMedia {
+  enum class Kind { kVideo, kImages };
+  Kind kind = Kind::kVideo;
+  Text postId;                       // the service's id of the post; "" when unknown
+  std::vector<Text> playAddresses;   // a video's play addresses in the answer's order; the row's cell holds one
+  std::vector<Text> imageAddresses;  // an image post's images in order, each by its last (JPEG) address
+  Text authorId{};                   // the author's sec_uid; "" when unknown
+  Text authorName{};                 // the author's nickname; "" when unknown
+  std::int64_t createTime = 0;       // when the post was made, in seconds since 1970 (UTC); 0 when unknown
+  std::vector<VideoVariant> variants{};  // a video's qualities; empty when the answer lists none
+  std::vector<Text> imageClips{};        // an image post's live-photo clips, one per image; "" where an image has none
+  Text mixName{};     // the name of the mix the post belongs to (mix_info.mix_name); "" when it is in none
+  Text sourceName{};  // what the template's {source} gives: SourceNameOf of the listing that added the row
+  // video.cdn_url_expired: when the video's addresses stop being served, in Unix seconds; 0 when the answer says not.
+  std::int64_t addressesEnd = 0;
+};
+
+}  // namespace tavrimo
