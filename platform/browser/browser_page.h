@@ -50,8 +50,4 @@ class BrowserPage final : public Page {
   bool waitingForStart_ = false;
 };
 
-// scheme://host[:port] of an http(s) address, scheme and host in lower case and without user info; "" for any
-// other address.
-Text OriginOf(const Text& address);
-
 }  // namespace tavrimo

@@ -15,6 +15,7 @@
 #include "platform/browser/devtools_base64.h"
 #include "platform/browser/devtools_connection.h"
 #include "platform/browser/devtools_fields.h"
+#include "platform/browser/page_origin.h"
 
 namespace tavrimo {
 namespace {
@@ -55,14 +56,6 @@ const char* MouseButton(PageMouseInput::Button button) {
     case PageMouseInput::Button::kNone: break;
   }
   return "none";
-}
-
-// The origin of an absolute address: scheme://host[:port]; "" when it has none.
-std::string OriginOf(const std::string& address) {
-  const std::size_t scheme = address.find("://");
-  if (scheme == std::string::npos || scheme == 0) return std::string();
-  const std::size_t end = address.find_first_of("/?#", scheme + 3);
-  return address.substr(0, end == std::string::npos ? address.size() : end);
 }
 
 struct Cookie {

@@ -11,6 +11,7 @@
 #include "platform/browser/browser_page.h"
 #include "platform/browser/browser_process.h"
 #include "platform/browser/browser_profile.h"
+#include "platform/browser/page_origin.h"
 #include "runtime/event_loop.h"
 
 namespace tavrimo {
