@@ -963,9 +963,14 @@ TEST_F(GenerationsTest, AMediaAddressPastItsEndIsRefusedAndAFreshOneServed) {
   // The addresses of a video and of an image post, from answers given with a lifetime.
   const auto addresses = [&](int lifetime) {
     service.SetMediaLifetime(lifetime);
+    // The second may turn while the service answers: its end lies between the clock before and after the request.
+    const long long before = UnixNow();
     JsonDocument video = Page(Get(Signed(detail + mix.videos[0].id)));
+    const long long after = UnixNow();
     JsonDocument images = Page(Get(Signed(detail + mix.videos[2].id)));
-    EXPECT_EQ(std::atoll(video.GetValue("aweme_detail.video.cdn_url_expired", true).c_str()), UnixNow() + lifetime);
+    const long long videoEnd = std::atoll(video.GetValue("aweme_detail.video.cdn_url_expired", true).c_str());
+    EXPECT_GE(videoEnd, before + lifetime);
+    EXPECT_LE(videoEnd, after + lifetime);
     return std::vector<std::string>{video.GetValue("aweme_detail.video.play_addr.url_list[1]"),
                                     images.GetValue("aweme_detail.images[0].url_list[2]"),
                                     images.GetValue("aweme_detail.images[1].url_list[2]")};
