@@ -11,23 +11,20 @@ EventLoop::~EventLoop() = default;
 
 void EventLoop::Post(std::function<void()> routine) {
   if (!routine) return;
-  {
-    std::lock_guard lock(mutex_);
-    posted_.push_back(std::move(routine));
-  }
+  // Notified under the lock: a worker's last post may let the owner return from its loop and destroy it at once,
+  // and a notification after the unlock would then touch a destroyed condition variable.
+  std::lock_guard lock(mutex_);
+  posted_.push_back(std::move(routine));
   changed_.notify_all();
 }
 
 std::uint64_t EventLoop::StartTimer(int delayMs, std::function<void()> routine) {
   if (!routine) routine = [] {};  // an empty routine in the queue would read as "no event"
   const Clock::time_point due = Clock::now() + std::chrono::milliseconds(delayMs < 0 ? 0 : delayMs);
-  std::uint64_t id = 0;
-  {
-    std::lock_guard lock(mutex_);
-    id = ++lastTimer_;
-    timers_.emplace(std::make_pair(due, id), std::move(routine));
-    timerDue_.emplace(id, due);
-  }
+  std::lock_guard lock(mutex_);  // notified under it, as a post is
+  const std::uint64_t id = ++lastTimer_;
+  timers_.emplace(std::make_pair(due, id), std::move(routine));
+  timerDue_.emplace(id, due);
   changed_.notify_all();
   return id;
 }
@@ -49,10 +46,8 @@ void EventLoop::StartDetached(std::function<void()> routine) {
 }
 
 void EventLoop::Quit() {
-  {
-    std::lock_guard lock(mutex_);
-    quit_ = true;
-  }
+  std::lock_guard lock(mutex_);  // notified under it, as a post is
+  quit_ = true;
   changed_.notify_all();
 }
 
