@@ -14,7 +14,8 @@ namespace tavrimo {
 // link box to show, or "" when there is none or no browser can start (the box then keeps what the person typed).
 Text ListFromPastedText(ListingPorts ports, ListingSession& listing, const Text& pasted);
 
-// The own-list pages of site ("https://host[:port]/"): where the signed-in person's likes and collections show.
+// The own-list pages of site ("https://host[:port]/"): where the signed-in person's likes and collections show, the
+// "self" homepage with its tab named (the page asks for the list of the person whose session it holds).
 Text OwnListAddress(const Text& site, SourceKind kind);
 
 // "我的喜欢" / "我的收藏" (kind kLikes or kCollections): empties the list and opens the signed-in person's list on
