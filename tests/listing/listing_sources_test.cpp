@@ -113,6 +113,18 @@ TEST_F(ListingSourcesTest, EachSourceListsOnlyItsOwnRequestsAndNamesItsRows) {
   }
 }
 
+// The browser keeps the answers of these requests for the listing; the page's other requests it lets pass.
+TEST(AnySourceRequest, IsEveryListRequestOfEverySourceAndNothingElse) {
+  for (const PageRequest& request : EveryListRequest()) EXPECT_TRUE(IsAnySourceRequest(request.address)) << request.what;
+  const Text others[] = {
+      Text(kHost) + "/aweme/v1/web/comment/list/?aweme_id=11" + kSigned,
+      Text(kHost) + "/aweme/v1/web/user/profile/other/?sec_user_id=MS4u" + kSigned,
+      Text(kHost) + "/aweme/v1/web/mix/list/?sec_user_id=MS4u" + kSigned,
+      Text(kHost) + "/video/11",
+  };
+  for (const Text& other : others) EXPECT_FALSE(IsAnySourceRequest(other)) << other;
+}
+
 TEST_F(ListingSourcesTest, AMixPagesByCursorInItsOrderAndDropsTheSignature) {
   session.Open(Text(kHost) + "/collection/9", {SourceKind::kMix, "9"});
   const Text first = Text(kHost) + "/aweme/v1/web/mix/aweme/?mix_id=9&cursor=0&count=10" + kSigned;
