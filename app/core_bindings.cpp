@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <QLabel>
+
 #include "app/app_shell.h"
 #include "app/globals.h"
 #include "app/qt_program.h"
@@ -16,6 +18,7 @@
 #include "platform/browser/chromium_browser.h"
 #include "listing/link_resolution.h"
 #include "listing/list_request.h"
+#include "listing/list_source.h"
 #include "listing/listing_session.h"
 #include "ui/main_window.h"
 #include "ui/user_folders.h"
@@ -66,13 +69,16 @@ void BindCoreHandlers(MainWindow& window, QtProgram& program) {
   static auto* listing = new ListingSession(program.Listing());
   g_listing = listing;
   listing->isSaved = [](const PostMedia& media) { return IsPostSaved(downloadContext->record, media); };
+  listing->onHolding = [&window](const Text& holding) {
+    window.HoldingLabel()->setText(QString::fromStdString(holding));
+  };
   // The box shows the link the listing opens; with none found it keeps what the person typed.
   window.onStartClicked = [&program] {
     const Text link = ListFromPastedText(program.Listing(), *listing, program.HomepageLinkText());
     if (!link.empty()) program.SetHomepageLinkText(link);
   };
   ChromiumBrowser& browser = program.Browser();
-  browser.answerWanted = [](const Text& address) { return IsListRequest(address) || IsDetailRequest(address); };
+  browser.answerWanted = [](const Text& address) { return IsAnySourceRequest(address) || IsDetailRequest(address); };
   browser.onRequest = [](const Text& address) { listing->OnRequest(address); };
   // A refresh's answer is the refresher's alone: a listing of one post must not take it for its own.
   browser.onAnswer = [](const Text& address, const Text& body) {
@@ -88,6 +94,13 @@ void BindCoreHandlers(MainWindow& window, QtProgram& program) {
   prompts.onCheckClosed = [] { listing->OnVerificationClosed(); };
   prompts.onSignedIn = [] { listing->OnSignedIn(); };
   prompts.onLoginWallClosed = [] { listing->OnLoginWallClosed(); };
+  // The own lists are on the site the browser last opened (the service's, unless a test points it elsewhere).
+  window.onLikesChosen = [&program] {
+    ListOwnList(program.Listing(), *listing, SourceKind::kLikes, program.Page().Site());
+  };
+  window.onCollectionsChosen = [&program] {
+    ListOwnList(program.Listing(), *listing, SourceKind::kCollections, program.Page().Site());
+  };
   window.onLoginChosen = [&program] { OnLoginChosen(program.Prompts(), *listing); };
   window.onSignOutChosen = [&program] { OnSignOutChosen(program.Page()); };
   window.onPreviewChosen = [&program] {

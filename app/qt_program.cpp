@@ -32,9 +32,7 @@ QtProgram::QtProgram(VideoListStore& store)
     }
   };
   Page().onSessionChecked = [this](bool signedIn) {
-    if (mainWindow_) {
-      mainWindow_->SessionLabel()->setText(QString::fromUtf8(signedIn ? kSignedInText : kSignedOutText));
-    }
+    if (mainWindow_) mainWindow_->SetSignedIn(signedIn);
   };
 }
 

@@ -41,13 +41,14 @@ Text ListFromPastedText(ListingPorts ports, ListingSession& listing, const Text&
   }
   listing.Begin();
   ports.list.DeleteAllRows();
-  const Text link = FindWebLink(pasted);
-  if (link.empty()) {
+  const PastedSource source = ReadPastedSource(pasted);
+  const Text& link = source.link;
+  if (source.kind == PastedSource::Kind::kNone) {
     RefuseLink(ports.page, ports.prompts);
     return Text();
   }
-  if (!IsShortLink(link)) {
-    listing.Open(link);
+  if (source.kind == PastedSource::Kind::kSource) {
+    listing.Open(link, source.source);
     return link;
   }
   // The lookup runs on a worker, so that the window never waits on the network; a newer listing wins. The listing
@@ -59,10 +60,25 @@ Text ListFromPastedText(ListingPorts ports, ListingSession& listing, const Text&
     ports.executor.Post([ports, &listing, address, generation] {
       if (listing.Generation() != generation) return;
       if (address.empty()) return RefuseLink(ports.page, ports.prompts);
-      listing.Open(address);
+      listing.Open(address, SourceOfAddress(address));
     });
   });
   return link;
+}
+
+Text OwnListAddress(const Text& site, SourceKind kind) {
+  const Text base = site.empty() || site.back() == '/' ? site : site + "/";
+  return base + (kind == SourceKind::kLikes ? "user/self?showTab=like" : "user/self?showTab=favorite_collection");
+}
+
+void ListOwnList(ListingPorts ports, ListingSession& listing, SourceKind kind, const Text& site) {
+  if (!ports.page.Available()) {
+    ports.prompts.ShowMessage(kNoBrowserMessage);
+    return;
+  }
+  listing.Begin();
+  ports.list.DeleteAllRows();
+  listing.Open(OwnListAddress(site, kind), ListSource{kind, Text()});
 }
 
 }  // namespace tavrimo

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "listing/list_request.h"
+#include "util/program_texts.h"
 #include "util/text_utils.h"
 
 namespace tavrimo {
@@ -48,6 +49,12 @@ bool IsSourceRequest(const ListSource& source, const Text& address) {
     return QueryValue(address, own.idParameter) == source.id;
   }
   return false;
+}
+
+bool IsAnySourceRequest(const Text& address) {
+  const Text path = AddressPath(address);
+  return IsListRequest(address) || std::any_of(std::begin(kSourcePaths), std::end(kSourcePaths),
+                                               [&](const SourcePath& source) { return path == source.path; });
 }
 
 bool SourcePages(SourceKind kind) { return kind != SourceKind::kPost; }
@@ -108,6 +115,20 @@ Text SourceNameOf(const ListSource& source, const PostMedia& post) {
       return kCollectionsSourceName;
   }
   return Text();
+}
+
+Text HoldingText(const ListSource& source, const PostMedia& first) {
+  switch (source.kind) {
+    case SourceKind::kLikes:
+      return kLikesListName;
+    case SourceKind::kCollections:
+      return kCollectionsListName;
+    case SourceKind::kHomepage:
+    case SourceKind::kPost:
+    case SourceKind::kMix:
+      break;
+  }
+  return SourceNameOf(source, first);
 }
 
 ListAnswer ReadSourceAnswer(SourceKind kind, const Text& json) {

@@ -33,6 +33,10 @@ inline constexpr char kCollectionsListPath[] = "/aweme/v1/web/aweme/listcollecti
 // The same page asks for several of these: each listing takes only its own.
 bool IsSourceRequest(const ListSource& source, const Text& address);
 
+// True when address is a list request of any source (IsListRequest, or one of the other sources' paths): the page's
+// answers the listing may want to read.
+bool IsAnySourceRequest(const Text& address);
+
 // True when the source's answers come in pages (everything but one post).
 bool SourcePages(SourceKind kind);
 
@@ -52,6 +56,10 @@ Text SourceNextPageAddress(SourceKind kind, const Text& lastRequest, std::int64_
 // post, the post's mix name for a mix, kLikesSourceName or kCollectionsSourceName for the signed-in person's own lists.
 // "" when the post does not say (no author name, no mix name); the template then gives "_" as for any empty field.
 Text SourceNameOf(const ListSource& source, const PostMedia& post);
+
+// What the window says the list holds, from its first post: the author's name for a homepage and one post, the mix's
+// name for a mix, kLikesListName or kCollectionsListName for the own lists; "" when the post does not say.
+Text HoldingText(const ListSource& source, const PostMedia& first);
 
 // Reads an answer of the source's list request: a post's one post (ReadDetailAnswer), or a page of posts with the
 // next page's cursor from the source's cursor field.

@@ -81,6 +81,7 @@ void ListingSession::StartListing(ListingState next, Closing closing) {
   opened_ = false;
   homepage_.clear();
   sessionAsked_ = false;
+  source_ = ListSource{};
   paging_ = PagingRule();
   ports_.page.SetListing(generation_);
 }
@@ -88,6 +89,7 @@ void ListingSession::StartListing(ListingState next, Closing closing) {
 void ListingSession::Begin() {
   halt_ = ListingHalt::kNone;
   StartListing(ListingState::kIdle);
+  if (onHolding) onHolding(Text());
 }
 
 void ListingSession::NobodyToAct(ListingHalt halt) {
@@ -98,7 +100,7 @@ void ListingSession::NobodyToAct(ListingHalt halt) {
 }
 
 void ListingSession::OnRequest(const Text& address) {
-  if (!Listening() || !IsListRequest(address)) return;
+  if (!Listening() || !IsSourceRequest(source_, address)) return;
   OnListRequestSeen();
   if (!MayBeFetchedAgain(address)) return;
   paging_.ModelOn(address);
@@ -107,14 +109,15 @@ void ListingSession::OnRequest(const Text& address) {
 
 void ListingSession::FetchAgain(const Text& address) {
   const std::uint64_t generation = generation_;
+  const SourceKind kind = source_.kind;
   Executor& executor = ports_.executor;
   // The GUI thread never waits on the network. The session lives as long as the executor, which outlives its
   // workers' results.
-  executor.StartDetached([this, &executor, generation, address] {
+  executor.StartDetached([this, &executor, generation, kind, address] {
     FetchRequest request;
     request.address = address;
     request.client = FetchClient::kSession;
-    ListAnswer answer = ReadListAnswer(Fetch(request).body);
+    ListAnswer answer = ReadSourceAnswer(kind, Fetch(request).body);
     executor.Post([this, generation, address, answer = std::move(answer)] {
       FetchedAgain(generation, address, answer);
     });
@@ -125,15 +128,15 @@ void ListingSession::FetchAgain(const Text& address) {
 void ListingSession::FetchedAgain(std::uint64_t generation, const Text& address, const ListAnswer& answer) {
   if (generation != generation_) return;
   if (answer.reading == ListAnswer::Reading::kList) {
-    AddPage(answer, address, AsksFirstPage(address));
+    AddPage(answer, address, AsksFirstPage(source_.kind, address));
     return;
   }
   for (auto own = recentOwnAnswers_.begin(); own != recentOwnAnswers_.end(); ++own) {
     if (own->address != address) continue;
-    const ListAnswer ownAnswer = ReadListAnswer(own->body);
+    const ListAnswer ownAnswer = ReadSourceAnswer(source_.kind, own->body);
     recentOwnAnswers_.erase(own);
     if (ownAnswer.reading == ListAnswer::Reading::kList) {
-      AddPage(ownAnswer, address, AsksFirstPage(address));
+      AddPage(ownAnswer, address, AsksFirstPage(source_.kind, address));
     } else {
       ReportUnreadableFirstPage(answer.reading);
     }
@@ -157,14 +160,14 @@ void ListingSession::SettleWaitingFetch(std::size_t index, const Text* ownBody) 
   waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(index));
   Cancel(waiting.timer);
   if (ownBody != nullptr) {
-    const ListAnswer own = ReadListAnswer(*ownBody);
-    if (own.reading == ListAnswer::Reading::kList) return AddPage(own, waiting.address, AsksFirstPage(waiting.address));
+    const ListAnswer own = ReadSourceAnswer(source_.kind, *ownBody);
+    if (own.reading == ListAnswer::Reading::kList) return AddPage(own, waiting.address, AsksFirstPage(source_.kind, waiting.address));
   }
   ReportUnreadableFirstPage(waiting.reading);
 }
 
 void ListingSession::OnPageAnswer(const Text& address, const Text& body) {
-  if (!Listening() || !IsListRequest(address)) return;
+  if (!Listening() || !IsSourceRequest(source_, address)) return;
   if (MayBeFetchedAgain(address)) {
     // The program's own fetch is the answer of this road; the page's serves only when that one is unreadable.
     for (std::size_t k = 0; k < waiting_.size(); ++k) {
@@ -176,7 +179,7 @@ void ListingSession::OnPageAnswer(const Text& address, const Text& body) {
   }
   OnListRequestSeen();
   paging_.ModelOn(address);
-  const ListAnswer answer = ReadListAnswer(body);
+  const ListAnswer answer = ReadSourceAnswer(source_.kind, body);
   if (answer.reading == ListAnswer::Reading::kList) return AddPage(answer, address, false);
   // A later page that cannot be read leaves the rows listed so far; when more was promised, paging is blocked.
   if (state_ == ListingState::kAwaitingFirstPage) return ReportUnreadableFirstPage(answer.reading);
@@ -200,9 +203,15 @@ void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool
       break;
   }
   VideoListView& list = ports_.list;
+  // The first rows tell what the list holds: whose posts, or which mix.
+  if (!taken.fresh.empty() && list.RowCount() == 0 && onHolding) {
+    onHolding(HoldingText(source_, taken.fresh.front()->media));
+  }
   for (const ListedPost* post : taken.fresh) {
-    const Text status = isSaved && isSaved(post->media) ? Text(RowStatusText(RowStatus::kAlreadySaved)) : Text();
-    list.AppendRow(VideoRow{std::to_string(list.RowCount() + 1), post->title, post->address, status}, post->media);
+    PostMedia media = post->media;
+    media.sourceName = SourceNameOf(source_, media);
+    const Text status = isSaved && isSaved(media) ? Text(RowStatusText(RowStatus::kAlreadySaved)) : Text();
+    list.AppendRow(VideoRow{std::to_string(list.RowCount() + 1), post->title, post->address, status}, media);
   }
   Move(taken.step == PageStep::kAskNext ? ListingState::kPaging : ListingState::kFinished);
 }
@@ -247,9 +256,10 @@ void ListingSession::OnPagingBlocked() {
 void ListingSession::OnSignedIn() {
   if (!StartsAgainOnSignIn(state_)) return;
   const Text address = homepage_;
+  const ListSource source = source_;
   Begin();  // leaving the wall hides it
   ports_.list.DeleteAllRows();
-  Open(address);
+  Open(address, source);
 }
 
 void ListingSession::OnLoginWallClosed() {
@@ -262,7 +272,9 @@ void ListingSession::OnLoginWallClosed() {
 
 void ListingSession::EndQuietly() { StartListing(ListingState::kEnded); }
 
-void ListingSession::Open(const Text& address) {
+void ListingSession::Open(const Text& address, const ListSource& source) {
+  source_ = source;
+  paging_ = PagingRule(source.kind);
   opened_ = true;
   homepage_ = address;
   ports_.page.Open(address);

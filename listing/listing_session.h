@@ -1,4 +1,4 @@
-// One homepage's listing from "开始获取" to its last page: which answers fill the list, when the next page is asked
+// One listing (a homepage, a post, a mix, or the signed-in person's likes or collections) from "开始获取" to its last page: which answers fill the list, when the next page is asked
 // for, when the browser is shown for the service's check, and how a new listing cuts the old one off.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "listing/list_answer.h"
+#include "listing/list_source.h"
 #include "listing/listing_state.h"
 #include "listing/paging_rule.h"
 #include "runtime/executor.h"
@@ -67,8 +68,9 @@ class ListingSession {
   void OnPageLoaded(const Text& address);
   // The person closed the check window while it was shown: the listing ends without a message.
   void OnVerificationClosed();
-  // Opens the homepage of this listing in the browser.
-  void Open(const Text& address);
+  // Opens address in the browser for this listing, which lists source from now on: only the source's list requests
+  // are read (IsSourceRequest), its answers as the source's (ReadSourceAnswer), paged by its cursor.
+  void Open(const Text& address, const ListSource& source = {});
   // The browser ended unexpectedly: a listing it cut short ends with a message that says so.
   void OnBrowserLost();
   // The person closed the browser's own window: the listing ends as when they close the check window, without a
@@ -82,6 +84,8 @@ class ListingSession {
   // Ends the listing without a message, keeping its rows: the page is about to be used for something else.
   void EndQuietly();
 
+  // Told what the list holds (HoldingText) when a listing's first rows come, and "" when a new listing begins.
+  std::function<void(const Text&)> onHolding;
   // Answers whether a listed post is saved already, so its row shows RowStatus::kAlreadySaved; empty: none is.
   std::function<bool(const PostMedia&)> isSaved;
 
@@ -153,6 +157,7 @@ class ListingSession {
   // Data, not states: they hold across the states of one listing and only a new listing resets them.
   bool opened_ = false;         // a homepage was opened: only then is a lost browser said to cut the listing short
   Text homepage_;               // the address this listing opened, opened again after a sign-in
+  ListSource source_;           // what the address opened lists; a homepage until one is opened
   bool sessionAsked_ = false;   // the session was asked once, on a block: a later block asks no more
   PagingRule paging_;           // the pages taken, the cursor and the request the next page is modelled on
   std::uint64_t nudgeTimer_ = 0;         // kPaging's, until the page asks by itself

@@ -28,15 +28,17 @@ TakenPage PagingRule::Take(const ListAnswer& answer, const Text& address, bool n
   }
   ++pages_;
   hasMore_ = answer.hasMore;
-  const bool moved = answer.maxCursor != 0 && answer.maxCursor != RequestCursor(address);
+  const bool moved = answer.maxCursor != 0 && answer.maxCursor != RequestCursor(kind_, address);
   if (moved) cursor_ = answer.maxCursor;
-  taken.step = hasMore_ && moved && pages_ < maxPages ? PageStep::kAskNext : PageStep::kLast;
+  const bool pages = SourcePages(kind_);
+  taken.step = pages && hasMore_ && moved && pages_ < maxPages ? PageStep::kAskNext : PageStep::kLast;
   return taken;
 }
 
 Text PagingRule::NextPageRequest() const {
   if (lastListRequest_.empty()) return Text();
-  Text next = NextPageAddress(lastListRequest_, cursor_);
+  Text next = SourceNextPageAddress(kind_, lastListRequest_, cursor_);
+  if (next.empty()) return next;
   // A reusable signature is kept: such a page signs its list requests once, when it builds them, not as they leave.
   if (const std::optional<Text> signature = QueryValue(lastListRequest_, "_signature")) {
     next += "&_signature=" + *signature;

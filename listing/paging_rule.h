@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "listing/list_answer.h"
+#include "listing/list_source.h"
 #include "util/types.h"
 
 namespace tavrimo {
@@ -16,6 +17,7 @@ namespace tavrimo {
 // The cursor a list request asks from; 0 for the first page (no cursor, or an empty one).
 std::int64_t RequestCursor(const Text& address);
 inline bool AsksFirstPage(const Text& address) { return RequestCursor(address) == 0; }
+inline bool AsksFirstPage(SourceKind kind, const Text& address) { return RequestCursor(kind, address) == 0; }
 
 // What one readable answer does to the paging.
 enum class PageStep {
@@ -31,9 +33,11 @@ struct TakenPage {
 };
 
 // The paging facts of one listing: how far it got, not where it stands (that is ListingState), so they live here as
-// data that a new listing replaces.
+// data that a new listing replaces. The source decides the cursor's name; one post is a single page.
 class PagingRule {
  public:
+  explicit PagingRule(SourceKind kind = SourceKind::kHomepage) : kind_(kind) {}
+
   // Takes answer, read from the request address. An answer whose posts were all listed already changes nothing.
   // Paging ends when the answer promises no more, or when its cursor does not move on from the request's (missing, 0
   // or the same), so that the first page is never asked twice. newRun: the answer is a first page the page itself
@@ -48,6 +52,7 @@ class PagingRule {
   bool PromisedMore() const { return hasMore_; }
 
  private:
+  SourceKind kind_;
   int pages_ = 0;
   bool hasMore_ = false;
   std::int64_t cursor_ = 0;

@@ -32,6 +32,8 @@ constexpr QRect kLinkEditPlace(136, 16, 280, 20);
 constexpr QRect kStartButtonPlace(432, 8, 80, 32);
 constexpr QRect kSessionLabelPlace(524, 16, 72, 20);
 constexpr QRect kListPlace(-1, 48, 605, 296);
+// Under the list, in the strip down to the window's bottom edge.
+constexpr QRect kHoldingLabelPlace(8, 348, 590, 20);
 
 // The strip between the list's edge and the window's, of designGap at the smallest size, once the window has grown
 // by grown: it closes as the window grows, so that a larger window is filled to its edge; a list that reaches past
@@ -79,6 +81,11 @@ void MainWindow::BuildControls(VideoListStore& store) {
   small.setPointSizeF(small.pointSizeF() * 0.85);
   sessionLabel_->setFont(small);
   sessionLabel_->setStyleSheet(QStringLiteral("color: #666;"));
+  holdingLabel_ = new QLabel(this);
+  holdingLabel_->setObjectName(QStringLiteral("列表内容"));
+  holdingLabel_->setGeometry(kHoldingLabelPlace);
+  holdingLabel_->setFont(small);
+  holdingLabel_->setStyleSheet(QStringLiteral("color: #666;"));
 
   videoList_ = new QTableView(this);
   videoList_->setObjectName(QStringLiteral("超级列表框1"));
@@ -127,6 +134,9 @@ void MainWindow::BuildMenu() {
   QAction* openFolder = popupMenu_->addAction(QStringLiteral("打开下载文件夹"));
   QAction* settings = popupMenu_->addAction(QStringLiteral("设置"));
   popupMenu_->addSeparator();
+  likesItem_ = popupMenu_->addAction(QString::fromUtf8(kLikesListName));
+  collectionsItem_ = popupMenu_->addAction(QString::fromUtf8(kCollectionsListName));
+  popupMenu_->addSeparator();
   QAction* login = popupMenu_->addAction(QString::fromUtf8(kLoginTitle));
   QAction* signOut = popupMenu_->addAction(QStringLiteral("退出登录"));
   // Queued: the menu has closed by the time a handler opens a modal window.
@@ -140,6 +150,10 @@ void MainWindow::BuildMenu() {
   connect(stopDownloadItem_, &QAction::triggered, this, [this] { Run(onStopDownloadChosen); }, Qt::QueuedConnection);
   connect(openFolder, &QAction::triggered, this, [this] { Run(onOpenFolderChosen); }, Qt::QueuedConnection);
   connect(settings, &QAction::triggered, this, [this] { Run(onSettingsChosen); }, Qt::QueuedConnection);
+  connect(likesItem_, &QAction::triggered, this, [this] { Run(onLikesChosen); }, Qt::QueuedConnection);
+  connect(collectionsItem_, &QAction::triggered, this, [this] { Run(onCollectionsChosen); }, Qt::QueuedConnection);
+  likesItem_->setEnabled(false);  // nobody is signed in yet
+  collectionsItem_->setEnabled(false);
   downloadSelectedItem_->setEnabled(false);  // no row is selected yet
   stopDownloadItem_->setEnabled(false);
 }
@@ -147,6 +161,12 @@ void MainWindow::BuildMenu() {
 void MainWindow::PopUpMenuAtCursor() { popupMenu_->popup(QCursor::pos()); }
 
 void MainWindow::SetRunGoingOn(bool goingOn) { stopDownloadItem_->setEnabled(goingOn); }
+
+void MainWindow::SetSignedIn(bool signedIn) {
+  sessionLabel_->setText(QString::fromUtf8(signedIn ? kSignedInText : kSignedOutText));
+  likesItem_->setEnabled(signedIn);
+  collectionsItem_->setEnabled(signedIn);
+}
 
 void MainWindow::RecordSelection() {
   std::vector<int> rows;
@@ -167,6 +187,7 @@ void MainWindow::ArrangeControls() {
   const int right = width() - ListGap(least.width() - (kListPlace.x() + kListPlace.width()), grownWidth);
   const int bottom = height() - ListGap(least.height() - (kListPlace.y() + kListPlace.height()), grownHeight);
   videoList_->setGeometry(kListPlace.x(), kListPlace.y(), right - kListPlace.x(), bottom - kListPlace.y());
+  holdingLabel_->setGeometry(kHoldingLabelPlace.translated(0, grownHeight).adjusted(0, 0, grownWidth, 0));
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

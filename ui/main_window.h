@@ -51,12 +51,16 @@ class MainWindow : public QWidget {
   std::function<void()> onStopDownloadChosen;      // "停止下载"
   std::function<void()> onOpenFolderChosen;        // "打开下载文件夹"
   std::function<void()> onSettingsChosen;          // "设置"
+  std::function<void()> onLikesChosen;             // "我的喜欢"
+  std::function<void()> onCollectionsChosen;       // "我的收藏"
 
   QLabel* LinkLabel() const { return linkLabel_; }
   QLineEdit* HomepageLinkEdit() const { return homepageLinkEdit_; }
   QPushButton* StartButton() const { return startButton_; }
   // "已登录" or "未登录", small, beside the start button.
   QLabel* SessionLabel() const { return sessionLabel_; }
+  // What the list holds (the author's name, the mix's name, 我的喜欢, 我的收藏), small, under the list.
+  QLabel* HoldingLabel() const { return holdingLabel_; }
   QTableView* VideoListView() const { return videoList_; }
   VideoListModel* VideoList() const { return model_; }
   QMenu* PopupMenu() const { return popupMenu_; }
@@ -66,6 +70,9 @@ class MainWindow : public QWidget {
 
   // "停止下载" can be chosen only while a download run goes on; no run goes on when the window is built.
   void SetRunGoingOn(bool goingOn);
+  // The session label says whether a person is signed in; "我的喜欢" and "我的收藏" can be chosen only then. Nobody is
+  // signed in when the window is built.
+  void SetSignedIn(bool signedIn);
 
  signals:
   // The user closed the window.
@@ -85,11 +92,14 @@ class MainWindow : public QWidget {
   QLineEdit* homepageLinkEdit_ = nullptr;
   QPushButton* startButton_ = nullptr;
   QLabel* sessionLabel_ = nullptr;
+  QLabel* holdingLabel_ = nullptr;
   QTableView* videoList_ = nullptr;
   VideoListModel* model_ = nullptr;
   QMenu* popupMenu_ = nullptr;
   QAction* downloadSelectedItem_ = nullptr;
   QAction* stopDownloadItem_ = nullptr;
+  QAction* likesItem_ = nullptr;
+  QAction* collectionsItem_ = nullptr;
 };
 
 }  // namespace tavrimo

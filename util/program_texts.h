@@ -10,4 +10,9 @@ inline constexpr char kProgramCaption[] = "TavrimoV1.0";
 // row number in a file name.
 inline constexpr char kBlankTitleNote[] = "标题为空白,请自己手动修改标题";
 
+// The menu items that list the signed-in person's own likes and collections; the window shows the same words above a
+// list of them.
+inline constexpr char kLikesListName[] = "我的喜欢";
+inline constexpr char kCollectionsListName[] = "我的收藏";
+
 }  // namespace tavrimo

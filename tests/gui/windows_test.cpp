@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -110,8 +111,9 @@ TEST_F(MainWindowTest, ListIsInReportStyleWithFourColumnsAndNoRows) {
   }
 }
 
-// The designed items first, in their order; the download and settings items below a separator, the sign-in items
-// below another. "下载选中" needs a selected row and "停止下载" a run going on; neither is there at first.
+// The designed items first, in their order; the download and settings items below a separator, the own lists below
+// another, the sign-in items below a third. "下载选中" needs a selected row, "停止下载" a run going on and the own
+// lists a signed-in person; none is there at first.
 TEST_F(MainWindowTest, PopupMenuHoldsTheDesignedItemsFirstThenTheNewOnes) {
   QMenu* menu = window.PopupMenu();
   EXPECT_EQ(menu->title().toStdString(), "菜单");
@@ -120,7 +122,8 @@ TEST_F(MainWindowTest, PopupMenuHoldsTheDesignedItemsFirstThenTheNewOnes) {
     bool enabled;
   } expected[] = {{"视频预览", true}, {"全部下载", true}, {nullptr, true},          {"关于", true},
                   {nullptr, true},    {"下载选中", false}, {"停止下载", false},     {"打开下载文件夹", true},
-                  {"设置", true},     {nullptr, true},    {"登录", true},          {"退出登录", true}};
+                  {"设置", true},     {nullptr, true},    {"我的喜欢", false},     {"我的收藏", false},
+                  {nullptr, true},    {"登录", true},     {"退出登录", true}};
   QList<QAction*> items = menu->actions();
   ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
   for (int i = 0; i < items.size(); ++i) {
@@ -130,6 +133,26 @@ TEST_F(MainWindowTest, PopupMenuHoldsTheDesignedItemsFirstThenTheNewOnes) {
     }
     EXPECT_EQ(items[i]->isEnabled(), expected[i].enabled) << i;
   }
+}
+
+TEST_F(MainWindowTest, TheOwnListsAndTheSessionLabelFollowTheSession) {
+  QList<QAction*> items = window.PopupMenu()->actions();
+  QAction* likes = items[10];
+  QAction* collections = items[11];
+  ASSERT_EQ(likes->text().toStdString(), "我的喜欢");
+  ASSERT_EQ(collections->text().toStdString(), "我的收藏");
+  int likesChosen = 0;
+  window.onLikesChosen = [&] { ++likesChosen; };
+  for (const bool signedIn : {true, false, true}) {
+    window.SetSignedIn(signedIn);
+    EXPECT_EQ(likes->isEnabled(), signedIn);
+    EXPECT_EQ(collections->isEnabled(), signedIn);
+    EXPECT_EQ(window.SessionLabel()->text().toStdString(), signedIn ? "已登录" : "未登录");
+  }
+  likes->trigger();
+  QCoreApplication::processEvents();  // the item's handler is queued
+  EXPECT_EQ(likesChosen, 1);
+  EXPECT_TRUE(window.HoldingLabel()->text().isEmpty()) << "an empty list holds nothing yet";
 }
 
 TEST_F(MainWindowTest, StopItemFollowsTheRunAndDownloadSelectedFollowsTheSelection) {
