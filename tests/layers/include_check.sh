@@ -13,6 +13,8 @@
 #    by the tests and by the clients' benchmark.
 #  - the listing and the downloads include no header of the program (app/), the windows (ui/) or the browser layer:
 #    they reach them through the ports under runtime/.
+#  - the core's end-to-end test (tests/core/) runs the core as a program without windows would: no Qt header and no
+#    header of the program or the windows.
 # Usage: include_check.sh SOURCE_DIR [QTWIDGETS_INCLUDE_DIR]
 set -euo pipefail
 cd "$1"
@@ -69,8 +71,9 @@ rules=(
 
 # kind => pattern => path prefixes where it is refused (everywhere else it is allowed)
 refusals=(
-  "Qt header => #include[[:space:]]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|q[a-z0-9_]+\\.h[>\"]) => settings/"
+  "Qt header => #include[[:space:]]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|q[a-z0-9_]+\\.h[>\"]) => settings/ tests/core/"
   "host header => #include[[:space:]]*[<\"](app|ui|platform/browser)/ => listing/ download/ naming/ record/ settings/"
+  "window header => #include[[:space:]]*[<\"](app|ui)/ => tests/core/"
 )
 
 sources=$(find . \( -name '.git' -o -name 'build*' \) -prune -o -type f \
@@ -109,6 +112,6 @@ for rule in "${refusals[@]}"; do
     done
   done < <(xargs -r grep -nE "$pattern" /dev/null <<<"$sources" || true)
 done
-(( status == 0 )) && echo "every platform header, HTTP client header, Qt header and browser protocol word stays in its folders," \
-  "and the listing and the downloads include no header of the program, the windows or the browser"
+(( status == 0 )) && echo "every platform header, HTTP client header, Qt header and browser protocol word stays in its folders;" \
+  "the listing and the downloads include no header of the program, the windows or the browser, and the core's own test none of Qt, the program or the windows"
 exit $status
