@@ -62,11 +62,7 @@ std::int64_t EndIn(const std::string& address) {
   return std::atoll(QueryItem(address, "x-expires").c_str());
 }
 
-// One request the fake saw, with when the test saw it in the fake's log (never before it arrived).
-struct StampedRequest {
-  std::string line;
-  std::int64_t seenMs = 0;
-};
+using LoggedRequest = FakeVideoService::LoggedRequest;
 
 class ExpiryE2eTest : public E2eTest {
  protected:
@@ -94,37 +90,19 @@ class ExpiryE2eTest : public E2eTest {
     return ends;
   }
 
-  // Chooses "全部下载" and waits for the run's end (the completion box seen and gone, the pool stopped), noting each
-  // request of the fake's log as it appears.
-  bool DownloadAllNotingRequests(std::chrono::milliseconds limit) {
-    const std::size_t boxesBefore = boxes->Seen().size();
-    const auto note = [this] {
-      const std::vector<std::string> log = service.RequestLog();
-      const std::int64_t now = UnixMsNow();
-      for (std::size_t k = logNoted_; k < log.size(); ++k) requests.push_back({log[k], now});
-      logNoted_ = log.size();
-    };
-    note();
-    requests.clear();
-    ChooseMenuItem("全部下载");
-    return ProcessEventsUntil(
-        [&] {
-          note();
-          const std::vector<SeenBox> seen = boxes->Seen();
-          for (std::size_t k = boxesBefore; k < seen.size(); ++k) {
-            if (seen[k].text.rfind(kDonePrefix, 0) == 0 && seen[k].goneMs >= 0) {
-              return DownloadPool->State() == kStopped;
-            }
-          }
-          return false;
-        },
-        limit);
+  // Chooses "全部下载", waits for the run's end and keeps the requests the fake saw meanwhile.
+  bool DownloadAllKeepingRequests(std::chrono::milliseconds limit) {
+    const std::size_t before = service.TimedRequestLog().size();
+    const bool ended = DownloadAllAndWait(limit);
+    const std::vector<LoggedRequest> log = service.TimedRequestLog();
+    requests.assign(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
+    return ended;
   }
 
   // The detail requests of the run, by the post they asked for.
-  std::map<std::string, std::vector<StampedRequest>> DetailsByPost() const {
-    std::map<std::string, std::vector<StampedRequest>> details;
-    for (const StampedRequest& request : requests) {
+  std::map<std::string, std::vector<LoggedRequest>> DetailsByPost() const {
+    std::map<std::string, std::vector<LoggedRequest>> details;
+    for (const LoggedRequest& request : requests) {
       if (request.line.rfind(std::string("GET ") + kDetailPath, 0) == 0) {
         details[QueryItem(request.line, "aweme_id")].push_back(request);
       }
@@ -133,18 +111,15 @@ class ExpiryE2eTest : public E2eTest {
   }
 
   // The run's media requests of one post that carry an end, in order.
-  std::vector<StampedRequest> EndedMediaOf(const std::string& postId) const {
-    std::vector<StampedRequest> media;
-    for (const StampedRequest& request : requests) {
+  std::vector<LoggedRequest> EndedMediaOf(const std::string& postId) const {
+    std::vector<LoggedRequest> media;
+    for (const LoggedRequest& request : requests) {
       if (MediaPostOf(request.line) == postId && EndIn(request.line) > 0) media.push_back(request);
     }
     return media;
   }
 
-  std::vector<StampedRequest> requests;  // of the last run
-
- private:
-  std::size_t logNoted_ = 0;
+  std::vector<LoggedRequest> requests;  // of the last run
 };
 
 // The run takes longer than the listed addresses live: the rows that start early save from them, the later ones meet
@@ -176,7 +151,7 @@ TEST_F(ExpiryE2eTest, RowsThatMeetAnEndedAddressAskThePageOnceAndEverythingIsSav
   // The fresh addresses outlive the run, so that an asked row never meets an end again.
   service.SetMediaLifetime(600);
   const int detailsBefore = service.DetailRequests();
-  ASSERT_TRUE(DownloadAllNotingRequests(90s)) << "the run did not end";
+  ASSERT_TRUE(DownloadAllKeepingRequests(90s)) << "the run did not end";
 
   // Every row saved, every file byte for byte, and nothing else in the folder.
   EXPECT_EQ(Statuses(), std::vector<std::string>(user.videos.size(), kSaved));
@@ -208,21 +183,22 @@ TEST_F(ExpiryE2eTest, RowsThatMeetAnEndedAddressAskThePageOnceAndEverythingIsSav
   for (const FakeVideo& video : user.videos) {
     SCOPED_TRACE(video.id);
     const std::int64_t endMs = ends.at(video.id) * 1000;
-    const std::vector<StampedRequest> media = EndedMediaOf(video.id);
+    const std::vector<LoggedRequest> media = EndedMediaOf(video.id);
     const auto asked = details.find(video.id);
     if (asked == details.end()) {
-      for (const StampedRequest& request : media) {
+      for (const LoggedRequest& request : media) {
         EXPECT_EQ(EndIn(request.line) * 1000, endMs) << request.line;
-        // Seen in the log a little after it arrived: the slack is the GUI thread's, not the product's.
-        EXPECT_LT(request.seenMs, endMs - marginMs + 300) << request.line << " asked after its address had ended";
+        // The row looked at the end just before it sent the request: a moment's slack between the two.
+        EXPECT_LT(request.arrivedMs, endMs - marginMs + 500)
+            << request.line << " asked once its address counted as ended";
       }
       continue;
     }
     ++met;
     ASSERT_EQ(asked->second.size(), 1u) << "the post was asked for more than once";
-    EXPECT_GE(asked->second.front().seenMs, endMs - marginMs) << "asked for before its addresses had ended";
+    EXPECT_GE(asked->second.front().arrivedMs, endMs - marginMs) << "asked for before its addresses had ended";
     bool fresh = false;
-    for (const StampedRequest& request : media) {
+    for (const LoggedRequest& request : media) {
       if (EndIn(request.line) * 1000 != endMs) fresh = true;
       // Once the fresh addresses came, no listed one is asked again.
       if (fresh) {
@@ -258,7 +234,7 @@ TEST_F(ExpiryE2eTest, APostWhoseFreshAddressesAreRefusedTooFailsAndTheRunGoesOn)
   ListUser("MS4wLjABAAAAZXhwaXJ5LWUyZS1yZWZ1c2Vk", user);
   service.SetMediaLifetime(600);
   const int detailsBefore = service.DetailRequests();
-  ASSERT_TRUE(DownloadAllNotingRequests(60s)) << "the run did not end";
+  ASSERT_TRUE(DownloadAllKeepingRequests(60s)) << "the run did not end";
 
   EXPECT_EQ(Statuses(), (std::vector<std::string>{kSaved, kSaveFailed, kSaved}));
   const QVariant tooltip = Window().VideoList()->data(Window().VideoList()->index(1, kStatusColumn), Qt::ToolTipRole);
@@ -271,9 +247,9 @@ TEST_F(ExpiryE2eTest, APostWhoseFreshAddressesAreRefusedTooFailsAndTheRunGoesOn)
     SCOPED_TRACE(video.id);
     EXPECT_EQ(details.count(video.id) ? details.at(video.id).size() : 0u, 1u);
   }
-  const std::vector<StampedRequest> refusedMedia = EndedMediaOf("7420000000102");
+  const std::vector<LoggedRequest> refusedMedia = EndedMediaOf("7420000000102");
   ASSERT_FALSE(refusedMedia.empty());
-  for (const StampedRequest& request : refusedMedia) {
+  for (const LoggedRequest& request : refusedMedia) {
     EXPECT_GT(EndIn(request.line) * 1000, UnixMsNow() + 500 * 1000) << request.line << " is no fresh address";
   }
   EXPECT_EQ(DayFiles(), (std::map<std::string, std::string>{
