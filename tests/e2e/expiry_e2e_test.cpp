@@ -2,14 +2,12 @@
 // ended address ask the page for their post again (one detail request each, signed by the page's scripts) and save
 // what the fresh addresses serve; a post whose fresh addresses are refused too ends failed, its cause in the tooltip.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "app/core_bindings.h"
-#include "app/globals.h"
 #include "download/address_expiry.h"
 #include "download/download_all.h"
 #include "download/page_post_refresher.h"
@@ -111,7 +109,7 @@ class ExpiryE2eTest : public E2eTest {
   }
 
   // The run's media requests of one post that carry an end, in order.
-  std::vector<LoggedRequest> EndedMediaOf(const std::string& postId) const {
+  std::vector<LoggedRequest> MediaWithEndOf(const std::string& postId) const {
     std::vector<LoggedRequest> media;
     for (const LoggedRequest& request : requests) {
       if (MediaPostOf(request.line) == postId && EndIn(request.line) > 0) media.push_back(request);
@@ -183,7 +181,7 @@ TEST_F(ExpiryE2eTest, RowsThatMeetAnEndedAddressAskThePageOnceAndEverythingIsSav
   for (const FakeVideo& video : user.videos) {
     SCOPED_TRACE(video.id);
     const std::int64_t endMs = ends.at(video.id) * 1000;
-    const std::vector<LoggedRequest> media = EndedMediaOf(video.id);
+    const std::vector<LoggedRequest> media = MediaWithEndOf(video.id);
     const auto asked = details.find(video.id);
     if (asked == details.end()) {
       for (const LoggedRequest& request : media) {
@@ -245,9 +243,13 @@ TEST_F(ExpiryE2eTest, APostWhoseFreshAddressesAreRefusedTooFailsAndTheRunGoesOn)
   EXPECT_EQ(service.DetailRequests() - detailsBefore, 3);
   for (const FakeVideo& video : user.videos) {
     SCOPED_TRACE(video.id);
-    EXPECT_EQ(details.count(video.id) ? details.at(video.id).size() : 0u, 1u);
+    ASSERT_EQ(details.count(video.id) ? details.at(video.id).size() : 0u, 1u);
+    // Sent from the page, whose scripts signed it.
+    const std::string& line = details.at(video.id).front().line;
+    EXPECT_FALSE(QueryItem(line, "msToken").empty()) << line;
+    EXPECT_FALSE(QueryItem(line, "a_bogus").empty()) << line;
   }
-  const std::vector<LoggedRequest> refusedMedia = EndedMediaOf("7420000000102");
+  const std::vector<LoggedRequest> refusedMedia = MediaWithEndOf("7420000000102");
   ASSERT_FALSE(refusedMedia.empty());
   for (const LoggedRequest& request : refusedMedia) {
     EXPECT_GT(EndIn(request.line) * 1000, UnixMsNow() + 500 * 1000) << request.line << " is no fresh address";
