@@ -69,6 +69,29 @@ TEST_F(FakeServiceTest, PlayRedirectsToMediaWhoseBytesAreKnown) {
   EXPECT_EQ(service.MaxConcurrentMedia(), 1);
 }
 
+TEST_F(FakeServiceTest, TheTimedLogSaysWhenEachRequestArrived) {
+  const auto unixMs = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  std::vector<std::pair<long long, long long>> windows;  // each request's send and answer
+  for (const char* path : {"/s/42/", "/play/?video_id=va&line=0"}) {
+    const long long sent = unixMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(client->Get(path));
+    windows.push_back({sent, unixMs()});
+  }
+  const std::vector<FakeVideoService::LoggedRequest> timed = service.TimedRequestLog();
+  ASSERT_EQ(timed.size(), 2u);
+  EXPECT_EQ(timed[0].line, "GET /s/42/");
+  EXPECT_EQ(timed[1].line, "GET /play/?line=0&video_id=va");
+  for (std::size_t k = 0; k < timed.size(); ++k) {
+    EXPECT_GE(timed[k].arrivedMs, windows[k].first + 30) << timed[k].line;
+    EXPECT_LE(timed[k].arrivedMs, windows[k].second) << timed[k].line;
+  }
+}
+
 TEST_F(FakeServiceTest, FaultsApplyToTheirPathOnly) {
   Fault notFound;
   notFound.status = 404;

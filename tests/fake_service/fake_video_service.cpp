@@ -199,6 +199,14 @@ std::vector<std::string> FakeVideoService::RequestLog() const {
   return log_;
 }
 
+std::vector<FakeVideoService::LoggedRequest> FakeVideoService::TimedRequestLog() const {
+  std::lock_guard lock(mutex_);
+  std::vector<LoggedRequest> timed;
+  timed.reserve(log_.size());
+  for (std::size_t k = 0; k < log_.size(); ++k) timed.push_back({log_[k], logArrivals_[k]});
+  return timed;
+}
+
 const FakeVideo* FakeVideoService::FindVideo(const std::string& videoId) const {
   for (const auto& [id, user] : users_)
     for (const FakeVideo& video : user.videos)
@@ -376,6 +384,9 @@ void FakeVideoService::Route() {
     {
       std::lock_guard lock(mutex_);
       log_.push_back(req.method + " " + req.path + query);
+      logArrivals_.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count());
       ++pathRequests_[req.path];
     }
     if (GuardRefuses(&req)) {

@@ -301,6 +301,12 @@ class FakeVideoService {
 
   // What the service saw.
   std::vector<std::string> RequestLog() const;      // "METHOD path?query" per request, in arrival order
+  // The same log with when each request arrived, in Unix milliseconds.
+  struct LoggedRequest {
+    std::string line;
+    std::int64_t arrivedMs = 0;
+  };
+  std::vector<LoggedRequest> TimedRequestLog() const;
   int MediaRequestsStarted() const { return mediaStarted_.load(); }
   int MaxConcurrentMedia() const { return maxConcurrentMedia_.load(); }
   int ListRequests() const { return listRequests_.load(); }
@@ -429,6 +435,7 @@ class FakeVideoService {
   std::condition_variable stopped_;
   bool stopping_ = false;
   std::vector<std::string> log_;
+  std::vector<std::int64_t> logArrivals_;  // Unix milliseconds, one per entry of log_
   std::atomic<int> mediaStarted_{0};
   std::atomic<int> mediaInProgress_{0};
   std::atomic<int> maxConcurrentMedia_{0};
