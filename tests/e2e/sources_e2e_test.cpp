@@ -1,6 +1,6 @@
 // Listing by source through the real window and browser, against the fake: one post by each kind of link, a mix in
 // pages, the signed-in person's likes and collections from the menu; each saved byte-exact, and a post saved from a
-// mix is skipped on its author's homepage, whose listing takes none of the likes the same page asks for.
+// mix is skipped on its author's homepage, whose listing takes none of the likes or collections the same page asks for.
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -220,6 +220,8 @@ TEST_F(SourcesE2eTest, TheOwnListsAreGreyedOutUntilSignedInThenListAndSaveAndNoH
   EXPECT_FALSE(MenuItem(kLikesListName)->isEnabled());
   EXPECT_FALSE(MenuItem(kCollectionsListName)->isEnabled());
   ASSERT_NO_FATAL_FAILURE(SignIn());
+  // The visitor's homepage asked for the collections too, and was refused; from now on nothing is.
+  const int refusalsSignedIn = service.OwnListRefusals();
   EXPECT_TRUE(MenuItem(kLikesListName)->isEnabled());
   EXPECT_TRUE(MenuItem(kCollectionsListName)->isEnabled());
 
@@ -239,16 +241,19 @@ TEST_F(SourcesE2eTest, TheOwnListsAreGreyedOutUntilSignedInThenListAndSaveAndNoH
     ASSERT_TRUE(DownloadAllAndWait(120s));
     EXPECT_TRUE(AllDayFiles() == Saved(c.posts)) << AllDayFiles().size() << " files";
   }
-  EXPECT_EQ(service.OwnListRefusals(), 0);
+  EXPECT_EQ(service.OwnListRefusals(), refusalsSignedIn);
 
-  // Signed in, another homepage asks for its favourites too; its listing lists its own posts alone.
+  // Signed in, another homepage asks for its favourites and the person's own collections too (which the service
+  // then serves); its listing lists its own posts alone.
   const int favouritesBefore = RequestsTo("/aweme/v1/web/aweme/favorite/");
+  const int collectionsBefore = RequestsTo("/aweme/v1/web/aweme/listcollection/");
   FakeUser other;
   other.generation = fake::Generation::kToday;
   other.nickname = "另一人";
   other.videos = Videos(7394000000000000700ull, 4, "另一人的 ");
   ListUser("MS4wLjABAAAAYW5vdGhlci1wZXJzb24tb2YtdGhlLWRlbW8", other);
   EXPECT_GT(RequestsTo("/aweme/v1/web/aweme/favorite/"), favouritesBefore) << "the page asked for no favourites";
+  EXPECT_GT(RequestsTo("/aweme/v1/web/aweme/listcollection/"), collectionsBefore) << "the page asked for no collections";
   std::vector<std::string> titles;
   for (const FakeVideo& video : other.videos) titles.push_back(*video.title);
   EXPECT_EQ(Titles(), titles);

@@ -182,6 +182,7 @@ std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
          "      if (a && a.user) document.getElementById('profile').textContent = a.user.nickname; });\n"
          "  getXhr('/aweme/v1/web/aweme/favorite/?' + common + '&sec_user_id=' + encodeURIComponent(secUid) +\n"
          "      '&max_cursor=0&min_cursor=0&count=18');\n"
+         "  getXhr('/aweme/v1/web/aweme/listcollection/?' + common + '&cursor=0&count=10');\n"
          "  more(); }\n"
          // The check: the knob must be dragged to the end of its track by a person's (trusted) mouse.
          "var knob = document.getElementById('knob'), track = document.getElementById('track'), dragFrom = -1;\n"
