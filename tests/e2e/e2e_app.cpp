@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDate>
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include "app/core_bindings.h"
@@ -303,6 +306,25 @@ void E2eTest::TypeLinkAndClickStart(const std::string& link) {
   QTest::keyClicks(edit, QString::fromStdString(link));
   ASSERT_EQ(edit->text().toStdString(), link);
   QTest::mouseClick(Window().StartButton(), Qt::LeftButton);
+}
+
+void E2eTest::PasteAndClickStart(const std::string& text) {
+  QLineEdit* edit = Window().HomepageLinkEdit();
+  edit->setFocus();
+  edit->clear();
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(edit->text().toStdString(), text);
+  QTest::mouseClick(Window().StartButton(), Qt::LeftButton);
+}
+
+bool E2eTest::PageShowsLogin() {
+  auto shown = std::make_shared<std::optional<bool>>();
+  Browser().Evaluate("(function () { var l = document.getElementById('login');"
+                     " return !!l && getComputedStyle(l).display !== 'none'; })()",
+                     [shown](const std::string& json) { *shown = json == "true"; });
+  ProcessEventsUntil([&] { return shown->has_value(); }, 5s);
+  return shown->value_or(false);
 }
 
 bool E2eTest::WaitForSettledRows(int rows, std::chrono::milliseconds limit, std::chrono::milliseconds quiet) {

@@ -190,6 +190,11 @@ class E2eTest : public ::testing::Test {
   void UseDownloadSettings(const DownloadSettings& settings);
   // Types link into 编辑框_个人主页链接 and clicks 按钮_开始获取.
   void TypeLinkAndClickStart(const std::string& link);
+  // Pastes text into the emptied edit box through the clipboard (Ctrl+V), as a person does with a share text, and
+  // clicks the start button.
+  void PasteAndClickStart(const std::string& text);
+  // Whether the page in the browser shows its login overlay now, as the person would see it.
+  bool PageShowsLogin();
   // Waits until the list holds exactly rows rows in the store and the view, then for a quiet period in which the
   // count stays; false when it never got there or moved on.
   bool WaitForSettledRows(int rows, std::chrono::milliseconds limit = 30s,

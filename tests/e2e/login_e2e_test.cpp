@@ -88,15 +88,6 @@ class LoginE2eTest : public E2eTest {
     if (!screenshot.isEmpty()) view->grab().save(screenshot);
     QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
   }
-  // Whether the page in the browser shows its login overlay now, as the person would see it.
-  bool PageShowsLogin() {
-    auto shown = std::make_shared<std::optional<bool>>();
-    Browser().Evaluate("(function () { var l = document.getElementById('login');"
-                       " return !!l && getComputedStyle(l).display !== 'none'; })()",
-                       [shown](const std::string& json) { *shown = json == "true"; });
-    ProcessEventsUntil([&] { return shown->has_value(); }, 5s);
-    return shown->value_or(false);
-  }
   // Lists the walled homepage as a visitor: the first page without the 3 newest posts, then the wall, over the
   // page's own login.
   void ListUpToTheWall(const FakeUser& user) {

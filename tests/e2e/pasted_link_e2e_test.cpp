@@ -25,19 +25,7 @@ FakeUser TwoVideos() {
   return user;
 }
 
-class PastedLinkE2eTest : public E2eTest {
- protected:
-  // Pastes text into the emptied edit box through the clipboard (Ctrl+V) and clicks the start button.
-  void PasteAndClickStart(const std::string& text) {
-    QLineEdit* edit = Window().HomepageLinkEdit();
-    edit->setFocus();
-    edit->clear();
-    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(edit->text().toStdString(), text);
-    QTest::mouseClick(Window().StartButton(), Qt::LeftButton);
-  }
-};
+class PastedLinkE2eTest : public E2eTest {};
 
 TEST_F(PastedLinkE2eTest, ShareTextHoldingTheShortLinkFillsTheList) {
   service.AddUser("2001", TwoVideos());

@@ -74,16 +74,6 @@ class SourcesE2eTest : public E2eTest {
   SourcesE2eTest() { usesDayFolder = true; }
 
   QtProgram& Program() { return AppUnderTest::Get().Program(); }
-  // Pastes text into the emptied link box (Ctrl+V), as a person does with a share text, and clicks the start button.
-  void PasteAndClickStart(const std::string& text) {
-    QLineEdit* edit = Window().HomepageLinkEdit();
-    edit->setFocus();
-    edit->clear();
-    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(edit->text().toStdString(), text);
-    QTest::mouseClick(Window().StartButton(), Qt::LeftButton);
-  }
   std::string Holding() { return Window().HoldingLabel()->text().toStdString(); }
   std::vector<std::string> Titles() {
     std::vector<std::string> titles;
@@ -99,14 +89,6 @@ class SourcesE2eTest : public E2eTest {
   bool LiveViewShows(const char* title) {
     LiveViewWindow* view = Program().LiveViewOf();
     return view != nullptr && view->isVisible() && view->windowTitle() == QString::fromUtf8(title);
-  }
-  bool PageShowsLogin() {
-    auto shown = std::make_shared<std::optional<bool>>();
-    Browser().Evaluate("(function () { var l = document.getElementById('login');"
-                       " return !!l && getComputedStyle(l).display !== 'none'; })()",
-                       [shown](const std::string& json) { *shown = json == "true"; });
-    ProcessEventsUntil([&] { return shown->has_value(); }, 5s);
-    return shown->value_or(false);
   }
   // "登录" from the menu and a person's click on the site's login; the site is the fake's once a page of it was
   // listed.

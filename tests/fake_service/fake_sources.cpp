@@ -228,17 +228,22 @@ void FakeVideoService::ServeOwnPage(const Request& req, Response& res) {
                   "text/html; charset=utf-8");
 }
 
-void FakeVideoService::ServeOwnLikes(const Request& req, Response& res) {
-  if (!AcceptSigned(req)) return SetEmpty(res);
+std::optional<FakeOwnLists> FakeVideoService::OwnListsOfSignedIn(const Request& req, Response& res) {
   std::optional<FakeOwnLists> lists;
   {
     std::lock_guard lock(mutex_);
     lists = ownLists_;
   }
-  if (!lists || !SignedIn(req)) {
-    ++ownListRefusals_;
-    return SetNotSignedIn(res);
-  }
+  if (lists && SignedIn(req)) return lists;
+  ++ownListRefusals_;
+  SetNotSignedIn(res);
+  return std::nullopt;
+}
+
+void FakeVideoService::ServeOwnLikes(const Request& req, Response& res) {
+  if (!AcceptSigned(req)) return SetEmpty(res);
+  const std::optional<FakeOwnLists> lists = OwnListsOfSignedIn(req, res);
+  if (!lists) return;
   FakeUser liked;
   liked.videos = lists->likes;
   liked.secUid = lists->authorSecUid;
@@ -307,15 +312,8 @@ void FakeVideoService::RouteSources() {
 
   server_->Get("/aweme/v1/web/aweme/listcollection/", [this](const Request& req, Response& res) {
     if (!AcceptSigned(req)) return SetEmpty(res);
-    std::optional<FakeOwnLists> lists;
-    {
-      std::lock_guard lock(mutex_);
-      lists = ownLists_;
-    }
-    if (!lists || !SignedIn(req)) {
-      ++ownListRefusals_;
-      return SetNotSignedIn(res);
-    }
+    const std::optional<FakeOwnLists> lists = OwnListsOfSignedIn(req, res);
+    if (!lists) return;
     FakeUser author;
     author.secUid = lists->authorSecUid;
     author.nickname = lists->authorNickname;

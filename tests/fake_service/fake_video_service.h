@@ -413,6 +413,8 @@ class FakeVideoService {
   // The HttpOnly ttwid (AcceptSigned asks for one a page handed out) and the other cookies of a page of today's.
   void SetPageCookies(httplib::Response& res);
   void ServeOwnPage(const httplib::Request& req, httplib::Response& res);
+  // The own lists when the request carries a session; otherwise the refusal is answered and counted, and none.
+  std::optional<FakeOwnLists> OwnListsOfSignedIn(const httplib::Request& req, httplib::Response& res);
   void ServeOwnLikes(const httplib::Request& req, httplib::Response& res);
   // The redirect of a post's short link; false when code is no post's.
   bool ServePostShortLink(const std::string& code, httplib::Response& res);
