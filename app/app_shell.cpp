@@ -25,7 +25,7 @@ std::atomic<void (*)()> g_endRoutine{nullptr};
 
 }  // namespace
 
-Text BrowserDataDirectory() {
+Text ProgramDataDirectory() {
   return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
 }
 
@@ -63,7 +63,7 @@ void RunApplication(int argc, char** argv, const ShellTestHooks* hooks) {
   });
   QObject::connect(window, &MainWindow::Closed, application, &QCoreApplication::quit, Qt::QueuedConnection);
   // In the background: the window is usable at once, and the first "开始获取" waits for the browser if it must.
-  program->StartBrowser(BrowserDataDirectory());
+  program->StartBrowser(ProgramDataDirectory());
   if (hooks != nullptr && hooks->mainWindowShown) hooks->mainWindowShown(*window, *program);
 
   QApplication::exec();

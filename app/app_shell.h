@@ -10,9 +10,9 @@ namespace tavrimo {
 class MainWindow;
 class QtProgram;
 
-// The folder that holds the browser's profile: the per-user data folder (AppLocalDataLocation). Needs the
-// application object.
-Text BrowserDataDirectory();
+// The program's per-user data folder (AppLocalDataLocation): the browser's profile and the record of saved posts
+// live there. Needs the application object.
+Text ProgramDataDirectory();
 
 // Registers the routine that runs when the process ends (one routine; a later call replaces it).
 void RegisterEndRoutine(void (*routine)());

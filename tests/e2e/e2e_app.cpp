@@ -59,7 +59,7 @@ AppUnderTest::AppUnderTest() {
   });
   QElapsedTimer clock;
   clock.start();
-  program_->StartBrowser(BrowserDataDirectory());
+  program_->StartBrowser(ProgramDataDirectory());
   ProcessEventsUntil([this] { return program_->Browser().CurrentState() != ChromiumBrowser::State::kStarting; }, 60s);
   browserStartMs_ = clock.elapsed();
 }

@@ -334,7 +334,7 @@ TEST(QtProgram, ReachesTheMainWindowsControlsFromAnyThread) {
     allOnGuiThread = allOnGuiThread && QThread::currentThread() == window.thread();
     requested.push_back(address);
   };
-  program.StartBrowser(BrowserDataDirectory());
+  program.StartBrowser(ProgramDataDirectory());
   OnWorkerThread([&] {
     program.Executor().Post([&] { program.Page().Open("http://127.0.0.1:9/share/user/1?share_type=link"); });
     return 0;
@@ -378,7 +378,7 @@ TEST(QtProgram, AMissingOrBrokenBrowserIsSaidWhenStartIsClicked) {
     window.show();
     // Typed with the scheme in capitals: opened as it stands, with no short-link lookup.
     window.HomepageLinkEdit()->setText(QStringLiteral("HTTP://127.0.0.1:9/user/1"));
-    program.StartBrowser(BrowserDataDirectory());
+    program.StartBrowser(ProgramDataDirectory());
     std::vector<std::pair<std::string, std::string>> seen;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
