@@ -33,11 +33,11 @@ std::optional<Text> QueryValue(const Text& address, const Text& name) {
   return parsed ? parsed->QueryValue(name) : std::nullopt;
 }
 
-Text NextPageAddress(const Text& address, std::int64_t cursor) {
+Text NextPageAddress(const Text& address, std::int64_t cursor, const char* cursorName) {
   std::optional<WebAddress> next = WebAddress::ParseReference(address);
   if (!next) return Text();
   for (const char* signature : kSignatureParameters) next = next->WithoutQueryItem(signature);
-  return next->WithQueryValue("max_cursor", std::to_string(cursor)).ToText();
+  return next->WithQueryValue(cursorName, std::to_string(cursor)).ToText();
 }
 
 }  // namespace tavrimo

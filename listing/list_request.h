@@ -29,9 +29,9 @@ Text AddressPath(const Text& address);
 // The raw (still encoded) value of the first query parameter named name; nothing when it is absent.
 std::optional<Text> QueryValue(const Text& address, const Text& name);
 
-// address with max_cursor set to cursor (added when missing) and without kSignatureParameters; the other parameters
+// address with the cursor parameter cursorName (max_cursor by default) set to cursor (added when missing) and without kSignatureParameters; the other parameters
 // keep their order and text, empty ones dropped. The page's scripts sign the result as it leaves. "" for a text
 // WebAddress refuses (a space or control byte in it, longer than WebAddress::kMaxLength).
-Text NextPageAddress(const Text& address, std::int64_t cursor);
+Text NextPageAddress(const Text& address, std::int64_t cursor, const char* cursorName = "max_cursor");
 
 }  // namespace tavrimo

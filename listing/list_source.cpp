@@ -27,11 +27,6 @@ constexpr SourcePath kSourcePaths[] = {
     {SourceKind::kCollections, kCollectionsListPath, nullptr},
 };
 
-bool IsSignatureParameter(const Text& name) {
-  return std::any_of(std::begin(kSignatureParameters), std::end(kSignatureParameters),
-                     [&](const char* signature) { return name == signature; });
-}
-
 }  // namespace
 
 bool IsSourceRequest(const ListSource& source, const Text& address) {
@@ -80,26 +75,9 @@ std::int64_t RequestCursor(SourceKind kind, const Text& address) {
 }
 
 Text SourceNextPageAddress(SourceKind kind, const Text& lastRequest, std::int64_t cursor) {
-  if (kind == SourceKind::kHomepage) return NextPageAddress(lastRequest, cursor);
   const Text name = CursorName(kind);
   if (name.empty()) return Text();
-  const std::size_t question = lastRequest.find('?');
-  const std::size_t hash = lastRequest.find('#');
-  const Text base = lastRequest.substr(0, std::min(question, hash));
-  const Text query = question == Text::npos || question > hash
-                         ? Text()
-                         : lastRequest.substr(question + 1, hash == Text::npos ? Text::npos : hash - question - 1);
-  const Text cursorItem = name + "=" + std::to_string(cursor);
-  Text next;
-  bool cursorSet = false;
-  for (const Text& item : SplitText(query, "&")) {
-    const Text itemName = item.substr(0, item.find('='));
-    if (item.empty() || IsSignatureParameter(itemName) || (itemName == name && cursorSet)) continue;
-    next += (next.empty() ? "" : "&") + (itemName == name ? cursorItem : item);
-    cursorSet = cursorSet || itemName == name;
-  }
-  if (!cursorSet) next += (next.empty() ? "" : "&") + cursorItem;
-  return base + "?" + next + (hash == Text::npos ? Text() : lastRequest.substr(hash));
+  return NextPageAddress(lastRequest, cursor, name.c_str());
 }
 
 Text SourceNameOf(const ListSource& source, const PostMedia& post) {
