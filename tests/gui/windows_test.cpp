@@ -327,7 +327,7 @@ TEST(AboutText, HasTheSixteenLinesJoinedByCrLf) {
       "4.支持http://v.douyin.com/****/     支持https://www.iesdouyin.com/share/user/**********?share_type=link  格式",
       "",
       "",
-      "5.注意:目前只能获取个人主页20个视频,如果小于20个视频则全部获取.",
+      "5.支持个人主页、单个作品、合集,以及登录后的\"我的喜欢\"和\"我的收藏\",获取其中的全部作品.",
       " ",
       "",
       "←微信    支持一下作者吧     支付宝→",
@@ -337,6 +337,12 @@ TEST(AboutText, HasTheSixteenLinesJoinedByCrLf) {
       "联系方式: 请在项目主页提交问题",
   };
   EXPECT_EQ(AboutDescriptionLines(), expected);
+  // What it lists now: every source the tool takes, whole; the old limit of 20 videos is gone.
+  const Text about = AboutDescriptionText();
+  for (const char* source : {"个人主页", "单个作品", "合集", "我的喜欢", "我的收藏", "全部作品"}) {
+    EXPECT_NE(about.find(source), Text::npos) << source;
+  }
+  EXPECT_EQ(about.find("20个视频"), Text::npos);
   Text joined = AboutDescriptionText();
   EXPECT_EQ(QString::fromStdString(joined).split(QStringLiteral("\r\n")).size(), 16);
   for (std::size_t at = joined.find('\n'); at != Text::npos; at = joined.find('\n', at + 1)) {
