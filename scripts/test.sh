@@ -4,7 +4,7 @@
 # short time each, then the concurrency tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 jobs=$(nproc)
 
 export QT_QPA_PLATFORM=offscreen
