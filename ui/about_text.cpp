@@ -13,7 +13,7 @@ const std::vector<Text>& AboutDescriptionLines() {
       "4.支持http://v.douyin.com/****/     支持https://www.iesdouyin.com/share/user/**********?share_type=link  格式",
       "",
       "",
-      "5.支持个人主页、单个作品、合集,以及登录后的\"我的喜欢\"和\"我的收藏\",获取其中的全部作品.",
+      "5.支持个人主页、单个作品、合集、我的喜欢、我的收藏,获取全部作品.",
       " ",
       "",
       "←微信    支持一下作者吧     支付宝→",
