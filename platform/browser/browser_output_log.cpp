@@ -105,6 +105,9 @@ void BrowserOutputLog::Keep(const char* bytes, std::size_t size) {
 void BrowserOutputLog::Copy() {
   char buffer[16384];
   bool stopping = false;
+  // Once stopping, what is in the pipe is taken, but no more than this many reads: a helper process of the browser
+  // that escaped its group and writes on must not hold the owner's thread.
+  int lastReads = 64;
   for (;;) {
     pollfd fds[2] = {{readEnd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     if (!stopping && ::poll(fds, 2, -1) < 0) {
@@ -112,6 +115,7 @@ void BrowserOutputLog::Copy() {
       return;
     }
     if (fds[1].revents != 0) stopping = true;
+    if (stopping && lastReads-- == 0) return;
     const ssize_t n = ::read(readEnd_, buffer, sizeof buffer);
     if (n > 0) {
       Keep(buffer, static_cast<std::size_t>(n));

@@ -5,9 +5,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "fixtures/owner_thread_queue.h"
 #include "platform/browser/browser_output_log.h"
@@ -72,6 +74,21 @@ TEST(BrowserOutputLog, AFloodIsCutAtTheLimitAndNeverBlocksTheWriter) {
   EXPECT_EQ(kept.rfind("start\nxxxx", 0), 0u);
   EXPECT_NE(kept.find("the browser log is full"), std::string::npos);
   EXPECT_EQ(kept.find("end"), std::string::npos) << "nothing after the cut";
+}
+
+TEST(BrowserOutputLog, AWriterThatGoesOnDoesNotHoldItsOwner) {
+  TemporaryFolder cache;
+  const std::string log = cache.Path() + "/browser.log";
+  // A helper left writing without end (its group not killed): ending the log must still return at once.
+  StartedProcess started = StartBrowserProcess("/bin/sh", {"-c", "yes flood"}, log, 4096);
+  ASSERT_GT(started.pid, 0) << started.error;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto before = std::chrono::steady_clock::now();
+  started.output.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  KillProcessGroup(started.pid);
+  EXPECT_LE(Slurp(log).size(), 4096u);
+  EXPECT_EQ(Slurp(log).rfind("flood\nflood\n", 0), 0u);
 }
 
 TEST(BrowserOutputLog, WithoutALogTheOutputIsDroppedNotShown) {
