@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (both package lists), builds everything and runs every test: the full suite, the Debian
-# package checked with lintian and run as an installed program, then the core tests under AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets for a
-# short time each, then the concurrency tests under ThreadSanitizer.
+# package checked with lintian and run as an installed program, then the core tests under AddressSanitizer +
+# UndefinedBehaviorSanitizer, the fuzz targets for a short time each, then the concurrency tests under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
