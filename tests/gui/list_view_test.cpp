@@ -123,6 +123,8 @@ TEST_F(ListViewTest, AWindowOverAFilledListShowsAndFiltersItsRows) {
   MainWindow late(store);
   late.show();
   EXPECT_EQ(late.ShownRowCount(), kPostCount);
+  EXPECT_TRUE(late.ListFilterBar()->isVisible());
+  EXPECT_EQ(late.ListFilterBar()->CountLabel()->text().toStdString(), "共 6");
   EXPECT_EQ(late.VideoListView()->model()->index(2, kKindColumn).data().toString().toStdString(), "实况");
   ListFilter filter;
   filter.kind = ListFilter::Kind::kVideo;

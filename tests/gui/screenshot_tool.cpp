@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 7; ++i) {
       tavrimo::PostMedia media;
       media.postId = "73810000000000000" + std::to_string(10 + i);
-      media.kind = i % 3 == 0 || i == 4 || i == 5 ? tavrimo::PostMedia::Kind::kVideo : tavrimo::PostMedia::Kind::kImages;
+      media.kind = i == 1 || i == 2 || i == 6 ? tavrimo::PostMedia::Kind::kImages : tavrimo::PostMedia::Kind::kVideo;
       if (i == 2) media.imageClips = {"http://127.0.0.1:8080/clip/1.mp4"};
       media.createTime = 1718000000 - i * 190000;
       media.details.durationMs = media.kind == tavrimo::PostMedia::Kind::kVideo ? 15000 + i * 41000 : 0;
