@@ -57,4 +57,12 @@ struct PostMedia {
   PostDetails details{};
 };
 
+// The kind a person sees: a live photo post is an image post with at least one clip.
+enum class ShownKind { kVideo, kImages, kLive };
+ShownKind ShownKindOf(const PostMedia& media);
+// "视频", "图集" or "实况".
+Text ShownKindName(ShownKind kind);
+// The post's page on the site by its id and kind; "" when the id is empty.
+Text PostLink(const Text& postId, PostMedia::Kind kind);
+
 }  // namespace tavrimo

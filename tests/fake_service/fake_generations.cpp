@@ -383,8 +383,11 @@ std::string FakeVideoService::PostJson(const FakeUser& user, const FakeVideo& vi
     if (lifetime > 0 && generation == Generation::kToday) {
       json += "\"cdn_url_expired\":" + std::to_string(UnixNow() + lifetime) + ",";
     }
-    json += "\"duration\":" + std::string(image ? "0" : "2000") + ",\"play_addr\":{\"uri\":" +
+    const std::string cover = CoverAddress(video.id);
+    json += "\"duration\":" + std::to_string(image ? 0 : DurationMsOf(index)) + ",\"play_addr\":{\"uri\":" +
             JsonString(video.id) + ",\"url_list\":" + PlayListJson(video.id, video.playAddressCount) + "}";
+    json += ",\"cover\":{\"uri\":" + JsonString("cover_" + video.id) + ",\"url_list\":[" + JsonString(cover, true) +
+            "," + JsonString(cover + "?from=2", true) + "]}";
     if (!image && video.qualities && generation == Generation::kToday) json += ",\"bit_rate\":" + QualitiesJson(video);
     json += "}";
   }
@@ -404,7 +407,19 @@ std::string FakeVideoService::PostJson(const FakeUser& user, const FakeVideo& vi
     }
     json += "]";
   }
-  json += ",\"statistics\":{\"digg_count\":" + std::to_string(300 + index) + "}}";
+  const PostNumbers numbers = NumbersOf(index);
+  json += ",\"statistics\":{\"digg_count\":" + std::to_string(numbers.likes) +
+          ",\"comment_count\":" + std::to_string(numbers.comments) + ",\"share_count\":" +
+          std::to_string(numbers.shares) + ",\"collect_count\":" + std::to_string(numbers.collects) + "}";
+  const std::vector<std::string> tags = HashtagsOf(index);
+  json += ",\"text_extra\":[{\"hashtag_name\":" + JsonString(tags[0]) + ",\"type\":1}," +
+          "{\"user_id\":\"42\",\"hashtag_name\":\"\",\"type\":0},{\"hashtag_name\":" + JsonString(tags[1]) +
+          ",\"type\":1}]";
+  const std::string music = HasMusic(index) ? JsonString(MusicAddress(video.id), true) : std::string();
+  json += ",\"music\":{\"title\":" + JsonString(HasMusic(index) ? "@" + user.nickname + "创作的原声" : "热门歌曲") +
+          ",\"author\":" + JsonString(HasMusic(index) ? user.nickname : "歌手") +
+          ",\"play_url\":{\"uri\":" + JsonString(HasMusic(index) ? video.id + ".mp3" : "") + ",\"url_list\":[" +
+          music + "]}}}";
   return generation == Generation::kToday ? WithExpiry(std::move(json)) : json;
 }
 

@@ -217,6 +217,27 @@ class FakeVideoService {
   std::string ClipAddress(const std::string& videoId, int n) const;
   static std::string ClipBytes(const std::string& videoId, int n);
 
+  // What today's answers tell of the post at place `index` of its list besides its media (PostJson writes them):
+  // its numbers (statistics), its hashtags (text_extra, with a mention between them that names no hashtag), how
+  // long a video runs (video.duration; image posts say 0), and its music. Every third post's music (index % 3 == 2)
+  // is a song that cannot be had: music.play_url.url_list is empty.
+  struct PostNumbers {
+    std::int64_t likes, comments, shares, collects;
+  };
+  static PostNumbers NumbersOf(std::size_t index);
+  static std::vector<std::string> HashtagsOf(std::size_t index);
+  static std::int64_t DurationMsOf(std::size_t index);
+  static bool HasMusic(std::size_t index) { return index % 3 != 2; }
+  // The cover in a post's video.cover.url_list ("http://127.0.0.1:PORT/cover/<videoId>.jpeg", then the same with
+  // "?from=2"; a post whose video is null has none) and its bytes, starting FF D8 FF like a JPEG file.
+  std::string CoverAddress(const std::string& videoId) const;
+  static std::string CoverBytes(const std::string& videoId);
+  // The music in music.play_url.url_list ("http://127.0.0.1:PORT/music/<videoId>.mp3") and its bytes, starting "ID3".
+  std::string MusicAddress(const std::string& videoId) const;
+  static std::string MusicBytes(const std::string& videoId);
+  int CoverRequests() const { return coverRequests_.load(); }
+  int MusicRequests() const { return musicRequests_.load(); }
+
   // How media bodies (videos, qualities, images, clips) are answered. With Range honoured (the default),
   // "Range: bytes=N-" or "bytes=N-M" gets 206 with Content-Range and the bytes asked, and N past the end 416;
   // otherwise every answer is 200 with the whole body, as some servers do.
@@ -456,6 +477,8 @@ class FakeVideoService {
   std::vector<BrowserReport> browserReports_;                              // under mutex_
   std::atomic<bool> mediaGuard_{false};
   std::atomic<int> imageRequests_{0};
+  std::atomic<int> coverRequests_{0};
+  std::atomic<int> musicRequests_{0};
   std::atomic<int> guardRefusals_{0};
   std::map<std::string, int> faultHits_;      // per path: requests a counting fault (kCutOnce and others) has met
   std::map<std::string, int> pathRequests_;
