@@ -77,15 +77,6 @@ Text Quoted(const Text& text) {
 
 Text Number(std::int64_t number) { return std::to_string(number); }
 
-// The words a person sees for the post's kind: an image post with a live-photo clip is "实况".
-Text KindName(const PostMedia& media) {
-  if (media.kind == PostMedia::Kind::kVideo) return "视频";
-  for (const Text& clip : media.imageClips) {
-    if (!clip.empty()) return "实况";
-  }
-  return "图集";
-}
-
 // Members written one a line at indent, in the order they are added.
 class ObjectText {
  public:
@@ -170,7 +161,7 @@ Text SidecarText(const PostMedia& media, const Text& title, const std::vector<Si
              .Add("text", Quoted(details.text))
              .Add("date", TimeOrNull(media.createTime))
              .Add("create_time", media.createTime > 0 ? Number(media.createTime) : Text("null"))
-             .Add("kind", Quoted(KindName(media)))
+             .Add("kind", Quoted(ShownKindName(ShownKindOf(media))))
              .Add("aweme_type", details.awemeType >= 0 ? Number(details.awemeType) : Text("null"))
              .Add("duration_ms", Number(details.durationMs))
              .Add("author", author)
