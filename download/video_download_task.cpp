@@ -283,21 +283,25 @@ bool SaveSidecar(DownloadRun& run, const PlannedRow& planned, PostFiles& post) {
 // Saves the files kept beside the row's saved media, in planned.extras's order: the cover and the music by the
 // media's own road (the gate, the headers, retries and resume), each address of theirs in turn, then the sidecar.
 // An extra that is on disk already is kept. A failed extra adds its note to the row and fails nothing else: the next
-// run fetches it again. False when the rows were replaced meanwhile: the task then stops quietly.
-bool SaveExtras(DownloadRun& run, RowReport& report, const PlannedRow& planned, PostFiles& post) {
+// run fetches it again. The addresses are fresh's: the post as asked for again when its addresses had ended, whose
+// cover and music addresses are as fresh. False when the rows were replaced meanwhile: the task then stops quietly.
+bool SaveExtras(DownloadRun& run, RowReport& report, const PlannedRow& planned, const PostMedia& fresh,
+                PostFiles& post) {
   std::vector<Text> notes;
-  const PostDetails& details = planned.media.details;
+  const PostDetails& details = fresh.details;
   for (const Text& suffix : planned.extras) {
     if (run.stop || run.diskFull) break;
+    // The suffix as the constant PostPart names it by.
     const bool cover = suffix == kCoverSuffix;
-    const char* const extra = cover ? kCoverSuffix : suffix == kMusicSuffix ? kMusicSuffix : kSidecarSuffix;
+    const bool sidecar = suffix == kSidecarSuffix;
+    const char* const extra = cover ? kCoverSuffix : sidecar ? kSidecarSuffix : kMusicSuffix;
+    const char* const failed = cover ? kCoverFailedNote : sidecar ? kSidecarFailedNote : kMusicFailedNote;
     if (!post.CanKeepExtras()) {
-      notes.push_back(extra == kCoverSuffix ? kCoverFailedNote : extra == kMusicSuffix ? kMusicFailedNote
-                                                                                    : kSidecarFailedNote);
+      notes.push_back(failed);
       continue;
     }
-    if (extra == kSidecarSuffix) {
-      if (!SaveSidecar(run, planned, post)) notes.push_back(kSidecarFailedNote);
+    if (sidecar) {
+      if (!SaveSidecar(run, planned, post)) notes.push_back(failed);
       continue;
     }
     if (post.HasExtra(extra)) continue;
@@ -309,9 +313,10 @@ bool SaveExtras(DownloadRun& run, RowReport& report, const PlannedRow& planned, 
       if (outcome != BodyOutcome::kFailed) break;
     }
     if (outcome == BodyOutcome::kStale) return false;
-    if (outcome != BodyOutcome::kSaved && !run.stop) notes.push_back(cover ? kCoverFailedNote : kMusicFailedNote);
+    if (outcome != BodyOutcome::kSaved && !run.stop) notes.push_back(failed);
   }
-  if (!notes.empty()) {
+  // The row's note says which extras failed, and no longer what an earlier run's extras did once all are there.
+  if (!planned.extras.empty()) {
     Text note;
     for (const Text& each : notes) note += (note.empty() ? "" : "；") + each;
     report.Note(note);
@@ -392,7 +397,7 @@ bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planne
   if (source.refreshed && addressesFailed && !source.noted) report.Note(FreshFailedNote(lastStatus));
   // A post asked for again had something to download: its failure is the download's.
   if (!resolved) return report.Status(source.refreshed ? RowStatus::kFailed : RowStatus::kResolveFailed);
-  if (saved && !SaveExtras(run, report, planned, post)) return false;
+  if (saved && !SaveExtras(run, report, planned, source.media, post)) return false;
   return report.Status(saved ? RowStatus::kSaved : UnsavedStatus(run));
 }
 
@@ -452,7 +457,7 @@ bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& plann
   const bool addressesFailed = !all && !run.stop && last != BodyOutcome::kDiskFailed;
   if (source.refreshed && addressesFailed && !source.noted) report.Note(FreshFailedNote(lastStatus));
   saved = all;
-  if (saved && !SaveExtras(run, report, planned, post)) return false;
+  if (saved && !SaveExtras(run, report, planned, source.media, post)) return false;
   return report.Status(all ? RowStatus::kSaved : UnsavedStatus(run));
 }
 
@@ -463,7 +468,7 @@ bool DownloadExtrasOnly(DownloadRun& run, RowReport& report, const PlannedRow& p
     LockedScope locked(run.lock);
     if (!report.Status(RowStatus::kDownloading)) return false;
   }
-  if (!SaveExtras(run, report, planned, post)) return false;
+  if (!SaveExtras(run, report, planned, planned.media, post)) return false;
   return report.Status(RowStatus::kSaved);
 }
 

@@ -144,28 +144,38 @@ TEST_F(ExtrasRunTest, ExtrasOffWriteNothingBesideTheMedia) {
 // fetches only what is missing beside the media, never the media again.
 TEST_F(ExtrasRunTest, AMissingExtraIsFetchedByTheNextRunWithoutTheMedia) {
   settings.extras = {true, true, true};
-  List({VideoPost("v1", "视频一", 30000)});
+  List({VideoPost("v1", "视频一", 30000), VideoPost("i2", "图集二", 1)}, {{1, 2}});
   GiveDetails(0, true, true);
+  GiveDetails(1, true, false);
   gui.browserPageAddress = service.HomepageLink("u0");
   Fault missing;
   missing.status = 404;
   service.SetFault("/cover/", missing);
   DownloadAll();
   EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory);
+  EXPECT_EQ(gui.list.StatusHistory(1), kSavedHistory);
   EXPECT_EQ(gui.list.RowNote(0), kCoverFailedNote);
-  EXPECT_EQ(Files(), (std::vector<std::string>{"视频一.json", "视频一.mp4", "视频一_music.mp3"}));
+  EXPECT_EQ(gui.list.RowNote(1), kCoverFailedNote);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"图集二.json", "图集二_1.jpg", "图集二_2.jpg", "视频一.json", "视频一.mp4",
+                                               "视频一_music.mp3"}));
   EXPECT_EQ(Listed(Sidecar("视频一.json")), OnDisk({"视频一.mp4", "视频一_music.mp3"}));
-  EXPECT_EQ(LastBox(), "下载完成,一共下载了1个视频.");
+  EXPECT_EQ(LastBox(), "下载完成,一共下载了2个视频.");
   const int mediaAsked = service.RequestsOf("/media/v1.mp4");
+  const int imagesAsked = service.ImageRequests();
   const int musicAsked = service.MusicRequests();
 
   service.ClearFaults();
   DownloadAll();
   EXPECT_EQ(gui.list.CellText(0, 3), "下载成功!");
+  EXPECT_EQ(gui.list.RowNote(0), "") << "the cover is there now";
   EXPECT_EQ(fixtures::FileContents(DayFolder() / "视频一_cover.jpg"), FakeVideoService::CoverBytes("v1"));
   EXPECT_EQ(Listed(Sidecar("视频一.json")), OnDisk({"视频一.mp4", "视频一_cover.jpg", "视频一_music.mp3"}));
   EXPECT_EQ(service.RequestsOf("/media/v1.mp4"), mediaAsked);
   EXPECT_EQ(service.MusicRequests(), musicAsked) << "the music was there already";
+  EXPECT_EQ(gui.list.RowNote(1), "");
+  EXPECT_EQ(fixtures::FileContents(DayFolder() / "图集二_cover.jpg"), FakeVideoService::CoverBytes("i2"));
+  EXPECT_EQ(Listed(Sidecar("图集二.json")), OnDisk({"图集二_1.jpg", "图集二_2.jpg", "图集二_cover.jpg"}));
+  EXPECT_EQ(service.ImageRequests(), imagesAsked) << "an image was fetched again";
 
   // A sidecar the person deleted comes back, and only it.
   const int coverAsked = service.CoverRequests();
@@ -181,11 +191,11 @@ TEST_F(ExtrasRunTest, AMissingExtraIsFetchedByTheNextRunWithoutTheMedia) {
 
   // Whole again: skipped, and with the extras turned off a missing one is no reason to fetch anything.
   DownloadAll();
-  EXPECT_EQ(LastBox(), "下载完成,一共下载了0个视频.\n跳过1个已下载的作品");
+  EXPECT_EQ(LastBox(), "下载完成,一共下载了0个视频.\n跳过2个已下载的作品");
   fs::remove(DayFolder() / "视频一_cover.jpg");
   settings.extras = {};
   DownloadAll();
-  EXPECT_EQ(LastBox(), "下载完成,一共下载了0个视频.\n跳过1个已下载的作品");
+  EXPECT_EQ(LastBox(), "下载完成,一共下载了0个视频.\n跳过2个已下载的作品");
   EXPECT_EQ(service.CoverRequests(), coverAsked);
 }
 
