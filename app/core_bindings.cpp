@@ -115,6 +115,7 @@ void BindCoreHandlers(MainWindow& window, QtProgram& program) {
   };
   window.onDownloadSelectedChosen = [] { OnDownloadSelectedChosen(*downloadContext); };
   window.onStopDownloadChosen = [] { OnStopDownloadChosen(*downloadContext); };
+  window.onDownloadShownChosen = [](const std::vector<int>& rows) { OnDownloadRowsChosen(*downloadContext, rows); };
   window.onOpenFolderChosen = [&program] { program.OpenFolder(FolderToOpen(*downloadContext)); };
   // "停止下载" is offered while a run has rows to go.
   QObject::connect(window.VideoList(), &VideoListModel::RunProgressChanged, &window,

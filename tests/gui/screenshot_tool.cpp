@@ -19,6 +19,7 @@
 #include "ui/about_window.h"
 #include "platform/gui/player_control.h"
 #include "ui/main_window.h"
+#include "ui/video_list_proxy.h"
 #include "ui/player_window.h"
 #include "ui/settings_window.h"
 #include "ui/video_list_model.h"
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
     }
     maximized.VideoListView()->selectRow(1);
     maximized.VideoListView()->selectionModel()->select(
-        maximized.VideoList()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        maximized.ListProxy()->mapFromSource(maximized.VideoList()->index(3, 0)), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ok &= Save(maximized, output, "main_window_maximized.png");
   }
 

@@ -93,10 +93,11 @@ TEST_F(MainWindowTest, EditBoxHoldsASampleFullHomepageLink) {
   EXPECT_TRUE(form.match(link).hasMatch()) << link.toStdString();
 }
 
-TEST_F(MainWindowTest, ListIsInReportStyleWithFourColumnsAndNoRows) {
+// The designed four columns first, then the post's date, kind, duration and likes.
+TEST_F(MainWindowTest, ListIsInReportStyleWithTheDesignedFourColumnsFirstAndNoRows) {
   QTableView* list = window.VideoListView();
   QAbstractItemModel* model = list->model();
-  ASSERT_EQ(model->columnCount(), 4);
+  ASSERT_EQ(model->columnCount(), 8);
   EXPECT_EQ(model->rowCount(), 0);
   EXPECT_TRUE(list->horizontalHeader()->isVisibleTo(list));
   EXPECT_FALSE(list->verticalHeader()->isVisibleTo(list));
@@ -104,8 +105,9 @@ TEST_F(MainWindowTest, ListIsInReportStyleWithFourColumnsAndNoRows) {
   const struct {
     const char* header;
     int width;
-  } columns[] = {{"序号", 40}, {"视频标题", 200}, {"视频下载地址", 200}, {"下载处理", 150}};
-  for (int i = 0; i < 4; ++i) {
+  } columns[] = {{"序号", 40},   {"视频标题", 200}, {"视频下载地址", 200}, {"下载处理", 150},
+                 {"发布时间", 110}, {"类型", 44},      {"时长", 48},          {"点赞", 60}};
+  for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(model->headerData(i, Qt::Horizontal).toString().toStdString(), columns[i].header) << i;
     EXPECT_EQ(list->columnWidth(i), columns[i].width) << i;
   }
@@ -123,7 +125,8 @@ TEST_F(MainWindowTest, PopupMenuHoldsTheDesignedItemsFirstThenTheNewOnes) {
   } expected[] = {{"视频预览", true}, {"全部下载", true}, {nullptr, true},          {"关于", true},
                   {nullptr, true},    {"下载选中", false}, {"停止下载", false},     {"打开下载文件夹", true},
                   {"设置", true},     {nullptr, true},    {"我的喜欢", false},     {"我的收藏", false},
-                  {nullptr, true},    {"登录", true},     {"退出登录", true}};
+                  {nullptr, true},    {"登录", true},     {"退出登录", true},      {nullptr, true},
+                  {"下载筛选结果", false}, {"导出列表", false}};
   QList<QAction*> items = menu->actions();
   ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
   for (int i = 0; i < items.size(); ++i) {
@@ -196,7 +199,7 @@ TEST_F(MainWindowTest, CtrlAndShiftClicksSelectSeveralRows) {
       {4, Qt::NoModifier, {4}},
   };
   for (const auto& click : clicks) {
-    QPoint at = list->visualRect(window.VideoList()->index(click.row, kTitleColumn)).center();
+    QPoint at = list->visualRect(list->model()->index(click.row, kTitleColumn)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, click.modifiers, at);
     EXPECT_EQ(store.SelectedRows(), click.selected) << "row " << click.row;
     EXPECT_EQ(store.SelectedRow(), click.selected.front()) << "row " << click.row;
