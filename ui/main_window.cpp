@@ -222,7 +222,9 @@ void MainWindow::BuildFilterAndExport() {
   filterBar_->hide();
   filterBar_->ShowCount(0, 0);
   connect(filterBar_, &FilterBar::FilterChanged, this, [this](const ListFilter& filter) { proxy_->SetFilter(filter); });
-  connect(proxy_, &VideoListProxy::ShownCountChanged, this, [this](int shown, int total) {
+  downloadShownItem_ = new QAction(QStringLiteral("下载筛选结果"), popupMenu_);
+  exportItem_ = new QAction(QStringLiteral("导出列表"), popupMenu_);
+  const auto counted = [this](int shown, int total) {
     filterBar_->ShowCount(shown, total);
     const bool wanted = total > 0 || !(proxy_->Filter() == ListFilter{});
     if (wanted != filterBar_->isVisibleTo(this)) {
@@ -232,15 +234,14 @@ void MainWindow::BuildFilterAndExport() {
     downloadShownItem_->setEnabled(shown > 0);
     exportItem_->setEnabled(total > 0);
     emit ShownCountChanged(shown, total);
-  });
-  downloadShownItem_ = new QAction(QStringLiteral("下载筛选结果"), popupMenu_);
-  exportItem_ = new QAction(QStringLiteral("导出列表"), popupMenu_);
+  };
+  connect(proxy_, &VideoListProxy::ShownCountChanged, this, counted);
+  // A window opened over a list that holds rows already hears of no insertion for them.
+  counted(proxy_->ShownCount(), proxy_->TotalCount());
   // After the designed items and the ones before, so that every item keeps its place.
   popupMenu_->addSeparator();
   popupMenu_->addAction(downloadShownItem_);
   popupMenu_->addAction(exportItem_);
-  downloadShownItem_->setEnabled(false);
-  exportItem_->setEnabled(false);
   connect(downloadShownItem_, &QAction::triggered, this, [this] {
     if (onDownloadShownChosen) onDownloadShownChosen(ShownRows());
   }, Qt::QueuedConnection);

@@ -14,6 +14,8 @@ VideoListModel::VideoListModel(VideoListStore& store, QObject* parent) : QAbstra
   shownRows_ = store_.SetChangeCallback([this](const VideoListChange& change) {
     QMetaObject::invokeMethod(this, [this, change] { Apply(change); }, Qt::QueuedConnection);
   });
+  // Rows the store held before the model: every later change comes as a note.
+  for (int row = 0; row < shownRows_; ++row) facts_.push_back(ReadFacts(row));
 }
 
 VideoListModel::~VideoListModel() {

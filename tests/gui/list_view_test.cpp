@@ -118,6 +118,20 @@ TEST_F(ListViewTest, ThePostsColumnsShowDateKindDurationAndLikes) {
   EXPECT_TRUE(ProcessEventsUntil([&] { return Cell(3, kLikesColumn) == QStringLiteral("4321"); }));
 }
 
+// A window opened over a list that already holds rows (a second window, the screenshots) shows and filters them too.
+TEST_F(ListViewTest, AWindowOverAFilledListShowsAndFiltersItsRows) {
+  MainWindow late(store);
+  late.show();
+  EXPECT_EQ(late.ShownRowCount(), kPostCount);
+  EXPECT_TRUE(late.ListFilterBar()->isVisible());
+  EXPECT_EQ(late.ListFilterBar()->CountLabel()->text().toStdString(), "共 6");
+  EXPECT_EQ(late.VideoListView()->model()->index(2, kKindColumn).data().toString().toStdString(), "实况");
+  ListFilter filter;
+  filter.kind = ListFilter::Kind::kVideo;
+  late.ListFilterBar()->SetFilter(filter);
+  EXPECT_EQ(late.ShownRows(), (std::vector<int>{0, 3, 5}));
+}
+
 TEST_F(ListViewTest, HeaderClicksSortByNumbersAndTheNumberColumnKeepsTheListedOrder) {
   const struct {
     int column;

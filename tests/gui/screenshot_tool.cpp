@@ -19,6 +19,7 @@
 #include "ui/about_window.h"
 #include "platform/gui/player_control.h"
 #include "ui/main_window.h"
+#include "ui/filter_bar.h"
 #include "ui/video_list_proxy.h"
 #include "ui/player_window.h"
 #include "ui/settings_window.h"
@@ -145,6 +146,41 @@ int main(int argc, char** argv) {
   {
     tavrimo::MainWindow emojiWindow(emojiStore);
     ok &= Save(emojiWindow, output, "emoji_titles.png");
+  }
+
+  // The post's columns and the filter bar: a list of posts of several kinds and days, sorted by likes, narrowed to
+  // one word of the titles.
+  tavrimo::VideoListStore postStore;
+  {
+    const char* postTitles[] = {"海边的日落延时摄影", "山里的秋天 图集", "海风和浪花 实况", "城市夜景航拍",
+                                "海鲜大排档探店", "周末做一道红烧肉", "海岛旅行 图集"};
+    for (int i = 0; i < 7; ++i) {
+      tavrimo::PostMedia media;
+      media.postId = "73810000000000000" + std::to_string(10 + i);
+      media.kind = i == 1 || i == 2 || i == 6 ? tavrimo::PostMedia::Kind::kImages : tavrimo::PostMedia::Kind::kVideo;
+      if (i == 2) media.imageClips = {"http://127.0.0.1:8080/clip/1.mp4"};
+      media.createTime = 1718000000 - i * 190000;
+      media.details.durationMs = media.kind == tavrimo::PostMedia::Kind::kVideo ? 15000 + i * 41000 : 0;
+      media.details.likes = (i * 7919) % 5000 + 12;
+      postStore.AppendRow(tavrimo::VideoRow{std::to_string(i + 1), postTitles[i],
+                                            "http://127.0.0.1:8080/play/?video_id=v0" + std::to_string(400 + i),
+                                            i < 2 ? "下载成功!" : ""},
+                          media);
+    }
+  }
+  {
+    tavrimo::MainWindow postWindow(postStore);
+    postWindow.resize(980, 330);
+    postWindow.show();
+    Settle();
+    postWindow.VideoListView()->setColumnWidth(1, 190);
+    postWindow.VideoListView()->setColumnWidth(2, 160);
+    postWindow.VideoListView()->sortByColumn(tavrimo::kFirstPostColumn + 3, Qt::DescendingOrder);
+    ok &= Save(postWindow, output, "list_columns.png");
+    tavrimo::ListFilter filter;
+    filter.text = QStringLiteral("海");
+    postWindow.ListFilterBar()->SetFilter(filter);
+    ok &= Save(postWindow, output, "list_filter_bar.png");
   }
 
   tavrimo::AboutWindow about(&main);
