@@ -23,6 +23,14 @@ inline constexpr char kDefaultNameTemplate[] = "{title}";
 inline constexpr int kDefaultSimultaneousDownloads = 3;
 inline constexpr int kMostSimultaneousDownloads = 8;
 
+// What is saved beside a post's media, each off unless the person turns it on.
+struct ExtraFiles {
+  bool sidecar = false;  // "<name>.json": the post's text, numbers, music and the files saved
+  bool cover = false;    // "<name>_cover.jpg"
+  bool music = false;    // "<name>_music.mp3", for a post that has music
+  bool Any() const { return sidecar || cover || music; }
+};
+
 struct DownloadSettings {
   Text folder;                             // the base folder; "" keeps the program's default
   Text nameTemplate = kDefaultNameTemplate;  // fields as in kNameTemplateFields; '/' makes subfolders
@@ -30,6 +38,7 @@ struct DownloadSettings {
   int simultaneousDownloads = kDefaultSimultaneousDownloads;  // 1 to kMostSimultaneousDownloads
   VideoQuality quality = VideoQuality::kBestH264;
   BrowserWindow browserWindow = BrowserWindow::kHidden;
+  ExtraFiles extras{};
 };
 
 }  // namespace tavrimo

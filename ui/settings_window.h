@@ -1,5 +1,5 @@
 // The settings window (SettingsWindow): where the downloads go, how files are named, how many run at once, which
-// quality is saved, and whether the browser shows its window.
+// quality is saved, whether the browser shows its window, and what is saved beside the media.
 #pragma once
 
 #include <QDialog>
@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -44,6 +45,11 @@ class SettingsWindow : public QDialog {
   QLabel* BrowserNote() const { return browserNote_; }
   QLabel* NameHint() const { return nameHint_; }
   QLabel* ProblemLabel() const { return problemLabel_; }
+  // The group of what is saved beside the media.
+  QGroupBox* ExtrasGroup() const { return extrasGroup_; }
+  QCheckBox* SidecarBox() const { return sidecarBox_; }
+  QCheckBox* CoverBox() const { return coverBox_; }
+  QCheckBox* MusicBox() const { return musicBox_; }
   QPushButton* OkButton() const { return okButton_; }
   QPushButton* CancelButton() const { return cancelButton_; }
 
@@ -62,6 +68,10 @@ class SettingsWindow : public QDialog {
   QLabel* browserNote_ = nullptr;
   QLabel* nameHint_ = nullptr;
   QLabel* problemLabel_ = nullptr;
+  QGroupBox* extrasGroup_ = nullptr;
+  QCheckBox* sidecarBox_ = nullptr;
+  QCheckBox* coverBox_ = nullptr;
+  QCheckBox* musicBox_ = nullptr;
   QPushButton* okButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
 };

@@ -63,7 +63,8 @@ rules=(
   "platform header => #include[[:space:]]*[<\"]iconv\\.h => platform/charset/"
   "platform header => #include[[:space:]]*[<\"]sqlite3\\.h => platform/database/"
   "platform header => #include[[:space:]]*[<\"]unicode/ => platform/unicode/"
-  "platform header => #include[[:space:]]*[<\"]nlohmann/ => platform/browser/ tests/browser/"
+  # The download and end-to-end tests read the sidecars the program writes with a parser of their own.
+  "platform header => #include[[:space:]]*[<\"]nlohmann/ => platform/browser/ tests/browser/ tests/download/ tests/e2e/"
   "platform header => #include[[:space:]]*\"platform/browser/devtools_ => platform/browser/ tests/browser/"
   "HTTP client header => #include[[:space:]]*$net_inner => net/ tests/ bench/net/"
   "Qt Widgets header => #include[[:space:]]*[<\"](QtWidgets([/>\"])|($widgets_names)[>\"]) => ${widgets_allowed[*]}"

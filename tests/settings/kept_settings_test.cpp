@@ -23,7 +23,8 @@ class MapStore : public KeyValueStore {
 
 auto Fields(const DownloadSettings& settings) {
   return std::make_tuple(settings.folder, settings.nameTemplate, settings.dayFolder, settings.simultaneousDownloads,
-                         static_cast<int>(settings.quality), static_cast<int>(settings.browserWindow));
+                         static_cast<int>(settings.quality), static_cast<int>(settings.browserWindow),
+                         settings.extras.sidecar, settings.extras.cover, settings.extras.music);
 }
 
 TEST(KeptSettings, TheTextsWrittenAreTheOnesEarlierVersionsWrote) {
@@ -37,21 +38,30 @@ TEST(KeptSettings, TheTextsWrittenAreTheOnesEarlierVersionsWrote) {
         {"download/dayFolder", "true"},
         {"download/simultaneous", "3"},
         {"download/quality", "bestH264"},
-        {"browser/window", "hidden"}}},
-      {{"/srv/视频", "{date}/{author}/{title}_{n}", false, 8, VideoQuality::kBestAny, BrowserWindow::kShown},
+        {"browser/window", "hidden"},
+        {"download/sidecar", "false"},
+        {"download/cover", "false"},
+        {"download/music", "false"}}},
+      {{"/srv/视频", "{date}/{author}/{title}_{n}", false, 8, VideoQuality::kBestAny, BrowserWindow::kShown, {true, false, true}},
        {{"download/folder", "/srv/视频"},
         {"download/nameTemplate", "{date}/{author}/{title}_{n}"},
         {"download/dayFolder", "false"},
         {"download/simultaneous", "8"},
         {"download/quality", "bestAny"},
-        {"browser/window", "shown"}}},
-      {{"/tmp/a b", "{id}", true, 1, VideoQuality::kStandard, BrowserWindow::kHidden},
+        {"browser/window", "shown"},
+        {"download/sidecar", "true"},
+        {"download/cover", "false"},
+        {"download/music", "true"}}},
+      {{"/tmp/a b", "{id}", true, 1, VideoQuality::kStandard, BrowserWindow::kHidden, {false, true, false}},
        {{"download/folder", "/tmp/a b"},
         {"download/nameTemplate", "{id}"},
         {"download/dayFolder", "true"},
         {"download/simultaneous", "1"},
         {"download/quality", "standard"},
-        {"browser/window", "hidden"}}},
+        {"browser/window", "hidden"},
+        {"download/sidecar", "false"},
+        {"download/cover", "true"},
+        {"download/music", "false"}}},
   };
   for (const auto& c : cases) {
     MapStore store;
@@ -69,11 +79,13 @@ TEST(KeptSettings, NothingKeptReadsAsTheDefaults) {
   EXPECT_EQ(read.simultaneousDownloads, 3);
   EXPECT_EQ(read.quality, VideoQuality::kBestH264);
   EXPECT_EQ(read.browserWindow, BrowserWindow::kHidden);
+  EXPECT_FALSE(read.extras.sidecar || read.extras.cover || read.extras.music);
 }
 
 // Each damaged text falls back to its own default; the values beside it are still read.
 TEST(KeptSettings, UnusableTextsFallBackToTheirDefaults) {
-  const DownloadSettings kept{"/srv/downloads", "{id}", false, 6, VideoQuality::kStandard, BrowserWindow::kShown};
+  const DownloadSettings kept{"/srv/downloads", "{id}", false, 6, VideoQuality::kStandard, BrowserWindow::kShown,
+                              {true, true, true}};
   const struct {
     const char* key;
     const char* text;
@@ -85,6 +97,8 @@ TEST(KeptSettings, UnusableTextsFallBackToTheirDefaults) {
       {"download/dayFolder", "maybe"},   {"download/dayFolder", "1"},        {"download/dayFolder", "False"},
       {"download/nameTemplate", ""},     {"browser/window", "visible"},      {"browser/window", "1"},
       {"browser/window", "true"},        {"browser/window", "Shown"},
+      {"download/sidecar", "1"},         {"download/cover", "True"},         {"download/music", "yes"},
+      {"download/music", ""},
   };
   for (const auto& entry : damaged) {
     MapStore store;
@@ -97,6 +111,9 @@ TEST(KeptSettings, UnusableTextsFallBackToTheirDefaults) {
     if (key == kDayFolderKey) expected.dayFolder = true;
     if (key == kNameTemplateKey) expected.nameTemplate = kDefaultNameTemplate;
     if (key == kBrowserWindowKey) expected.browserWindow = BrowserWindow::kHidden;
+    if (key == kSidecarKey) expected.extras.sidecar = false;
+    if (key == kCoverKey) expected.extras.cover = false;
+    if (key == kMusicKey) expected.extras.music = false;
     EXPECT_EQ(Fields(ReadDownloadSettings(store)), Fields(expected)) << entry.key << " " << entry.text;
   }
   MapStore leadingZero;
