@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/core_bindings.h"
+#include "app/follow_program.h"
 #include "app/globals.h"
 #include "app/qt_program.h"
 #include "app/qt_pending_events.h"
@@ -58,6 +59,7 @@ void RunApplication(int argc, char** argv, const ShellTestHooks* hooks) {
     program->AttachMainWindow(&created);
     BindWindowHandlers(created);
     BindCoreHandlers(created, *program);
+    BindFollowHandlers(created, *program);
     KeepWindowBetweenRuns(created);
     OnMainWindowCreated();
   });

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "naming/name_template.h"
+#include "ui/follow_settings_group.h"
 
 namespace tavrimo {
 namespace {
@@ -117,8 +118,10 @@ SettingsWindow::SettingsWindow(const DownloadSettings& settings, const QString& 
   form->addRow(QStringLiteral("同时下载数"), simultaneousBox_);
   form->addRow(QStringLiteral("画质"), qualityBox_);
   form->addRow(QStringLiteral("浏览器"), browserRow);
+  followGroup_ = new FollowSettingsGroup(this);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
+  layout->addWidget(followGroup_);
   layout->addWidget(problemLabel_);
   layout->addWidget(buttons);
 
@@ -134,7 +137,15 @@ void SettingsWindow::Show(const DownloadSettings& settings) {
   qualityBox_->setCurrentIndex(quality < 0 ? 0 : quality);
   const int browser = browserBox_->findData(static_cast<int>(settings.browserWindow));
   browserBox_->setCurrentIndex(browser < 0 ? 0 : browser);
+  followGroup_->Show(settings.redownloadDeletedOnSync, settings.syncPauseSeconds, followGroup_->Schedule(),
+                     followGroup_->CloseToTrayBox()->isEnabled());
 }
+
+void SettingsWindow::ShowSchedule(const ScheduleSettings& schedule, bool trayAvailable) {
+  followGroup_->Show(followGroup_->RedownloadDeleted(), followGroup_->PauseSeconds(), schedule, trayAvailable);
+}
+
+ScheduleSettings SettingsWindow::Schedule() const { return followGroup_->Schedule(); }
 
 DownloadSettings SettingsWindow::Settings() const {
   DownloadSettings settings;
@@ -146,6 +157,8 @@ DownloadSettings SettingsWindow::Settings() const {
   settings.simultaneousDownloads = simultaneousBox_->value();
   settings.quality = static_cast<VideoQuality>(qualityBox_->currentData().toInt());
   settings.browserWindow = static_cast<BrowserWindow>(browserBox_->currentData().toInt());
+  settings.redownloadDeletedOnSync = followGroup_->RedownloadDeleted();
+  settings.syncPauseSeconds = followGroup_->PauseSeconds();
   return settings;
 }
 
