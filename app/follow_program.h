@@ -13,10 +13,10 @@
 #include "follow/follow_list.h"
 #include "follow/source_sync.h"
 #include "follow/sync_all.h"
+#include "ui/follow_window.h"
 
 namespace tavrimo {
 
-class FollowWindow;
 class MainWindow;
 class ProgramTray;
 class QtProgram;

@@ -30,6 +30,7 @@
 #include "ui/follow_window.h"
 #include "ui/main_window.h"
 #include "ui/settings_window.h"
+#include "ui/video_list_model.h"
 #include "ui/window_loading.h"
 
 namespace tavrimo {
