@@ -2,6 +2,8 @@
 // first-sync choices, synced by "全部同步" in "关注列表"; then posts added while the program runs, and a second sync
 // that saves exactly those, byte-exact, at one list request for each source with nothing new; the notification of
 // each sync seen on a session bus of the test's own.
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -177,8 +179,8 @@ TEST_F(FollowE2eTest, TheFirstSyncTakesWhatEachChoiceSaysAndTheNextOnlyWhatCameS
 
   // The window lists them, read off the GUI thread.
   ChooseMenuItem("关注列表");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Following().FollowWindowOf() != nullptr; }, 10s));
   FollowWindow* window = Following().FollowWindowOf();
-  ASSERT_NE(window, nullptr);
   ASSERT_TRUE(ProcessEventsUntil([&] { return window->isVisible() && window->Model()->rowCount() == 4; }, 10s));
   EXPECT_EQ(window->Model()->index(0, FollowTableModel::kName).data().toString().toStdString(), "全都要");
   EXPECT_EQ(window->Model()->index(3, FollowTableModel::kName).data().toString().toStdString(), "跟随合集");
