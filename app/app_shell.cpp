@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "app/qt_program.h"
 #include "app/qt_pending_events.h"
+#include "app/remote_sync.h"
 #include "app/window_memory.h"
 #include "download/video_file_writer.h"
 #include "runtime/video_list_store.h"
@@ -62,6 +63,9 @@ void RunApplication(int argc, char** argv, const ShellTestHooks* hooks) {
     OnMainWindowCreated();
   });
   QObject::connect(window, &MainWindow::Closed, application, &QCoreApplication::quit, Qt::QueuedConnection);
+  // The sync of every followed source, and `tavrimo --sync` of later copies handed to it.
+  InstallProgramSync(*program);
+  ServeSyncRequests(program->Executor(), ProgramDataDirectory());
   // In the background: the window is usable at once, and the first "开始获取" waits for the browser if it must.
   program->StartBrowser(ProgramDataDirectory());
   if (hooks != nullptr && hooks->mainWindowShown) hooks->mainWindowShown(*window, *program);
