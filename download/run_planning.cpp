@@ -48,6 +48,11 @@ bool IsPostSaved(const SavedPosts* record, const PostMedia& media) {
   return saved.Ok() && saved.Value();
 }
 
+bool IsPostIgnored(const SavedPosts* record, const PostMedia& media) {
+  if (record == nullptr || media.postId.empty()) return false;
+  const Result<bool> ignored = record->IsIgnored(media.postId);
+  return ignored.Ok() && ignored.Value();
+}
 
 void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
   VideoListView& list = run.list;
@@ -58,6 +63,7 @@ void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
     run.listing = list.Listing();
     run.rows.clear();
     run.skipped = 0;
+    run.ignoredRows.clear();
     std::vector<int> rows = chosen;
     if (rows.empty()) {
       for (int row = 0, count = list.RowCount(); row < count; ++row) rows.push_back(row);
@@ -68,6 +74,10 @@ void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
       planned.title = list.CellText(row, kTitleColumn);
       planned.address = list.CellText(row, kAddressColumn);
       planned.media = list.RowMedia(row);
+      if (IsPostIgnored(run.record, planned.media)) {
+        run.ignoredRows.push_back(row);
+        continue;
+      }
       if (IsPostSaved(run.record, planned.media)) {
         ++run.skipped;
         continue;

@@ -83,6 +83,7 @@ void ListingSession::StartListing(ListingState next, Closing closing) {
   sessionAsked_ = false;
   source_ = ListSource{};
   paging_ = PagingRule();
+  stop_ = PagingStop{};
   ports_.page.SetListing(generation_);
 }
 
@@ -210,7 +211,9 @@ void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool
   for (const ListedPost* post : taken.fresh) {
     PostMedia media = post->media;
     media.sourceName = SourceNameOf(source_, media);
-    const Text status = isSaved && isSaved(media) ? Text(RowStatusText(RowStatus::kAlreadySaved)) : Text();
+    const Text status = isIgnored && isIgnored(media) ? Text(RowStatusText(RowStatus::kIgnored))
+                        : isSaved && isSaved(media) ? Text(RowStatusText(RowStatus::kAlreadySaved))
+                                                    : Text();
     list.AppendRow(VideoRow{std::to_string(list.RowCount() + 1), post->title, post->address, status}, media);
   }
   Move(taken.step == PageStep::kAskNext ? ListingState::kPaging : ListingState::kFinished);
@@ -257,9 +260,10 @@ void ListingSession::OnSignedIn() {
   if (!StartsAgainOnSignIn(state_)) return;
   const Text address = homepage_;
   const ListSource source = source_;
+  PagingStop stop = stop_;
   Begin();  // leaving the wall hides it
   ports_.list.DeleteAllRows();
-  Open(address, source);
+  Open(address, source, std::move(stop));
 }
 
 void ListingSession::OnLoginWallClosed() {
@@ -272,9 +276,11 @@ void ListingSession::OnLoginWallClosed() {
 
 void ListingSession::EndQuietly() { StartListing(ListingState::kEnded); }
 
-void ListingSession::Open(const Text& address, const ListSource& source) {
+void ListingSession::Open(const Text& address, const ListSource& source, PagingStop stop) {
   source_ = source;
   paging_ = PagingRule(source.kind);
+  stop_ = stop;
+  paging_.SetStop(std::move(stop));
   opened_ = true;
   homepage_ = address;
   ports_.page.Open(address);

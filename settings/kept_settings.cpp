@@ -63,6 +63,13 @@ DownloadSettings ReadDownloadSettings(const KeyValueStore& store) {
   }
   if (const std::optional<VideoQuality> quality = QualityNamed(read(kQualityKey))) settings.quality = *quality;
   if (read(kBrowserWindowKey) == kBrowserShown) settings.browserWindow = BrowserWindow::kShown;
+  if (const Text redownload = read(kRedownloadDeletedKey); redownload == kTrue || redownload == kFalse) {
+    settings.redownloadDeletedOnSync = redownload == kTrue;
+  }
+  if (const std::optional<int> pause = NumberIn(read(kSyncPauseKey));
+      pause && *pause >= 0 && *pause <= kMostSyncPauseSeconds) {
+    settings.syncPauseSeconds = *pause;
+  }
   return settings;
 }
 
@@ -73,6 +80,8 @@ void WriteDownloadSettings(const DownloadSettings& settings, KeyValueStore& stor
   store.Write(kSimultaneousKey, std::to_string(settings.simultaneousDownloads));
   store.Write(kQualityKey, NameOf(settings.quality));
   store.Write(kBrowserWindowKey, settings.browserWindow == BrowserWindow::kShown ? kBrowserShown : kBrowserHidden);
+  store.Write(kRedownloadDeletedKey, settings.redownloadDeletedOnSync ? kTrue : kFalse);
+  store.Write(kSyncPauseKey, std::to_string(settings.syncPauseSeconds));
 }
 
 }  // namespace tavrimo

@@ -17,6 +17,8 @@ inline constexpr char kDayFolderKey[] = "download/dayFolder";
 inline constexpr char kSimultaneousKey[] = "download/simultaneous";
 inline constexpr char kQualityKey[] = "download/quality";
 inline constexpr char kBrowserWindowKey[] = "browser/window";
+inline constexpr char kRedownloadDeletedKey[] = "follow/redownloadDeleted";
+inline constexpr char kSyncPauseKey[] = "follow/pauseSeconds";
 
 // Where the values are kept, as texts by key ("download/folder"). The settings themselves decide what a text means.
 class KeyValueStore {

@@ -5,16 +5,16 @@
 #    folder that wraps it (or that folder's own tests);
 #  - the core builds without Qt Widgets: a header of the QtWidgets module is included only by the windows, the
 #    program, the widget platform layer, the tests and the benchmarks;
-#  - the settings build without any Qt at all, so that a program without windows (a command line) reads them: no Qt
-#    header in the settings folder, whose store the program supplies;
+#  - the settings and the follow list build without any Qt at all, so that a program without windows (a command line)
+#    reads them: no Qt header in the settings folder, whose store the program supplies, nor in follow/;
 #  - the browser's protocol and what the page-side scripts are made of stay in the browser layer: above it, the
 #    browser is spoken of in the tool's own terms;
 #  - the legacy HTTP clients are reached through net/fetch.h alone: their own headers are included only in net/,
 #    by the tests and by the clients' benchmark.
 #  - the listing and the downloads include no header of the program (app/), the windows (ui/) or the browser layer:
 #    they reach them through the ports under runtime/.
-#  - the core's end-to-end test (tests/core/) runs the core as a program without windows would: no Qt header and no
-#    header of the program or the windows.
+#  - the core's end-to-end tests (tests/core/, tests/follow/) run the core as a program without windows would: no Qt
+#    header and no header of the program or the windows.
 # Usage: include_check.sh SOURCE_DIR [QTWIDGETS_INCLUDE_DIR]
 set -euo pipefail
 cd "$1"
@@ -71,9 +71,9 @@ rules=(
 
 # kind => pattern => path prefixes where it is refused (everywhere else it is allowed)
 refusals=(
-  "Qt header => #include[[:space:]]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|q[a-z0-9_]+\\.h[>\"]) => settings/ tests/core/"
-  "host header => #include[[:space:]]*[<\"](app|ui|platform/browser)/ => listing/ download/ naming/ record/ settings/"
-  "window header => #include[[:space:]]*[<\"](app|ui)/ => tests/core/"
+  "Qt header => #include[[:space:]]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|q[a-z0-9_]+\\.h[>\"]) => settings/ follow/ tests/core/ tests/follow/"
+  "host header => #include[[:space:]]*[<\"](app|ui|platform/browser)/ => listing/ download/ naming/ record/ settings/ follow/"
+  "window header => #include[[:space:]]*[<\"](app|ui)/ => tests/core/ tests/follow/"
 )
 
 sources=$(find . \( -name '.git' -o -name 'build*' \) -prune -o -type f \
