@@ -11,6 +11,7 @@
 #include "app/core_bindings.h"
 #include "app/desktop_notice.h"
 #include "app/qt_program.h"
+#include "app/remote_sync.h"
 #include "app/settings_store.h"
 #include "download/ignored_rows.h"
 #include "settings/schedule_settings.h"
@@ -280,6 +281,8 @@ void BindFollowHandlers(MainWindow& window, QtProgram& program) {
   window.onIgnoreChosen = [] { OnIgnoreSelectedChosen(ProgramDownloadContext(), true); };
   window.onUnignoreChosen = [] { OnIgnoreSelectedChosen(ProgramDownloadContext(), false); };
   window.keepInTrayOnClose = [] { return g_following->KeepsInTrayOnClose(); };
+  // A later copy's `tavrimo --sync` is this sync too: two syncs never run at once.
+  SetProgramSync([](SyncObserver* watcher) { return g_following->StartSync({}, watcher); });
   // The schedule follows the settings as soon as they are kept.
   window.onSettingsChosen = [edit = std::move(window.onSettingsChosen)] {
     if (edit) edit();
