@@ -20,6 +20,7 @@ FirstSyncDialog::FirstSyncDialog(const QString& sourceName, QWidget* parent) : Q
                                                  : QStringLiteral("关注“%1”。第一次同步时下载：").arg(sourceName),
                             this);
   sourceLabel_->setWordWrap(true);
+  sourceLabel_->setMinimumWidth(300);
   everything_ = new QRadioButton(QStringLiteral("全部作品（默认）"), this);
   fromNow_ = new QRadioButton(QStringLiteral("只下载今后发布的作品"), this);
   lastDays_ = new QRadioButton(QStringLiteral("最近"), this);
