@@ -233,7 +233,7 @@ TEST_F(FollowE2eTest, TheFirstSyncTakesWhatEachChoiceSaysAndTheNextOnlyWhatCameS
   ASSERT_TRUE(ProcessEventsUntil([&] { return g_bus->Seen().size() == 2; }, 10s)) << "no second notification";
   EXPECT_EQ(g_bus->Seen()[1].body.toStdString(), "同步完成：2个主页共3个新作品");
   EXPECT_EQ(g_bus->Seen()[1].appName.toStdString(), "Tavrimo");
-  EXPECT_EQ(Window().HoldingLabel()->text().toStdString(), "同步了4/4个关注，新下载3个作品");
+  EXPECT_EQ(window->StatusLabel()->text().toStdString(), "同步了4/4个关注，新下载3个作品");
   window->close();
 }
 

@@ -125,6 +125,8 @@ TEST_F(FollowProgramTest, TheFollowWindowShowsTheListReadOffTheGuiThreadAndRemov
 
 // A later copy's --sync reaches the following's sync: its watcher hears the end, as the window does.
 TEST_F(FollowProgramTest, TheProgramSyncIsTheFollowingsOwn) {
+  window->onFollowListChosen();
+  ASSERT_NE(Following().FollowWindowOf(), nullptr);
   CountingWatcher watcher;
   ASSERT_TRUE(StartProgramSync(&watcher));
   EXPECT_TRUE(Following().Syncing());
@@ -132,7 +134,8 @@ TEST_F(FollowProgramTest, TheProgramSyncIsTheFollowingsOwn) {
   ASSERT_TRUE(ProcessEventsUntil([&] { return watcher.ended == 1; }, std::chrono::seconds(10)));
   EXPECT_EQ(watcher.last.sources, 0);
   EXPECT_FALSE(Following().Syncing());
-  EXPECT_EQ(window->HoldingLabel()->text().toStdString(), SyncSummaryText(watcher.last));
+  EXPECT_EQ(Following().FollowWindowOf()->StatusLabel()->text().toStdString(), SyncSummaryText(watcher.last));
+  Following().FollowWindowOf()->close();
 }
 
 // Offscreen there is no tray: even with the setting on, closing the window ends the program.

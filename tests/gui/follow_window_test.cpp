@@ -411,9 +411,6 @@ TEST(FollowMenu, TheFollowingItemsFollowTheListAndTheSelection) {
   window.VideoListView()->clearSelection();
   EXPECT_FALSE(ignore->isEnabled());
   EXPECT_FALSE(unignore->isEnabled());
-
-  window.ShowActivity(QStringLiteral("正在同步 1/3：作者甲"));
-  EXPECT_EQ(window.HoldingLabel()->text(), QStringLiteral("正在同步 1/3：作者甲"));
 }
 
 }  // namespace
