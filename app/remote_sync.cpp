@@ -16,6 +16,7 @@
 #include "follow/source_sync.h"
 #include "follow/sync_all.h"
 #include "runtime/executor.h"
+#include "ui/main_window.h"
 
 namespace tavrimo {
 namespace {
@@ -87,6 +88,7 @@ void ServeSyncRequests(Executor& executor, const Text& dataFolder) {
   }
   // Serves until the process ends (EndProcess), like the program's other parts.
   auto* server = new SyncServer(executor, [&executor](std::shared_ptr<SyncReply> reply) {
+    std::fprintf(stderr, "tavrimo: a sync asked by another copy starts\n");
     // Frees itself once the sync has ended.
     auto* watcher = new RemoteWatcher(executor, reply);
     if (!StartProgramSync(watcher)) {
