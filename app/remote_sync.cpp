@@ -88,6 +88,7 @@ void ServeSyncRequests(Executor& executor, const Text& dataFolder) {
   }
   // Serves until the process ends (EndProcess), like the program's other parts.
   auto* server = new SyncServer(executor, [&executor](std::shared_ptr<SyncReply> reply) {
+    std::fprintf(stderr, "tavrimo: a sync asked by another copy starts\n");
     // Frees itself once the sync has ended.
     auto* watcher = new RemoteWatcher(executor, reply);
     if (!StartProgramSync(watcher)) {

@@ -78,8 +78,11 @@ bool HeadlessProgram::ListFrom(const Text& text, const std::function<void()>& ti
   ListFromPastedText(ListingPorts{page, prompts, loop, rows}, listing, text);
   return RunUntil(
       [&] {
+        // A listing the service stopped giving pages to is finished, but the session's answer may still bring the
+        // login wall, which nobody can act on here.
         return listing.Generation() > before &&
-               (listing.State() == ListingState::kFinished || listing.State() == ListingState::kEnded);
+               ((listing.State() == ListingState::kFinished && !listing.AwaitingSession()) ||
+                listing.State() == ListingState::kEnded);
       },
       kListingMs, tick);
 }

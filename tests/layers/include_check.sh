@@ -14,7 +14,8 @@
 #  - the listing and the downloads include no header of the program (app/), the windows (ui/) or the browser layer:
 #    they reach them through the ports under runtime/.
 #  - the core's end-to-end tests (tests/core/, tests/follow/) run the core as a program without windows would: no Qt
-#    header and no header of the program or the windows.
+#    header and no header of the program or the windows; nor has the command line (cli/), which is that program, or
+#    the local socket between copies (platform/ipc/).
 # Usage: include_check.sh SOURCE_DIR [QTWIDGETS_INCLUDE_DIR]
 set -euo pipefail
 cd "$1"
@@ -71,9 +72,9 @@ rules=(
 
 # kind => pattern => path prefixes where it is refused (everywhere else it is allowed)
 refusals=(
-  "Qt header => #include[[:space:]]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|q[a-z0-9_]+\\.h[>\"]) => settings/ follow/ tests/core/ tests/follow/"
+  "Qt header => #include[[:space:]]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|q[a-z0-9_]+\\.h[>\"]) => settings/ follow/ tests/core/ tests/follow/ cli/ platform/ipc/"
   "host header => #include[[:space:]]*[<\"](app|ui|platform/browser)/ => listing/ download/ naming/ record/ settings/ follow/"
-  "window header => #include[[:space:]]*[<\"](app|ui)/ => tests/core/ tests/follow/"
+  "window header => #include[[:space:]]*[<\"](app|ui)/ => tests/core/ tests/follow/ cli/ platform/ipc/"
 )
 
 sources=$(find . \( -name '.git' -o -name 'build*' \) -prune -o -type f \
