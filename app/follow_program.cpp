@@ -179,7 +179,7 @@ void FollowProgram::ShowFollowWindow() {
     followWindow_->onSyncAllChosen = [this] { StartSync(); };
     followWindow_->onStopChosen = [this] { StopSync(); };
     followWindow_->onRemoveChosen = [this](const std::vector<std::int64_t>& ids) { Remove(ids); };
-    followWindow_->onShown = [this] { Refresh(); };
+    followWindow_->onShown = [this] { Refresh(true); };
     followWindow_->SetSyncRunning(Syncing());
     if (!follows_) followWindow_->SetStatusText(QStringLiteral("关注列表打不开"));
   }
@@ -188,14 +188,14 @@ void FollowProgram::ShowFollowWindow() {
   followWindow_->activateWindow();
 }
 
-void FollowProgram::Refresh() {
+void FollowProgram::Refresh(bool sayCount) {
   if (!followWindow_ || !follows_) return;
   const int number = ++*reads_;
   FollowList* follows = follows_.get();
   Executor& executor = program_.Executor();
-  executor.StartDetached([this, follows, &executor, number] {
+  executor.StartDetached([this, follows, &executor, number, sayCount] {
     auto read = std::make_shared<Result<std::vector<FollowedSource>>>(follows->All());
-    executor.Post([this, number, read] {
+    executor.Post([this, number, read, sayCount] {
       if (number != *reads_ || !followWindow_) return;  // a later read is on its way
       if (!read->Ok()) {
         followWindow_->SetStatusText(QStringLiteral("关注列表读取失败：%1").arg(FromText(read->Error())));
@@ -203,7 +203,7 @@ void FollowProgram::Refresh() {
       }
       const auto count = static_cast<int>(read->Value().size());
       followWindow_->Model()->SetSources(std::move(*read).Value());
-      if (!Syncing()) followWindow_->SetStatusText(QStringLiteral("共 %1 个来源").arg(count));
+      if (sayCount) followWindow_->SetStatusText(QStringLiteral("共 %1 个来源").arg(count));
     });
   });
 }

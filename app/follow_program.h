@@ -59,8 +59,9 @@ class FollowProgram final : public QObject, public SyncObserver {
   void SyncEnded(const SyncTotals& totals) override;
 
  private:
-  // Reads the follow list on a worker and shows it in the follow window, when there is one.
-  void Refresh();
+  // Reads the follow list on a worker and shows it in the follow window, when there is one; sayCount puts the count
+  // of sources in the window's line, which otherwise keeps what the last action said there.
+  void Refresh(bool sayCount = false);
   void Remove(const std::vector<std::int64_t>& ids);
   void ScheduleFired();
   void ShowMainWindow();

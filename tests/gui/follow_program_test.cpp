@@ -115,6 +115,8 @@ TEST_F(FollowProgramTest, TheFollowWindowShowsTheListReadOffTheGuiThreadAndRemov
   shown->Table()->selectRow(0);
   shown->RemoveButton()->click();
   ASSERT_TRUE(ProcessEventsUntil([&] { return shown->Model()->rowCount() == 2; }, std::chrono::seconds(10)));
+  ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(200));  // any read still on its way
+  EXPECT_EQ(shown->StatusLabel()->text().toStdString(), "已取消关注 1 个来源") << "the list's read kept what was said";
   const Result<std::vector<FollowedSource>> left = follows.All();
   ASSERT_TRUE(left.Ok());
   ASSERT_EQ(left.Value().size(), 2u);
