@@ -120,6 +120,10 @@ Text CompletionText(int saved, int skipped) {
 }
 
 void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chosen) {
+  DownloadCoordinator(context, chosen, nullptr);
+}
+
+void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chosen, RunEnd* end) {
   VideoListView& list = context.list;
   const DownloadSettings settings = context.settings ? context.settings() : DownloadSettings{};
   const int bodiesAtOnce = std::clamp(settings.simultaneousDownloads, 1, kMostSimultaneousDownloads);
@@ -132,6 +136,10 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
   auto run = std::make_unique<DownloadRun>(context.list, context.page, context.lock, control.stop, bodiesAtOnce);
   RowRunner runner(context.pool);
   if (!runner.Start(workers, [&run = *run](int row) { DownloadPlannedRow(run, row); })) {
+    if (end != nullptr) {
+      end->error = kPoolStartFailedMessage;
+      return;
+    }
     context.prompts.ShowTimedMessage(kPoolStartFailedMessage);
     return;
   }
@@ -152,6 +160,10 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
   if (folderError || !IsDirectory(run->folder)) {
     runner.Stop();
     control.running = false;
+    if (end != nullptr) {
+      end->error = kFolderFailedMessage + run->folder;
+      return;
+    }
     context.prompts.ShowTimedMessage(kFolderFailedMessage + run->folder, kDownloadDoneTitle);
     return;
   }
@@ -163,7 +175,9 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
   run->mediaHeaders = MediaRequestHeaders(context.page.Address(), context.page.UserAgent());
   PlanRun(*run, chosen);
   for (int row : SkippedRows(*run, chosen)) {
-    list.SetCellTextInListing(run->listing, row, kStatusColumn, RowStatusText(RowStatus::kAlreadySaved));
+    const bool ignored = std::binary_search(run->ignoredRows.begin(), run->ignoredRows.end(), row);
+    list.SetCellTextInListing(run->listing, row, kStatusColumn,
+                              RowStatusText(ignored ? RowStatus::kIgnored : RowStatus::kAlreadySaved));
   }
   const int planned = static_cast<int>(run->rows.size());
   list.SetRunProgress(0, planned);
@@ -199,7 +213,12 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
   const int skipped = run->skipped;
   const bool diskFull = run->diskFull;
   run.reset();
+  const bool stopped = control.stop.load();
   control.running = false;
+  if (end != nullptr) {
+    *end = RunEnd{true, Text(), planned, saved, skipped, diskFull, stopped};
+    return;
+  }
   if (diskFull) {
     context.prompts.ShowTimedMessage(kDiskFullMessage, kDownloadDoneTitle);
     return;

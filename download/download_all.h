@@ -75,6 +75,20 @@ Text BaseFolder(DownloadContext& context, const DownloadSettings& settings);
 // the run silently.
 void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chosen);
 
+// How a run that reports to its caller ended (DownloadCoordinator with an end): the caller says what it likes.
+struct RunEnd {
+  bool started = false;  // false: the pool or the folder failed, and error says why
+  Text error;
+  int planned = 0;  // rows handed to the run after planning
+  int saved = 0;
+  int skipped = 0;  // chosen rows saved already
+  bool diskFull = false;
+  bool stopped = false;  // "停止下载" (or the caller's stop) cut it short
+};
+// The same run, which shows no box at its end, nor when its pool or its folder fails, but fills end instead; the
+// rows' statuses say what became of each one.
+void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chosen, RunEnd* end);
+
 // The completion box's text: what this run saved, and on a second line what it skipped.
 Text CompletionText(int saved, int skipped);
 

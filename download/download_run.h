@@ -60,6 +60,7 @@ struct DownloadRun {
   // file is committed (by the person, or by another copy of the program); null before planning.
   std::unique_ptr<FileNameClaims> names;
   int skipped = 0;            // chosen rows left out because their post is saved already
+  std::vector<int> ignoredRows;  // chosen rows left out because their post is marked "不再下载", ascending
   std::atomic<int> saved{0};
 
   std::atomic<int> ended{0};  // tasks that have ended, for the run's overall progress

@@ -78,6 +78,11 @@ bool ExtrasMissing(const SavedPost& saved, const std::vector<Text>& suffixes) {
   return false;
 }
 
+bool IsPostIgnored(const SavedPosts* record, const PostMedia& media) {
+  if (record == nullptr || media.postId.empty()) return false;
+  const Result<bool> ignored = record->IsIgnored(media.postId);
+  return ignored.Ok() && ignored.Value();
+}
 
 void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
   VideoListView& list = run.list;
@@ -88,6 +93,7 @@ void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
     run.listing = list.Listing();
     run.rows.clear();
     run.skipped = 0;
+    run.ignoredRows.clear();
     std::vector<int> rows = chosen;
     if (rows.empty()) {
       for (int row = 0, count = list.RowCount(); row < count; ++row) rows.push_back(row);
@@ -99,6 +105,10 @@ void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
       planned.address = list.CellText(row, kAddressColumn);
       planned.media = list.RowMedia(row);
       const PostMedia& media = planned.media;
+      if (IsPostIgnored(run.record, media)) {
+        run.ignoredRows.push_back(row);
+        continue;
+      }
       planned.extras = ExtraSuffixes(run.settings.extras, media);
       if (const std::optional<SavedPost> saved = SavedMediaOf(run.record, media)) {
         if (!ExtrasMissing(*saved, planned.extras)) {

@@ -10,7 +10,7 @@
 namespace tavrimo {
 
 // Fills the run's plan from the list as it is now: the listing, and for each chosen row (ascending list indexes;
-// empty: every row) whose post is not saved already, its cells, post and file names, claimed in row order from the
+// empty: every row) whose post is neither saved already nor marked "不再下载" (those go to run.ignoredRows), its cells, post and file names, claimed in row order from the
 // run's name template. A name held on disk by another post's file, or by a file the record does not know, is passed
 // over for the next " (k)"; the post's own file may be replaced. Saved posts are counted in run.skipped.
 void PlanRun(DownloadRun& run, const std::vector<int>& chosen);
@@ -24,6 +24,8 @@ std::optional<SavedPost> SavedMediaOf(const SavedPosts* record, const PostMedia&
 
 // True when a suffix of suffixes ends none of the saved post's files that are on disk as recorded.
 bool ExtrasMissing(const SavedPost& saved, const std::vector<Text>& suffixes);
+// True when the record marks the post "不再下载"; false without a record or an id (or when the record cannot say).
+bool IsPostIgnored(const SavedPosts* record, const PostMedia& media);
 
 // True when the record says the file at path (the whole path) is postId's own; false without a record or an id.
 bool IsOwnFile(const SavedPosts* record, const Text& path, const Text& postId);

@@ -81,8 +81,10 @@ void ListingSession::StartListing(ListingState next, Closing closing) {
   opened_ = false;
   homepage_.clear();
   sessionAsked_ = false;
+  sessionPending_ = false;
   source_ = ListSource{};
   paging_ = PagingRule();
+  stop_ = PagingStop{};
   ports_.page.SetListing(generation_);
 }
 
@@ -210,7 +212,9 @@ void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool
   for (const ListedPost* post : taken.fresh) {
     PostMedia media = post->media;
     media.sourceName = SourceNameOf(source_, media);
-    const Text status = isSaved && isSaved(media) ? Text(RowStatusText(RowStatus::kAlreadySaved)) : Text();
+    const Text status = isIgnored && isIgnored(media) ? Text(RowStatusText(RowStatus::kIgnored))
+                        : isSaved && isSaved(media) ? Text(RowStatusText(RowStatus::kAlreadySaved))
+                                                    : Text();
     list.AppendRow(VideoRow{std::to_string(list.RowCount() + 1), post->title, post->address, status}, media);
   }
   Move(taken.step == PageStep::kAskNext ? ListingState::kPaging : ListingState::kFinished);
@@ -238,8 +242,10 @@ void ListingSession::OnPagingBlocked() {
   Move(ListingState::kFinished);
   if (std::exchange(sessionAsked_, true)) return;
   const std::uint64_t generation = generation_;
+  sessionPending_ = true;
   ports_.page.CheckSignedIn([this, generation](bool signedIn) {
     if (generation != generation_) return;
+    sessionPending_ = false;
     switch (AfterSessionAnswer(state_, signedIn)) {
       case SessionVerdict::kNothing:
         return;
@@ -257,9 +263,10 @@ void ListingSession::OnSignedIn() {
   if (!StartsAgainOnSignIn(state_)) return;
   const Text address = homepage_;
   const ListSource source = source_;
+  PagingStop stop = stop_;
   Begin();  // leaving the wall hides it
   ports_.list.DeleteAllRows();
-  Open(address, source);
+  Open(address, source, std::move(stop));
 }
 
 void ListingSession::OnLoginWallClosed() {
@@ -272,9 +279,11 @@ void ListingSession::OnLoginWallClosed() {
 
 void ListingSession::EndQuietly() { StartListing(ListingState::kEnded); }
 
-void ListingSession::Open(const Text& address, const ListSource& source) {
+void ListingSession::Open(const Text& address, const ListSource& source, PagingStop stop) {
   source_ = source;
   paging_ = PagingRule(source.kind);
+  stop_ = stop;
+  paging_.SetStop(std::move(stop));
   opened_ = true;
   homepage_ = address;
   ports_.page.Open(address);

@@ -69,8 +69,9 @@ class ListingSession {
   // The person closed the check window while it was shown: the listing ends without a message.
   void OnVerificationClosed();
   // Opens address in the browser for this listing, which lists source from now on: only the source's list requests
-  // are read (IsSourceRequest), its answers as the source's (ReadSourceAnswer), paged by its cursor.
-  void Open(const Text& address, const ListSource& source = {});
+  // are read (IsSourceRequest), its answers as the source's (ReadSourceAnswer), paged by its cursor; stop may end
+  // paging early (a sync's listing stops at its known posts), and holds again when a sign-in starts it anew.
+  void Open(const Text& address, const ListSource& source = {}, PagingStop stop = {});
   // The browser ended unexpectedly: a listing it cut short ends with a message that says so.
   void OnBrowserLost();
   // The person closed the browser's own window: the listing ends as when they close the check window, without a
@@ -88,6 +89,8 @@ class ListingSession {
   std::function<void(const Text&)> onHolding;
   // Answers whether a listed post is saved already, so its row shows RowStatus::kAlreadySaved; empty: none is.
   std::function<bool(const PostMedia&)> isSaved;
+  // Answers whether a listed post is marked "不再下载", so its row shows RowStatus::kIgnored; empty: none is.
+  std::function<bool(const PostMedia&)> isIgnored;
 
   // Timers started from now on use these limits; the rows and the paging of the current listing stay.
   void SetLimits(const ListingLimits& limits) { limits_ = limits; }
@@ -99,6 +102,14 @@ class ListingSession {
   ListingHalt Halt() const { return halt_; }
   // True while the listing asks the page for further pages.
   bool Paging() const { return state_ == ListingState::kPaging; }
+  // True while a finished listing waits to hear whether the person is signed in, after the service stopped giving
+  // pages: the answer may still bring the login wall. A program without a window waits for it before it reads Halt.
+  bool AwaitingSession() const { return sessionPending_ && state_ == ListingState::kFinished; }
+  // What the current listing opened, and lists: "" and a homepage before Open.
+  const Text& OpenedAddress() const { return homepage_; }
+  const ListSource& OpenedSource() const { return source_; }
+  // True when the current listing stopped paging at its PagingStop.
+  bool StoppedEarly() const { return paging_.StoppedEarly(); }
 
  private:
   // An answer fetched again that could not be read, waiting for the page's own answer to the same address.
@@ -159,7 +170,9 @@ class ListingSession {
   Text homepage_;               // the address this listing opened, opened again after a sign-in
   ListSource source_;           // what the address opened lists; a homepage until one is opened
   bool sessionAsked_ = false;   // the session was asked once, on a block: a later block asks no more
+  bool sessionPending_ = false;  // that question is not answered yet
   PagingRule paging_;           // the pages taken, the cursor and the request the next page is modelled on
+  PagingStop stop_;             // where Open said paging may stop early
   std::uint64_t nudgeTimer_ = 0;         // kPaging's, until the page asks by itself
   std::uint64_t stallTimer_ = 0;         // kPaging's
   std::uint64_t verificationTimer_ = 0;  // kAwaitingList's

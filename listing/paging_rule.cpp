@@ -32,7 +32,25 @@ TakenPage PagingRule::Take(const ListAnswer& answer, const Text& address, bool n
   if (moved) cursor_ = answer.maxCursor;
   const bool pages = SourcePages(kind_);
   taken.step = pages && hasMore_ && moved && pages_ < maxPages ? PageStep::kAskNext : PageStep::kLast;
+  if (taken.step == PageStep::kAskNext && StopsAt(stop_, kind_, answer)) {
+    taken.step = PageStep::kLast;
+    stoppedEarly_ = true;
+  }
   return taken;
+}
+
+bool SourceListsNewestFirst(SourceKind kind) { return kind == SourceKind::kHomepage || kind == SourceKind::kLikes; }
+
+bool StopsAt(const PagingStop& stop, SourceKind kind, const ListAnswer& answer) {
+  if (!SourceListsNewestFirst(kind) || answer.posts.empty()) return false;
+  bool allKnown = static_cast<bool>(stop.known);
+  bool allOlder = stop.olderThan > 0;
+  for (const ListedPost& post : answer.posts) {
+    if (allKnown && !stop.known(post.media)) allKnown = false;
+    if (allOlder && (post.media.createTime == 0 || post.media.createTime >= stop.olderThan)) allOlder = false;
+    if (!allKnown && !allOlder) return false;
+  }
+  return true;
 }
 
 Text PagingRule::NextPageRequest() const {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "listing/list_answer.h"
@@ -32,6 +34,21 @@ struct TakenPage {
   std::vector<const ListedPost*> fresh;  // into the answer taken, in its order: the rows to append
 };
 
+// Where a sync's listing stops paging before the source's last page: at the first page whose posts are all known, or
+// all made before olderThan. Only a source listed newest first (a homepage, the likes) stops so: a mix appends its
+// episodes at its end, so its first pages say nothing of what is new.
+struct PagingStop {
+  std::function<bool(const PostMedia&)> known{};  // empty: no post is
+  std::int64_t olderThan = 0;                     // Unix seconds; 0: no cut
+};
+
+// True when a source of kind lists its posts newest first.
+bool SourceListsNewestFirst(SourceKind kind);
+
+// True when stop ends paging at answer, a page of a source of kind: it holds posts, and every one is known, or every
+// one (its create_time known) was made before the cut.
+bool StopsAt(const PagingStop& stop, SourceKind kind, const ListAnswer& answer);
+
 // The paging facts of one listing: how far it got, not where it stands (that is ListingState), so they live here as
 // data that a new listing replaces. The source decides the cursor's name; one post is a single page.
 class PagingRule {
@@ -43,6 +60,11 @@ class PagingRule {
   // or the same), so that the first page is never asked twice. newRun: the answer is a first page the page itself
   // asked for again, whose posts are listed again.
   TakenPage Take(const ListAnswer& answer, const Text& address, bool newRun, int maxPages);
+
+  // Paging ends early at the first page stop stops at (StopsAt); the pages before are taken as always.
+  void SetStop(PagingStop stop) { stop_ = std::move(stop); }
+  // True when the last page taken ended paging by the stop, although the source promised more.
+  bool StoppedEarly() const { return stoppedEarly_; }
 
   // The page's list request that the next page is modelled on.
   void ModelOn(const Text& address) { lastListRequest_ = address; }
@@ -58,6 +80,8 @@ class PagingRule {
   std::int64_t cursor_ = 0;
   Text lastListRequest_;
   std::unordered_set<Text> listedIds_;
+  PagingStop stop_;
+  bool stoppedEarly_ = false;
 };
 
 }  // namespace tavrimo

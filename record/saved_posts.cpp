@@ -12,7 +12,7 @@
 #include <thread>
 #include <variant>
 
-#include "record/saved_posts_schema.h"
+#include "record/record_file.h"
 #include "platform/database/transaction.h"
 
 namespace tavrimo {
@@ -20,27 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Parameter = std::variant<Text, std::int64_t>;
+using Parameter = SqlParameter;
 
-// Binds parameters to ?1, ?2, ... in order; the first failure ends it.
 Status Bind(database::Statement& statement, std::initializer_list<Parameter> parameters) {
-  int index = 1;
-  for (const Parameter& parameter : parameters) {
-    const Status bound = std::holds_alternative<Text>(parameter)
-                             ? statement.BindText(index, std::get<Text>(parameter))
-                             : statement.BindInt64(index, std::get<std::int64_t>(parameter));
-    if (!bound.Ok()) return bound;
-    ++index;
-  }
-  return Status::Success();
+  return BindAll(statement, parameters);
 }
 
-// Prepares sql, binds parameters and runs it to its end.
 Status Run(database::Database& db, const Text& sql, std::initializer_list<Parameter> parameters) {
-  Result<database::Statement> statement = db.Prepare(sql);
-  if (!statement.Ok()) return statement.ToStatus();
-  if (Status bound = Bind(statement.Value(), parameters); !bound.Ok()) return bound;
-  return statement.Value().Run();
+  return RunSql(db, sql, parameters);
 }
 
 Status CheckPost(const SavedPost& post) {
@@ -67,13 +54,14 @@ Status WritePost(database::Database& db, const SavedPost& post) {
   // The post's earlier files go first, so that a file it no longer lists stops belonging to it.
   if (Status cleared = Run(db, "DELETE FROM files WHERE post_id = ?1", {post.postId}); !cleared.Ok()) return cleared;
   Status written = Run(db,
-                       "INSERT INTO posts (post_id, author_id, author_name, title, saved_at, file_count) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+                       "INSERT INTO posts (post_id, author_id, author_name, title, saved_at, file_count, ever_saved) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
                        "ON CONFLICT (post_id) DO UPDATE SET author_id = excluded.author_id, "
                        "author_name = excluded.author_name, title = excluded.title, saved_at = excluded.saved_at, "
-                       "file_count = excluded.file_count",
+                       "file_count = excluded.file_count, ever_saved = max(ever_saved, excluded.ever_saved)",
                        {post.postId, post.authorId, post.authorName, post.title, post.savedAt,
-                        static_cast<std::int64_t>(std::max(post.files.size(), post.wholeCount))});
+                        static_cast<std::int64_t>(std::max(post.files.size(), post.wholeCount)),
+                        static_cast<std::int64_t>(!post.files.empty() && post.wholeCount <= post.files.size())});
   if (!written.Ok()) return written;
   Result<database::Statement> insert = db.Prepare(
       "INSERT INTO files (path, post_id, position, size) VALUES (?1, ?2, ?3, ?4) "
@@ -149,23 +137,6 @@ Result<std::optional<KnownPost>> ReadPost(database::Database& db, const Text& po
   return Answer::Success(std::move(known));
 }
 
-// How long opening the record tries to switch a new file to WAL while another copy of the program opens it too.
-constexpr std::chrono::milliseconds kWalSwitchPatience{5000};
-constexpr std::chrono::milliseconds kWalSwitchPause{20};
-
-// Puts the file in WAL mode and answers the journal mode it is in then. Two connections that open a new file at the
-// same moment both ask for the exclusive lock the switch needs; SQLite answers one of them "database is locked" at
-// once, without waiting, since each holds what the other waits for. The switch is asked again until the other's has
-// happened (the mode stays WAL for good) or the patience runs out.
-Result<Text> SwitchToWriteAheadLog(database::Database& db) {
-  const auto deadline = std::chrono::steady_clock::now() + kWalSwitchPatience;
-  for (;;) {
-    Result<Text> mode = db.QueryText("PRAGMA journal_mode = WAL");
-    if (mode.Ok() || std::chrono::steady_clock::now() >= deadline) return mode;
-    std::this_thread::sleep_for(kWalSwitchPause);
-  }
-}
-
 Status Failed(const Text& what, const Status& why) { return Status::Failure(what + ": " + why.Error()); }
 
 }  // namespace
@@ -180,35 +151,11 @@ bool OnDiskAsRecorded(const SavedFile& file) {
 
 Result<std::unique_ptr<SavedPosts>> SavedPosts::Open(const Text& path) {
   using Answer = Result<std::unique_ptr<SavedPosts>>;
-  const Text what = "cannot open the record of saved posts at " + path;
-  const fs::path folder = fs::path(path).parent_path();
-  std::error_code made;
-  if (!folder.empty() && (fs::create_directories(folder, made), made)) {
-    return Answer::Failure(what + ": cannot make its folder: " + made.message());
-  }
-  Result<database::Database> opened = database::Database::Open(path);
+  Result<RecordConnections> opened = OpenRecordFile(path, "cannot open the record of saved posts at " + path);
   if (!opened.Ok()) return Answer::Failure(opened.ToStatus());
-  database::Database db = std::move(opened).Value();
-
-  // Readers never wait for a writer in WAL mode, and a commit appends to the log instead of rewriting pages.
-  Result<Text> mode = SwitchToWriteAheadLog(db);
-  if (!mode.Ok()) return Answer::Failure(Failed(what, mode.ToStatus()));
-  if (mode.Value() != "wal") return Answer::Failure(what + ": the file system keeps no write-ahead log here");
-  // A commit has written its log entry to the operating system before it returns, so killing the process keeps
-  // it under NORMAL already. FULL also syncs the log at every commit, so the record of a post survives a power cut
-  // as its files do (they are synced before they get their names): a post saved but lost from the record would
-  // be downloaded again under another name next to its own file. One sync per post is little beside the files'.
-  for (const char* setting : {"PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
-    if (Status set = db.Execute(setting); !set.Ok()) return Answer::Failure(Failed(what, set));
-  }
-  if (Status schema = PrepareSavedPostsSchema(db); !schema.Ok()) return Answer::Failure(Failed(what, schema));
-  // The questions' own connection: the file is in WAL mode for good now, and this one only reads.
-  Result<database::Database> reader = database::Database::Open(path);
-  if (!reader.Ok()) return Answer::Failure(Failed(what, reader.ToStatus()));
-  if (Status set = reader.Value().Execute("PRAGMA query_only = ON"); !set.Ok()) {
-    return Answer::Failure(Failed(what, set));
-  }
-  return Answer::Success(std::unique_ptr<SavedPosts>(new SavedPosts(std::move(db), std::move(reader).Value())));
+  RecordConnections& connections = opened.Value();
+  return Answer::Success(
+      std::unique_ptr<SavedPosts>(new SavedPosts(std::move(connections.writer), std::move(connections.reader))));
 }
 
 Status SavedPosts::Record(const SavedPost& post) {
@@ -271,6 +218,64 @@ Result<std::optional<SavedPost>> SavedPosts::Find(const Text& postId) const {
     post.post.wholeCount = static_cast<std::size_t>(post.fileCount);
   }
   return Result<std::optional<SavedPost>>::Success(std::move(post.post));
+}
+
+Result<bool> SavedPosts::WasEverSaved(const Text& postId) const {
+  std::lock_guard lock(readMutex_);
+  Result<database::Statement> query = reader_.Prepare("SELECT ever_saved FROM posts WHERE post_id = ?1");
+  if (!query.Ok()) return Result<bool>::Failure(query.ToStatus());
+  if (Status bound = query.Value().BindText(1, postId); !bound.Ok()) return Result<bool>::Failure(bound);
+  Result<bool> row = query.Value().Step();
+  if (!row.Ok() || !row.Value()) return row;
+  Result<std::int64_t> ever = query.Value().ColumnInt64(0);
+  if (!ever.Ok()) return Result<bool>::Failure(ever.ToStatus());
+  return Result<bool>::Success(ever.Value() != 0);
+}
+
+Status SavedPosts::SetIgnored(const std::vector<Text>& postIds, bool ignored) {
+  for (const Text& postId : postIds) {
+    if (postId.empty()) return Status::Failure("a post without an id cannot be marked");
+  }
+  const Text what = ignored ? "cannot mark posts not to be downloaded" : "cannot clear the marks of posts";
+  std::lock_guard lock(writeMutex_);
+  Result<database::Transaction> transaction = database::Transaction::Begin(writer_);
+  if (!transaction.Ok()) return Failed(what, transaction.ToStatus());
+  Result<database::Statement> statement =
+      writer_.Prepare(ignored ? "INSERT OR IGNORE INTO ignored_posts (post_id) VALUES (?1)"
+                              : "DELETE FROM ignored_posts WHERE post_id = ?1");
+  if (!statement.Ok()) return Failed(what, statement.ToStatus());
+  for (const Text& postId : postIds) {
+    if (Status bound = statement.Value().BindText(1, postId); !bound.Ok()) return Failed(what, bound);
+    if (Status ran = statement.Value().Run(); !ran.Ok()) return Failed(what, ran);
+    if (Status reset = statement.Value().Reset(); !reset.Ok()) return Failed(what, reset);
+  }
+  if (Status committed = transaction.Value().Commit(); !committed.Ok()) return Failed(what, committed);
+  return Status::Success();
+}
+
+Result<bool> SavedPosts::IsIgnored(const Text& postId) const {
+  std::lock_guard lock(readMutex_);
+  Result<database::Statement> query = reader_.Prepare("SELECT 1 FROM ignored_posts WHERE post_id = ?1");
+  if (!query.Ok()) return Result<bool>::Failure(query.ToStatus());
+  if (Status bound = query.Value().BindText(1, postId); !bound.Ok()) return Result<bool>::Failure(bound);
+  return query.Value().Step();
+}
+
+Result<std::unordered_set<Text>> SavedPosts::IgnoredPosts() const {
+  using Answer = Result<std::unordered_set<Text>>;
+  std::lock_guard lock(readMutex_);
+  Result<database::Statement> query = reader_.Prepare("SELECT post_id FROM ignored_posts");
+  if (!query.Ok()) return Answer::Failure(query.ToStatus());
+  std::unordered_set<Text> ids;
+  for (;;) {
+    Result<bool> row = query.Value().Step();
+    if (!row.Ok()) return Answer::Failure(row.ToStatus());
+    if (!row.Value()) break;
+    Result<Text> id = query.Value().ColumnText(0);
+    if (!id.Ok()) return Answer::Failure(id.ToStatus());
+    ids.insert(std::move(id).Value());
+  }
+  return Answer::Success(std::move(ids));
 }
 
 }  // namespace tavrimo

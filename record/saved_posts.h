@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,17 @@ class SavedPosts {
 
   // Everything recorded of postId, or nothing when it is unknown.
   Result<std::optional<SavedPost>> Find(const Text& postId) const;
+
+  // True when postId was once recorded with every file of it, whether or not its files are on disk now: a sync does
+  // not fetch again what the person deleted or moved.
+  Result<bool> WasEverSaved(const Text& postId) const;
+
+  // Marks the posts "不再下载" (ignored) or clears the mark, all in one transaction: no run and no sync fetches an
+  // ignored post. Fails for an empty id, with nothing written.
+  Status SetIgnored(const std::vector<Text>& postIds, bool ignored);
+  Result<bool> IsIgnored(const Text& postId) const;
+  // Every post marked ignored.
+  Result<std::unordered_set<Text>> IgnoredPosts() const;
 
  private:
   SavedPosts(database::Database writer, database::Database reader)

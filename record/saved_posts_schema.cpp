@@ -32,9 +32,44 @@ Status CreateFirstVersion(database::Database& db) {
       "CREATE INDEX files_of_post ON files(post_id, position);");
 }
 
+// Version 2: the follow list and the marks of the person. ever_saved holds once a post was recorded with every file of
+// it, and stays when its files go (a sync does not fetch again what the person deleted); an older record's posts
+// recorded whole count as saved once. ignored_posts are the posts marked "不再下载". followed holds one row per
+// followed homepage or mix (kind 'homepage' or 'mix' and the source's id, once each); known_posts the posts each one's
+// syncs settled, where the next sync stops paging.
+Status AddFollowing(database::Database& db) {
+  return db.Execute(
+      "ALTER TABLE posts ADD COLUMN ever_saved INTEGER NOT NULL DEFAULT 0;"
+      "UPDATE posts SET ever_saved = 1 WHERE file_count > 0 AND "
+      "  file_count = (SELECT count(*) FROM files WHERE files.post_id = posts.post_id);"
+      "CREATE TABLE ignored_posts ("
+      "  post_id TEXT PRIMARY KEY NOT NULL"
+      ") WITHOUT ROWID;"
+      "CREATE TABLE followed ("
+      "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      "  kind TEXT NOT NULL,"
+      "  source_id TEXT NOT NULL,"
+      "  link TEXT NOT NULL,"
+      "  name TEXT NOT NULL,"
+      "  first_sync TEXT NOT NULL,"
+      "  first_sync_days INTEGER NOT NULL,"
+      "  followed_at INTEGER NOT NULL,"
+      "  last_checked_at INTEGER NOT NULL DEFAULT 0,"
+      "  new_posts_found INTEGER NOT NULL DEFAULT 0,"
+      "  posts_saved INTEGER NOT NULL DEFAULT 0,"
+      "  state TEXT NOT NULL DEFAULT '',"
+      "  UNIQUE (kind, source_id)"
+      ");"
+      "CREATE TABLE known_posts ("
+      "  followed_id INTEGER NOT NULL REFERENCES followed(id) ON DELETE CASCADE,"
+      "  post_id TEXT NOT NULL,"
+      "  PRIMARY KEY (followed_id, post_id)"
+      ") WITHOUT ROWID;");
+}
+
 // Step n brings a record of version n to version n + 1; a later version adds its step here.
 using SchemaStep = Status (*)(database::Database&);
-constexpr SchemaStep kSteps[] = {CreateFirstVersion};
+constexpr SchemaStep kSteps[] = {CreateFirstVersion, AddFollowing};
 static_assert(std::size(kSteps) == kSavedPostsSchemaVersion, "one step per version");
 
 Result<std::int64_t> ReadVersion(database::Database& db) {

@@ -19,6 +19,7 @@ enum class RowStatus {
   kSaved,          // every file of the post is saved and recorded
   kFailed,         // no address gave the whole body, or the disk or the record refused it
   kStopped,        // the person stopped the run while this row was under way
+  kIgnored,        // the person marked the post "不再下载": no run and no sync fetches it
 };
 
 // The text of status in the cell.

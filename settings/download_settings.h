@@ -22,6 +22,10 @@ enum class BrowserWindow {
 inline constexpr char kDefaultNameTemplate[] = "{title}";
 inline constexpr int kDefaultSimultaneousDownloads = 3;
 inline constexpr int kMostSimultaneousDownloads = 8;
+// "全部同步" waits this long between two followed sources, +-50 % at random, so that a check of many sources does not ask
+// the service as fast as it can.
+inline constexpr int kDefaultSyncPauseSeconds = 10;
+inline constexpr int kMostSyncPauseSeconds = 3600;
 
 // What is saved beside a post's media, each off unless the person turns it on.
 struct ExtraFiles {
@@ -39,6 +43,9 @@ struct DownloadSettings {
   VideoQuality quality = VideoQuality::kBestH264;
   BrowserWindow browserWindow = BrowserWindow::kHidden;
   ExtraFiles extras{};
+  // Following.
+  bool redownloadDeletedOnSync = false;  // "同步时重新下载被删除的作品": a sync fetches again a saved post whose file went
+  int syncPauseSeconds = kDefaultSyncPauseSeconds;  // 0 to kMostSyncPauseSeconds; 0: no pause
 };
 
 }  // namespace tavrimo

@@ -67,6 +67,13 @@ DownloadSettings ReadDownloadSettings(const KeyValueStore& store) {
   settings.extras.sidecar = read(kSidecarKey) == kTrue;
   settings.extras.cover = read(kCoverKey) == kTrue;
   settings.extras.music = read(kMusicKey) == kTrue;
+  if (const Text redownload = read(kRedownloadDeletedKey); redownload == kTrue || redownload == kFalse) {
+    settings.redownloadDeletedOnSync = redownload == kTrue;
+  }
+  if (const std::optional<int> pause = NumberIn(read(kSyncPauseKey));
+      pause && *pause >= 0 && *pause <= kMostSyncPauseSeconds) {
+    settings.syncPauseSeconds = *pause;
+  }
   return settings;
 }
 
@@ -80,6 +87,8 @@ void WriteDownloadSettings(const DownloadSettings& settings, KeyValueStore& stor
   store.Write(kSidecarKey, settings.extras.sidecar ? kTrue : kFalse);
   store.Write(kCoverKey, settings.extras.cover ? kTrue : kFalse);
   store.Write(kMusicKey, settings.extras.music ? kTrue : kFalse);
+  store.Write(kRedownloadDeletedKey, settings.redownloadDeletedOnSync ? kTrue : kFalse);
+  store.Write(kSyncPauseKey, std::to_string(settings.syncPauseSeconds));
 }
 
 }  // namespace tavrimo

@@ -20,6 +20,8 @@ inline constexpr char kBrowserWindowKey[] = "browser/window";
 inline constexpr char kSidecarKey[] = "download/sidecar";
 inline constexpr char kCoverKey[] = "download/cover";
 inline constexpr char kMusicKey[] = "download/music";
+inline constexpr char kRedownloadDeletedKey[] = "follow/redownloadDeleted";
+inline constexpr char kSyncPauseKey[] = "follow/pauseSeconds";
 
 // Where the values are kept, as texts by key ("download/folder"). The settings themselves decide what a text means.
 class KeyValueStore {

@@ -152,6 +152,18 @@ void MainWindow::BuildMenu() {
   likesItem_ = popupMenu_->addAction(QString::fromUtf8(kLikesListName));
   collectionsItem_ = popupMenu_->addAction(QString::fromUtf8(kCollectionsListName));
   popupMenu_->addSeparator();
+  followItem_ = popupMenu_->addAction(QStringLiteral("关注"));
+  QAction* followList = popupMenu_->addAction(QStringLiteral("关注列表"));
+  ignoreItem_ = popupMenu_->addAction(QStringLiteral("不再下载"));
+  unignoreItem_ = popupMenu_->addAction(QStringLiteral("恢复下载"));
+  connect(followItem_, &QAction::triggered, this, [this] { Run(onFollowChosen); }, Qt::QueuedConnection);
+  connect(followList, &QAction::triggered, this, [this] { Run(onFollowListChosen); }, Qt::QueuedConnection);
+  connect(ignoreItem_, &QAction::triggered, this, [this] { Run(onIgnoreChosen); }, Qt::QueuedConnection);
+  connect(unignoreItem_, &QAction::triggered, this, [this] { Run(onUnignoreChosen); }, Qt::QueuedConnection);
+  followItem_->setEnabled(false);  // the list holds nothing yet
+  ignoreItem_->setEnabled(false);
+  unignoreItem_->setEnabled(false);
+  popupMenu_->addSeparator();
   QAction* login = popupMenu_->addAction(QString::fromUtf8(kLoginTitle));
   QAction* signOut = popupMenu_->addAction(QStringLiteral("退出登录"));
   // Queued: the menu has closed by the time a handler opens a modal window.
@@ -183,6 +195,10 @@ void MainWindow::SetSignedIn(bool signedIn) {
   collectionsItem_->setEnabled(signedIn);
 }
 
+void MainWindow::SetFollowable(bool followable) { followItem_->setEnabled(followable); }
+
+void MainWindow::ShowActivity(const QString& text) { holdingLabel_->setText(text); }
+
 void MainWindow::RecordSelection() {
   std::vector<int> rows;
   for (const QModelIndex& index : videoList_->selectionModel()->selectedRows()) {
@@ -190,6 +206,8 @@ void MainWindow::RecordSelection() {
   }
   model_->Store().SetSelectedRows(std::move(rows));
   downloadSelectedItem_->setEnabled(!model_->Store().SelectedRows().empty());
+  ignoreItem_->setEnabled(downloadSelectedItem_->isEnabled());
+  unignoreItem_->setEnabled(downloadSelectedItem_->isEnabled());
 }
 
 // At the smallest size every control sits at its designed place. Growth widens the link box, moves the start button
@@ -281,6 +299,11 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (keepInTrayOnClose && keepInTrayOnClose()) {
+    event->ignore();
+    hide();
+    return;
+  }
   event->accept();
   emit Closed();
 }

@@ -58,6 +58,13 @@ class MainWindow : public QWidget {
   std::function<void()> onCollectionsChosen;       // "我的收藏"
   // "下载筛选结果": the list rows the filter shows, ascending.
   std::function<void(const std::vector<int>& rows)> onDownloadShownChosen;
+  // Following: "关注", "关注列表", "不再下载" and "恢复下载" on the selected rows.
+  std::function<void()> onFollowChosen;
+  std::function<void()> onFollowListChosen;
+  std::function<void()> onIgnoreChosen;
+  std::function<void()> onUnignoreChosen;
+  // Asked when the person closes the window: true keeps the program running in the tray, the window hidden.
+  std::function<bool()> keepInTrayOnClose;
 
   QLabel* LinkLabel() const { return linkLabel_; }
   QLineEdit* HomepageLinkEdit() const { return homepageLinkEdit_; }
@@ -87,6 +94,10 @@ class MainWindow : public QWidget {
   // The session label says whether a person is signed in; "我的喜欢" and "我的收藏" can be chosen only then. Nobody is
   // signed in when the window is built.
   void SetSignedIn(bool signedIn);
+  // "关注" can be chosen only while the list holds something that can be followed (a homepage or a mix).
+  void SetFollowable(bool followable);
+  // Says what goes on now (a sync's progress) in the line under the list. GUI thread.
+  void ShowActivity(const QString& text);
 
  signals:
   // The user closed the window.
@@ -124,6 +135,9 @@ class MainWindow : public QWidget {
   FilterBar* filterBar_ = nullptr;
   QAction* downloadShownItem_ = nullptr;
   QAction* exportItem_ = nullptr;
+  QAction* followItem_ = nullptr;
+  QAction* ignoreItem_ = nullptr;
+  QAction* unignoreItem_ = nullptr;
 };
 
 }  // namespace tavrimo

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "naming/name_template.h"
+#include "ui/follow_settings_group.h"
 
 namespace tavrimo {
 namespace {
@@ -131,9 +132,11 @@ SettingsWindow::SettingsWindow(const DownloadSettings& settings, const QString& 
   form->addRow(QStringLiteral("同时下载数"), simultaneousBox_);
   form->addRow(QStringLiteral("画质"), qualityBox_);
   form->addRow(QStringLiteral("浏览器"), browserRow);
+  followGroup_ = new FollowSettingsGroup(this);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(extrasGroup_);
+  layout->addWidget(followGroup_);
   layout->addWidget(problemLabel_);
   layout->addWidget(buttons);
 
@@ -152,7 +155,15 @@ void SettingsWindow::Show(const DownloadSettings& settings) {
   sidecarBox_->setChecked(settings.extras.sidecar);
   coverBox_->setChecked(settings.extras.cover);
   musicBox_->setChecked(settings.extras.music);
+  followGroup_->Show(settings.redownloadDeletedOnSync, settings.syncPauseSeconds, followGroup_->Schedule(),
+                     followGroup_->CloseToTrayBox()->isEnabled());
 }
+
+void SettingsWindow::ShowSchedule(const ScheduleSettings& schedule, bool trayAvailable) {
+  followGroup_->Show(followGroup_->RedownloadDeleted(), followGroup_->PauseSeconds(), schedule, trayAvailable);
+}
+
+ScheduleSettings SettingsWindow::Schedule() const { return followGroup_->Schedule(); }
 
 DownloadSettings SettingsWindow::Settings() const {
   DownloadSettings settings;
@@ -165,6 +176,8 @@ DownloadSettings SettingsWindow::Settings() const {
   settings.quality = static_cast<VideoQuality>(qualityBox_->currentData().toInt());
   settings.browserWindow = static_cast<BrowserWindow>(browserBox_->currentData().toInt());
   settings.extras = {sidecarBox_->isChecked(), coverBox_->isChecked(), musicBox_->isChecked()};
+  settings.redownloadDeletedOnSync = followGroup_->RedownloadDeleted();
+  settings.syncPauseSeconds = followGroup_->PauseSeconds();
   return settings;
 }
 

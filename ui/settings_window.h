@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "settings/download_settings.h"
+#include "settings/schedule_settings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +17,8 @@ class QPushButton;
 class QSpinBox;
 
 namespace tavrimo {
+
+class FollowSettingsGroup;
 
 class SettingsWindow : public QDialog {
   Q_OBJECT
@@ -31,6 +34,11 @@ class SettingsWindow : public QDialog {
 
   // The settings as the controls show them now.
   DownloadSettings Settings() const;
+
+  // The following group's schedule and tray settings (the rest of it travels in DownloadSettings).
+  void ShowSchedule(const ScheduleSettings& schedule, bool trayAvailable);
+  ScheduleSettings Schedule() const;
+  FollowSettingsGroup* FollowGroup() const { return followGroup_; }
 
   // "确定": asks the validator first; a refusal is shown in red in the window, which stays open.
   void accept() override;
@@ -74,6 +82,7 @@ class SettingsWindow : public QDialog {
   QCheckBox* musicBox_ = nullptr;
   QPushButton* okButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
+  FollowSettingsGroup* followGroup_ = nullptr;
 };
 
 }  // namespace tavrimo

@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "app/core_bindings.h"
+#include "app/follow_program.h"
 #include "app/settings_store.h"
 #include "fixtures/file_contents.h"
 #include "app/globals.h"
@@ -56,6 +57,7 @@ AppUnderTest::AppUnderTest() {
     program_->AttachMainWindow(&created);
     BindWindowHandlers(created);
     BindCoreHandlers(created, *program_);
+    BindFollowHandlers(created, *program_);
     OnMainWindowCreated();
   });
   QElapsedTimer clock;

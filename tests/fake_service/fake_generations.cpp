@@ -67,6 +67,21 @@ constexpr std::uint64_t kPostSpacingMs = 7ull * 3600 * 1000;
 constexpr char kSignedPrefix[] = "/aweme/v1/web/";
 
 std::uint64_t PostTimeMs(std::size_t index) { return kNewestPostMs - index * kPostSpacingMs; }
+// Post index of user's list: the posts added since it was made (AddPostsToUser) are newer than its newest, so that
+// every post keeps its time as posts come before it.
+std::uint64_t PostTimeMs(const FakeUser& user, std::size_t index) {
+  return PostTimeMs(index) + user.postsAddedLater * kPostSpacingMs;
+}
+
+}  // namespace
+
+std::int64_t FakeVideoService::PostCreateTime(std::size_t index, std::size_t addedLater) {
+  FakeUser user;
+  user.postsAddedLater = addedLater;
+  return static_cast<std::int64_t>(PostTimeMs(user, index) / 1000);
+}
+
+namespace {
 
 std::string HasMoreText(bool more, FakeUser::HasMoreForm form, std::size_t page) {
   bool asBoolean = form == FakeUser::HasMoreForm::kBoolean ||
@@ -362,7 +377,7 @@ std::string FakeVideoService::PostJson(const FakeUser& user, const FakeVideo& vi
   std::string shareUrl = BaseUrl() + "/share/video/" + video.id + "/";
   std::string json = "{\"aweme_id\":" + JsonString(video.id);
   if (video.desc) json += ",\"desc\":" + JsonString(*video.desc);
-  json += ",\"create_time\":" + std::to_string(PostTimeMs(index) / 1000);
+  json += ",\"create_time\":" + std::to_string(PostTimeMs(user, index) / 1000);
   json += ",\"author\":{\"sec_uid\":" + JsonString(user.secUid) + ",\"nickname\":" + JsonString(user.nickname) + "}";
   const int type = video.awemeType >= 0 ? video.awemeType : !image ? 0 : generation == Generation::k2020 ? 2 : 68;
   json += ",\"aweme_type\":" + std::to_string(type);
@@ -430,10 +445,10 @@ std::string FakeVideoService::PageJson(const FakeUser& user, const std::string& 
   std::uint64_t cursor = std::strtoull(cursorText.c_str(), nullptr, 10);
   std::size_t total = user.videos.size();
   std::size_t start = 0;
-  while (cursor != 0 && start < total && PostTimeMs(start) >= cursor) ++start;
+  while (cursor != 0 && start < total && PostTimeMs(user, start) >= cursor) ++start;
   std::size_t end = std::min(start + size, total);
-  std::uint64_t minCursor = start < end ? PostTimeMs(start) : cursor;
-  std::uint64_t maxCursor = start < end ? PostTimeMs(end - 1) : cursor;
+  std::uint64_t minCursor = start < end ? PostTimeMs(user, start) : cursor;
+  std::uint64_t maxCursor = start < end ? PostTimeMs(user, end - 1) : cursor;
   std::string json = "{\"status_code\":0,\"min_cursor\":" + std::to_string(minCursor) +
                      ",\"max_cursor\":" + std::to_string(maxCursor) +
                      ",\"has_more\":" + HasMoreText(end < total, user.hasMoreForm, start / size) + ",\"aweme_list\":[";
@@ -472,6 +487,10 @@ void FakeVideoService::RouteToday() {
 
   server_->Get("/aweme/v1/web/aweme/post/", [this](const Request& req, Response& res) {
     ++listRequests_;
+    {
+      std::lock_guard lock(mutex_);
+      ++listRequestsBySecUid_[req.get_param_value("sec_user_id")];
+    }
     bool reused = false;
     if (!AcceptSigned(req, &reused)) {
       {

@@ -108,6 +108,23 @@ void FakeVideoService::AddMix(const std::string& mixId, FakeMix mix) {
   mixes_[mixId] = std::move(mix);
 }
 
+void FakeVideoService::AddPostsToMix(const std::string& mixId, std::vector<FakeVideo> posts) {
+  std::lock_guard lock(mutex_);
+  auto mix = mixes_.find(mixId);
+  if (mix == mixes_.end()) return;
+  for (FakeVideo& video : posts) {
+    video.mixId = mixId;
+    video.mixName = mix->second.name;
+    mix->second.videos.push_back(std::move(video));
+  }
+}
+
+int FakeVideoService::MixRequestsOf(const std::string& mixId) const {
+  std::lock_guard lock(mutex_);
+  auto found = mixRequests_.find(mixId);
+  return found == mixRequests_.end() ? 0 : found->second;
+}
+
 void FakeVideoService::SetOwnLists(FakeOwnLists lists) {
   std::lock_guard lock(mutex_);
   ownLists_ = std::move(lists);
@@ -291,6 +308,10 @@ void FakeVideoService::RouteSources() {
   });
 
   server_->Get("/aweme/v1/web/mix/aweme/", [this](const Request& req, Response& res) {
+    {
+      std::lock_guard lock(mutex_);
+      ++mixRequests_[req.get_param_value("mix_id")];
+    }
     if (!AcceptSigned(req)) return SetEmpty(res);
     std::optional<FakeMix> mix;
     {

@@ -77,6 +77,21 @@ void FakeVideoService::AddUser(const std::string& userId, FakeUser user) {
   users_[userId] = std::move(user);
 }
 
+void FakeVideoService::AddPostsToUser(const std::string& userId, std::vector<FakeVideo> posts) {
+  std::lock_guard lock(mutex_);
+  auto user = users_.find(userId);
+  if (user == users_.end()) return;
+  std::vector<FakeVideo>& videos = user->second.videos;
+  videos.insert(videos.begin(), std::make_move_iterator(posts.begin()), std::make_move_iterator(posts.end()));
+  user->second.postsAddedLater += posts.size();
+}
+
+int FakeVideoService::ListRequestsOf(const std::string& secUid) const {
+  std::lock_guard lock(mutex_);
+  auto found = listRequestsBySecUid_.find(secUid);
+  return found == listRequestsBySecUid_.end() ? 0 : found->second;
+}
+
 void FakeVideoService::SetFault(const std::string& pathPrefix, Fault fault) {
   std::lock_guard lock(mutex_);
   faults_[pathPrefix] = std::move(fault);

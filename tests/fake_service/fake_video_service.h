@@ -91,6 +91,9 @@ struct FakeUser {
   int drawDelayMs = 0;
   std::string nickname = "演示用户";       // the author named in every post; AddUser fills secUid
   std::string secUid;
+  // How many of the newest videos AddPostsToUser put there: they are newer than the user's first newest post, so
+  // that every post keeps its create_time (and its place for the cursor) as new ones come.
+  std::size_t postsAddedLater = 0;
 };
 
 // A mix: posts in the mix's order, answered a page at a time by /aweme/v1/web/mix/aweme/, paged by cursor (the
@@ -158,6 +161,18 @@ class FakeVideoService {
   FakeVideoService& operator=(const FakeVideoService&) = delete;
 
   void AddUser(const std::string& userId, FakeUser user);
+  // While the tool runs, as an author posts: posts come first in the user's list, posts[0] the newest of all, each
+  // newer than every post before. Nothing for an unknown user.
+  void AddPostsToUser(const std::string& userId, std::vector<FakeVideo> posts);
+  // While the tool runs: episodes appended to the mix's end, in order. Nothing for an unknown mix.
+  void AddPostsToMix(const std::string& mixId, std::vector<FakeVideo> posts);
+  // Requests of today's homepage list (/aweme/v1/web/aweme/post/) for this sec_user_id, and of the mix list for
+  // this mix_id, whatever their answer.
+  int ListRequestsOf(const std::string& secUid) const;
+  int MixRequestsOf(const std::string& mixId) const;
+  // The create_time (Unix seconds) today's answers give the post at place index (0: the newest) of a user's list
+  // to which addedLater posts were added.
+  static std::int64_t PostCreateTime(std::size_t index, std::size_t addedLater = 0);
   // A path prefix (e.g. "/media/v2") whose requests misbehave; the longest matching prefix wins. The count of
   // requests a kCutOnce, kChangedAfterCut or kStatusFirst fault has met starts again for every path under the prefix.
   void SetFault(const std::string& pathPrefix, Fault fault);
@@ -472,6 +487,8 @@ class FakeVideoService {
   std::atomic<int> refusedListRequests_{0};
   std::atomic<int> reusedListRequests_{0};
   std::map<std::string, int> refusedBySecUid_;  // under mutex_
+  std::map<std::string, int> listRequestsBySecUid_;  // under mutex_: ListRequestsOf
+  std::map<std::string, int> mixRequests_;           // under mutex_: MixRequestsOf
   std::atomic<int> decoyRequests_{0};
   std::atomic<int> verifications_{0};
   std::atomic<int> logins_{0};

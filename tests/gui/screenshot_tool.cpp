@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -17,6 +18,9 @@
 
 #include "runtime/video_list_store.h"
 #include "ui/about_window.h"
+#include "ui/first_sync_dialog.h"
+#include "ui/follow_table_model.h"
+#include "ui/follow_window.h"
 #include "platform/gui/player_control.h"
 #include "ui/main_window.h"
 #include "ui/filter_bar.h"
@@ -130,6 +134,48 @@ int main(int argc, char** argv) {
     settings.nameTemplate = "{date}/{title}_{n}";
     tavrimo::SettingsWindow settingsWindow(settings, QStringLiteral("/home/user/Videos/Tavrimo"), nullptr, &main);
     ok &= Save(settingsWindow, output, "settings_window.png");
+  }
+
+  // "关注列表" with sources in each state, one of them being synced, and the first-sync choice of "关注".
+  {
+    const std::int64_t checked = 1767261600;
+    const struct {
+      const char* name;
+      const char* id;
+      std::int64_t at;
+      int found;
+      int saved;
+      const char* state;
+    } rows[] = {{"海边摄影师", "MS4wLjABAAAAaGFpYmlhbg", checked, 3, 128, "正常"},
+                {"家常菜日记", "MS4wLjABAAAAamlhY2hhbmc", checked - 900, 0, 64, "正常"},
+                {"城市夜景合集", "7290000000000001234", checked - 1800, 1, 22, "正常"},
+                {"小猫的日常", "MS4wLjABAAAAeGlhb21hbw", checked - 3600, 0, 9, "需要验证"},
+                {"旅行vlog", "MS4wLjABAAAAbHV4aW5n", 0, 0, 0, ""}};
+    std::vector<tavrimo::FollowedSource> sources;
+    for (const auto& row : rows) {
+      tavrimo::FollowedSource source;
+      source.id = static_cast<std::int64_t>(sources.size()) + 1;
+      const bool mix = row.id[0] == '7';
+      source.source = {mix ? tavrimo::SourceKind::kMix : tavrimo::SourceKind::kHomepage, row.id};
+      source.link = mix ? std::string("https://www.douyin.com/collection/") + row.id
+                        : std::string("https://www.douyin.com/user/") + row.id;
+      source.name = row.name;
+      source.lastCheckedAt = row.at;
+      source.newPostsFound = row.found;
+      source.postsSaved = row.saved;
+      source.state = row.state;
+      sources.push_back(source);
+    }
+    tavrimo::FollowWindow follow;
+    follow.Model()->SetSources(sources);
+    follow.Model()->SetActivity(5, QStringLiteral("同步中…"));
+    follow.SetSyncRunning(true);
+    follow.SetStatusText(QStringLiteral("正在同步 5/5：旅行vlog"));
+    follow.Table()->selectRow(3);
+    ok &= Save(follow, output, "follow_window.png");
+    tavrimo::FirstSyncDialog choice(QStringLiteral("海边摄影师"), &main);
+    choice.LastDaysButton()->setChecked(true);
+    ok &= Save(choice, output, "first_sync_dialog.png");
   }
 
   // Titles with emoji, as the service's posts often have: they show only with a colour emoji font installed.

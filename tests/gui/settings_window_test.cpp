@@ -139,7 +139,11 @@ TEST_F(SettingsTest, ASettingsFileWithTodaysKeysLoads) {
       "folder=/srv/\xE8\xA7\x86\xE9\xA2\x91 a\n"
       "nameTemplate={date}/{author}/{title}_{n}\n"
       "quality=bestAny\n"
-      "simultaneous=5\n";
+      "simultaneous=5\n"
+      "\n"
+      "[follow]\n"
+      "pauseSeconds=4\n"
+      "redownloadDeleted=true\n";
   {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
@@ -148,6 +152,8 @@ TEST_F(SettingsTest, ASettingsFileWithTodaysKeysLoads) {
   const DownloadSettings loaded = LoadDownloadSettings();
   EXPECT_EQ(Fields(loaded), Fields(DownloadSettings{"/srv/视频 a", "{date}/{author}/{title}_{n}", false, 5,
                                                     VideoQuality::kBestAny, BrowserWindow::kShown}));
+  EXPECT_EQ(loaded.syncPauseSeconds, 4);
+  EXPECT_TRUE(loaded.redownloadDeletedOnSync);
 
   SaveDownloadSettings(loaded);
   ProgramSettings().sync();

@@ -114,8 +114,9 @@ TEST_F(MainWindowTest, ListIsInReportStyleWithTheDesignedFourColumnsFirstAndNoRo
 }
 
 // The designed items first, in their order; the download and settings items below a separator, the own lists below
-// another, the sign-in items below a third. "下载选中" needs a selected row, "停止下载" a run going on and the own
-// lists a signed-in person; none is there at first.
+// another, following below a third, the sign-in items below a fourth. "下载选中", "不再下载" and "恢复下载" need a
+// selected row, "关注" a list that holds a homepage or a mix, "停止下载" a run going on and the own lists a
+// signed-in person; none is there at first.
 TEST_F(MainWindowTest, PopupMenuHoldsTheDesignedItemsFirstThenTheNewOnes) {
   QMenu* menu = window.PopupMenu();
   EXPECT_EQ(menu->title().toStdString(), "菜单");
@@ -125,8 +126,9 @@ TEST_F(MainWindowTest, PopupMenuHoldsTheDesignedItemsFirstThenTheNewOnes) {
   } expected[] = {{"视频预览", true}, {"全部下载", true}, {nullptr, true},          {"关于", true},
                   {nullptr, true},    {"下载选中", false}, {"停止下载", false},     {"打开下载文件夹", true},
                   {"设置", true},     {nullptr, true},    {"我的喜欢", false},     {"我的收藏", false},
-                  {nullptr, true},    {"登录", true},     {"退出登录", true},      {nullptr, true},
-                  {"下载筛选结果", false}, {"导出列表", false}};
+                  {nullptr, true},    {"关注", false},    {"关注列表", true},     {"不再下载", false},
+                  {"恢复下载", false}, {nullptr, true},    {"登录", true},         {"退出登录", true},
+                  {nullptr, true},    {"下载筛选结果", false}, {"导出列表", false}};
   QList<QAction*> items = menu->actions();
   ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
   for (int i = 0; i < items.size(); ++i) {

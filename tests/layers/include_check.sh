@@ -5,17 +5,18 @@
 #    folder that wraps it (or that folder's own tests);
 #  - the core builds without Qt Widgets: a header of the QtWidgets module is included only by the windows, the
 #    program, the widget platform layer, the tests and the benchmarks;
-#  - the settings build without any Qt at all, so that a program without windows (a command line) reads them: no Qt
-#    header in the settings folder, whose store the program supplies; nor in the list's export (export/), which
-#    the window runs off its thread and a program without windows may run too;
+#  - the settings, the follow list and the list's export build without any Qt at all, so that a program without
+#    windows (a command line) reads them: no Qt header in the settings folder, whose store the program supplies, nor
+#    in follow/, nor in export/, which the window runs off its thread and a program without windows may run too;
 #  - the browser's protocol and what the page-side scripts are made of stay in the browser layer: above it, the
 #    browser is spoken of in the tool's own terms;
 #  - the legacy HTTP clients are reached through net/fetch.h alone: their own headers are included only in net/,
 #    by the tests and by the clients' benchmark.
 #  - the listing, the downloads and the export include no header of the program (app/), the windows (ui/) or the browser layer:
 #    they reach them through the ports under runtime/.
-#  - the core's end-to-end test (tests/core/) runs the core as a program without windows would: no Qt header and no
-#    header of the program or the windows.
+#  - the core's end-to-end tests (tests/core/, tests/follow/) run the core as a program without windows would: no Qt
+#    header and no header of the program or the windows; nor has the command line (cli/), which is that program, or
+#    the local socket between copies (platform/ipc/).
 # Usage: include_check.sh SOURCE_DIR [QTWIDGETS_INCLUDE_DIR]
 set -euo pipefail
 cd "$1"
@@ -73,9 +74,9 @@ rules=(
 
 # kind => pattern => path prefixes where it is refused (everywhere else it is allowed)
 refusals=(
-  "Qt header => #include[[:space:]]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|q[a-z0-9_]+\\.h[>\"]) => settings/ export/ tests/core/"
-  "host header => #include[[:space:]]*[<\"](app|ui|platform/browser)/ => listing/ download/ naming/ record/ settings/ export/"
-  "window header => #include[[:space:]]*[<\"](app|ui)/ => tests/core/"
+  "Qt header => #include[[:space:]]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|q[a-z0-9_]+\\.h[>\"]) => settings/ follow/ export/ tests/core/ tests/follow/ cli/ platform/ipc/"
+  "host header => #include[[:space:]]*[<\"](app|ui|platform/browser)/ => listing/ download/ naming/ record/ settings/ follow/ export/"
+  "window header => #include[[:space:]]*[<\"](app|ui)/ => tests/core/ tests/follow/ cli/ platform/ipc/"
 )
 
 sources=$(find . \( -name '.git' -o -name 'build*' \) -prune -o -type f \

@@ -24,7 +24,8 @@ class MapStore : public KeyValueStore {
 auto Fields(const DownloadSettings& settings) {
   return std::make_tuple(settings.folder, settings.nameTemplate, settings.dayFolder, settings.simultaneousDownloads,
                          static_cast<int>(settings.quality), static_cast<int>(settings.browserWindow),
-                         settings.extras.sidecar, settings.extras.cover, settings.extras.music);
+                         settings.extras.sidecar, settings.extras.cover, settings.extras.music,
+                         settings.redownloadDeletedOnSync, settings.syncPauseSeconds);
 }
 
 TEST(KeptSettings, TheTextsWrittenAreTheOnesEarlierVersionsWrote) {
@@ -41,8 +42,10 @@ TEST(KeptSettings, TheTextsWrittenAreTheOnesEarlierVersionsWrote) {
         {"browser/window", "hidden"},
         {"download/sidecar", "false"},
         {"download/cover", "false"},
-        {"download/music", "false"}}},
-      {{"/srv/视频", "{date}/{author}/{title}_{n}", false, 8, VideoQuality::kBestAny, BrowserWindow::kShown, {true, false, true}},
+        {"download/music", "false"},
+        {"follow/redownloadDeleted", "false"},
+        {"follow/pauseSeconds", "10"}}},
+      {{"/srv/视频", "{date}/{author}/{title}_{n}", false, 8, VideoQuality::kBestAny, BrowserWindow::kShown, {true, false, true}, true, 0},
        {{"download/folder", "/srv/视频"},
         {"download/nameTemplate", "{date}/{author}/{title}_{n}"},
         {"download/dayFolder", "false"},
@@ -51,8 +54,10 @@ TEST(KeptSettings, TheTextsWrittenAreTheOnesEarlierVersionsWrote) {
         {"browser/window", "shown"},
         {"download/sidecar", "true"},
         {"download/cover", "false"},
-        {"download/music", "true"}}},
-      {{"/tmp/a b", "{id}", true, 1, VideoQuality::kStandard, BrowserWindow::kHidden, {false, true, false}},
+        {"download/music", "true"},
+        {"follow/redownloadDeleted", "true"},
+        {"follow/pauseSeconds", "0"}}},
+      {{"/tmp/a b", "{id}", true, 1, VideoQuality::kStandard, BrowserWindow::kHidden, {false, true, false}, false, 3600},
        {{"download/folder", "/tmp/a b"},
         {"download/nameTemplate", "{id}"},
         {"download/dayFolder", "true"},
@@ -61,7 +66,9 @@ TEST(KeptSettings, TheTextsWrittenAreTheOnesEarlierVersionsWrote) {
         {"browser/window", "hidden"},
         {"download/sidecar", "false"},
         {"download/cover", "true"},
-        {"download/music", "false"}}},
+        {"download/music", "false"},
+        {"follow/redownloadDeleted", "false"},
+        {"follow/pauseSeconds", "3600"}}},
   };
   for (const auto& c : cases) {
     MapStore store;
@@ -80,12 +87,14 @@ TEST(KeptSettings, NothingKeptReadsAsTheDefaults) {
   EXPECT_EQ(read.quality, VideoQuality::kBestH264);
   EXPECT_EQ(read.browserWindow, BrowserWindow::kHidden);
   EXPECT_FALSE(read.extras.sidecar || read.extras.cover || read.extras.music);
+  EXPECT_FALSE(read.redownloadDeletedOnSync);
+  EXPECT_EQ(read.syncPauseSeconds, 10);
 }
 
 // Each damaged text falls back to its own default; the values beside it are still read.
 TEST(KeptSettings, UnusableTextsFallBackToTheirDefaults) {
   const DownloadSettings kept{"/srv/downloads", "{id}", false, 6, VideoQuality::kStandard, BrowserWindow::kShown,
-                              {true, true, true}};
+                              {true, true, true}, true, 25};
   const struct {
     const char* key;
     const char* text;
@@ -99,6 +108,9 @@ TEST(KeptSettings, UnusableTextsFallBackToTheirDefaults) {
       {"browser/window", "true"},        {"browser/window", "Shown"},
       {"download/sidecar", "1"},         {"download/cover", "True"},         {"download/music", "yes"},
       {"download/music", ""},
+      {"follow/redownloadDeleted", "1"}, {"follow/redownloadDeleted", "True"}, {"follow/redownloadDeleted", ""},
+      {"follow/pauseSeconds", "-1"},     {"follow/pauseSeconds", "3601"},     {"follow/pauseSeconds", "10s"},
+      {"follow/pauseSeconds", ""},
   };
   for (const auto& entry : damaged) {
     MapStore store;
@@ -114,6 +126,8 @@ TEST(KeptSettings, UnusableTextsFallBackToTheirDefaults) {
     if (key == kSidecarKey) expected.extras.sidecar = false;
     if (key == kCoverKey) expected.extras.cover = false;
     if (key == kMusicKey) expected.extras.music = false;
+    if (key == kRedownloadDeletedKey) expected.redownloadDeletedOnSync = false;
+    if (key == kSyncPauseKey) expected.syncPauseSeconds = kDefaultSyncPauseSeconds;
     EXPECT_EQ(Fields(ReadDownloadSettings(store)), Fields(expected)) << entry.key << " " << entry.text;
   }
   MapStore leadingZero;
