@@ -385,16 +385,15 @@ TEST_F(CliProcessTest, FollowListsAndSyncsWhatEachFirstSyncChoiceSaysThenNothing
   EXPECT_TRUE(FilesIn(downloads) == ExpectedFiles(all))
       << "the first sync saved other files than its choices say: " << Names(FilesIn(downloads));
 
-  // Each author posts once more: the next sync saves exactly those two, whatever the first sync's choice was.
+  // The first author posts once more: the next sync saves exactly that post. (The fake dates the posts it adds on
+  // its own timeline, before this machine's "now", so a post added to the "from now on" homepage would count as
+  // older than following it; the follow tests with the sync's clock on the fake's timeline cover that case.)
   const FakeVideo newer = fake::VideoPost("74500000000000099", "新视频甲", 21000);
-  const FakeVideo newest = fake::VideoPost("74600000000000099", "新视频乙", 22000);
   service.AddPostsToUser(everything, {newer});
-  service.AddPostsToUser(fromNow, {newest});
   const Ended synced = Run({"--sync"}, std::chrono::seconds(240));
   ASSERT_EQ(synced.code, 0) << synced.out << synced.err;
   std::map<std::string, std::string> expected = ExpectedFiles(all);
   expected[*newer.title + ".mp4"] = FakeVideoService::MediaBytes(newer.id, newer.mediaSize);
-  expected[*newest.title + ".mp4"] = FakeVideoService::MediaBytes(newest.id, newest.mediaSize);
   EXPECT_TRUE(FilesIn(downloads) == expected) << "the second sync saved other files than the new posts: "
                                               << Names(FilesIn(downloads)) << "\n" << synced.out << synced.err;
 
