@@ -14,8 +14,8 @@ constexpr char kNoHomepageLinkMessage[] = "未找到主页链接";
 // Replaces whatever page was open, so that no earlier homepage can still add rows.
 constexpr char kBlankPage[] = "about:blank";
 
-// The first anchor address of a short link's redirect page, asked without following the redirect; "" when the
-// link cannot be reached or the anchor is not an http(s) address (a page script or a local file must never open).
+}  // namespace
+
 Text ResolveShortLink(const Text& link) {
   FetchRequest request;
   request.address = link;
@@ -25,6 +25,8 @@ Text ResolveShortLink(const Text& link) {
   const Text anchor = TextBetween(answer.body, "<a href=\"", "\"");
   return IsWebAddress(anchor) ? anchor : Text();
 }
+
+namespace {
 
 void RefuseLink(Page& page, Prompts& prompts) {
   page.Open(kBlankPage);

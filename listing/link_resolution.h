@@ -5,6 +5,11 @@
 
 namespace tavrimo {
 
+// The first anchor address of a short link's redirect page, asked without following the redirect; "" when the
+// link cannot be reached or the anchor is not an http(s) address (a page script or a local file must never open).
+// Waits for the network: a worker's call.
+Text ResolveShortLink(const Text& link);
+
 // "开始获取" on pasted text: empties the list, takes the first web link of the text (ReadPastedSource), resolves a short link ("http"
 // scheme, exact case) through the first anchor of its redirect page on a worker thread (the result comes back as an
 // event; a newer listing makes it moot), and tells the page to open the result; any other web link is opened as
