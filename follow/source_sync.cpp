@@ -283,8 +283,8 @@ void SourceSync::Finish(SourceResult result) {
   outcome.postsSaved = result.saved;
   outcome.state = result.state;
   outcome.name = run->name;
-  // A check that never got to the list leaves the source as unchecked, so that its first sync is still to come.
-  const bool checked = result.halt == ListingHalt::kNone && result.state == kFollowStateNormal;
+  // A check that never got to the list (or was stopped) leaves a source never checked so, its first sync to come.
+  const bool checked = result.halt == ListingHalt::kNone && result.state == kFollowStateNormal && !run->stopped;
   if (!checked && run->source.lastCheckedAt == 0) outcome.checkedAt = 0;
   // The first sync's cut holds for every later one, so that what it left out stays out.
   if (checked && run->source.lastCheckedAt == 0) outcome.takesFrom = run->cut;

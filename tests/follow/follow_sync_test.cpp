@@ -10,29 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "concurrency/critical_section.h"
-#include "concurrency/thread_pool.h"
 #include "download/download_all.h"
 #include "download/ignored_rows.h"
-#include "download/page_post_refresher.h"
-#include "download/run_planning.h"
 #include "fake_service/fake_video_service.h"
 #include "fixtures/file_contents.h"
 #include "fixtures/owner_thread_queue.h"
+#include "fixtures/sync_program.h"
 #include "follow/follow_list.h"
 #include "follow/source_sync.h"
 #include "follow/sync_all.h"
-#include "listing/link_resolution.h"
-#include "listing/list_request.h"
 #include "listing/listing_session.h"
-#include "platform/browser/browser_launcher.h"
-#include "platform/browser/browser_page.h"
-#include "platform/browser/chromium_browser.h"
 #include "record/saved_posts.h"
-#include "runtime/event_loop.h"
-#include "runtime/no_person_prompts.h"
 #include "runtime/row_status.h"
-#include "runtime/video_list_store.h"
 
 namespace tavrimo {
 namespace {
@@ -42,154 +31,8 @@ using fake::FakeMix;
 using fake::FakeUser;
 using fake::FakeVideo;
 using fake::FakeVideoService;
-
-template <typename T>
-std::unique_ptr<T> Opened(Result<std::unique_ptr<T>> opened) {
-  return opened.Ok() ? std::move(opened).Value() : nullptr;
-}
-
-// Keeps what a sync told, and when it ended.
-class KeptObserver final : public SyncObserver {
- public:
-  void SourceEnded(const FollowedSource& source, const SourceResult& result) override {
-    results[source.link] = result;
-  }
-  void SyncEnded(const SyncTotals& t) override {
-    totals = t;
-    ended = true;
-  }
-  std::map<Text, SourceResult> results;
-  SyncTotals totals;
-  bool ended = false;
-};
-
-// The program without its window, as app/core_bindings.cpp wires it, with the follow list and the syncs beside.
-class SyncProgram {
- public:
-  SyncProgram(const std::string& dataFolder, const std::string& downloadFolder, const std::string& recordPath,
-              std::int64_t now)
-      : browser_([this](std::function<void()> routine) { loop.Post(std::move(routine)); }),
-        launcher_(dataFolder),
-        page(browser_, [this] { return launcher_.Start(browser_, BrowserLaunch{}); }),
-        record(Opened(SavedPosts::Open(recordPath))),
-        follows(Opened(FollowList::Open(recordPath))),
-        listing(ListingPorts{page, prompts, loop, rows}, QuickCheckLimits()),
-        refresher_(sender_),
-        context{rows, page, prompts, loop, pool_, lock_, record.get(), [this] { return settings; }, {}, downloadFolder},
-        now_(now) {
-    settings.dayFolder = false;
-    settings.syncPauseSeconds = 0;
-    context.refresher = &refresher_;
-    listing.isSaved = [this](const PostMedia& media) { return IsPostSaved(record.get(), media); };
-    listing.isIgnored = [this](const PostMedia& media) { return IsPostIgnored(record.get(), media); };
-    browser_.answerWanted = [](const Text& address) { return IsAnySourceRequest(address) || IsDetailRequest(address); };
-    browser_.onRequest = [this](const Text& address) { listing.OnRequest(address); };
-    browser_.onAnswer = [this](const Text& address, const Text& body) {
-      if (!refresher_.OnPageAnswer(address, body)) listing.OnPageAnswer(address, body);
-    };
-    browser_.onLoaded = [this](const Text& address) { listing.OnPageLoaded(address); };
-    browser_.onLost = [this] { listing.OnBrowserLost(); };
-    browser_.onStarted = [this](bool ok) { started_ = ok ? 1 : -1; };
-    if (record && follows) {
-      sourceSync = std::make_unique<SourceSync>(
-          SyncPorts{ListingPorts{page, prompts, loop, rows}, listing, context, *follows, *record, [this] { return now_; }});
-      syncAll = std::make_unique<SyncAll>(loop, *follows, *sourceSync,
-                                          SyncAllOptions{[this] { return settings.syncPauseSeconds * 1000; }, {}});
-    }
-  }
-  ~SyncProgram() {
-    WaitFor([this] { return !context.control.running.load() && pool_.State() == kStopped; }, 60000);
-    syncAll.reset();
-    sourceSync.reset();
-    browser_.Close();
-  }
-
-  bool StartBrowser() {
-    if (!launcher_.Start(browser_, BrowserLaunch{})) return false;
-    return loop.RunUntil([this] { return started_ != 0; }, 60000) && started_ == 1;
-  }
-  std::string BrowserError() const { return browser_.StartError(); }
-
-  // "全部同步" (or only the entries of only), then waits for its end; the totals, or nothing when it did not end.
-  std::optional<SyncTotals> Sync(KeptObserver& observer, const std::vector<std::int64_t>& only = {}) {
-    if (!syncAll->Start(&observer, only)) return std::nullopt;
-    if (!WaitFor([&] { return observer.ended; }, 240000)) return std::nullopt;
-    return observer.totals;
-  }
-  FollowedSource Follow(const ListSource& source, const Text& link, FirstSyncChoice choice = {}) {
-    Result<FollowedSource> entry = follows->Follow(source, link, "", choice, now_);
-    EXPECT_TRUE(entry.Ok()) << entry.Error();
-    return entry.Ok() ? entry.Value() : FollowedSource{};
-  }
-  FollowedSource Entry(std::int64_t id) {
-    Result<std::optional<FollowedSource>> found = follows->Find(id);
-    EXPECT_TRUE(found.Ok() && found.Value().has_value());
-    return found.Ok() && found.Value() ? *found.Value() : FollowedSource{};
-  }
-  // "开始获取" on text, then waits for the listing to finish or end.
-  void ListFrom(const std::string& text) {
-    const std::uint64_t before = listing.Generation();
-    ListFromPastedText(ListingPorts{page, prompts, loop, rows}, listing, text);
-    loop.RunUntil(
-        [&] {
-          return listing.Generation() > before &&
-                 (listing.State() == ListingState::kFinished || listing.State() == ListingState::kEnded);
-        },
-        120000);
-  }
-  // "全部下载", then waits until the run has ended.
-  bool DownloadAll() {
-    const std::size_t messagesBefore = prompts.Messages().size();
-    OnDownloadAllChosen(context);
-    return WaitFor([&] { return !context.control.running.load() && pool_.State() == kStopped &&
-                                prompts.Messages().size() > messagesBefore; },
-                   120000);
-  }
-  // Runs the loop until done() holds; a tick wakes it to look again, as a run ends on its workers.
-  bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    std::uint64_t tick = 0;
-    std::function<void()> again = [&] { tick = loop.StartTimer(10, again); };
-    again();
-    const bool held = loop.RunUntil(done, timeoutMs);
-    loop.CancelTimer(tick);
-    return held;
-  }
-
-  EventLoop loop;
-  NoPersonPrompts prompts;
-  VideoListStore rows;
-
- private:
-  ChromiumBrowser browser_;
-  BrowserLauncher launcher_;
-
- public:
-  BrowserPage page;
-  std::unique_ptr<SavedPosts> record;
-  std::unique_ptr<FollowList> follows;
-  ListingSession listing;
-
- private:
-  static ListingLimits QuickCheckLimits() {
-    ListingLimits limits;
-    limits.verificationMs = 3000;
-    return limits;
-  }
-  PageSenderFromWorkers sender_{page, loop};
-  PagePostRefresher refresher_;
-  ThreadPool pool_;
-  CriticalSection lock_;
-  int started_ = 0;
-
- public:
-  DownloadSettings settings;
-  DownloadContext context;
-  std::unique_ptr<SourceSync> sourceSync;
-  std::unique_ptr<SyncAll> syncAll;
-
- private:
-  std::int64_t now_;
-};
+using fixtures::KeptObserver;
+using fixtures::SyncProgram;
 
 // count video posts with ids from base, titles "<prefix>k" (k from 1), of growing sizes.
 std::vector<FakeVideo> Videos(unsigned long long base, const std::string& prefix, int count, int from = 1) {
@@ -283,6 +126,7 @@ TEST_F(FollowSyncTest, TheFirstSyncTakesEachChoiceAndTheSecondOnlyWhatIsNewAtOne
   const FollowedSource c = program->Follow({SourceKind::kHomepage, lastDay}, service.ProfileLink(lastDay),
                                            {FirstSyncKind::kLastDays, 1});
   const FollowedSource m = program->Follow({SourceKind::kMix, mixId}, service.MixPage(mixId));
+  for (const FollowedSource& source : {a, b, c, m}) ASSERT_NE(source.id, 0) << "not followed: " << source.link;
 
   KeptObserver first;
   const std::optional<SyncTotals> firstTotals = program->Sync(first);
@@ -368,6 +212,7 @@ TEST_F(FollowSyncTest, ADeletedFileStaysDeletedUnlessAskedAndAnIgnoredPostIsNeve
   const std::vector<FakeVideo> posts = Videos(7450000000000000000ull, "删除", 4);
   service.AddUser(secUid, Homepage(posts, "丁"));
   const FollowedSource source = program->Follow({SourceKind::kHomepage, secUid}, service.ProfileLink(secUid));
+  ASSERT_NE(source.id, 0);
   KeptObserver first;
   ASSERT_TRUE(program->Sync(first).has_value());
   ASSERT_EQ(first.totals.newPostsSaved, 4);
@@ -464,6 +309,7 @@ TEST_F(FollowSyncTest, TheCheckOrTheLoginWallWithNobodyThereStopsTheSyncAtThatSo
     const FollowedSource first = program->Follow({SourceKind::kHomepage, quiet}, service.ProfileLink(quiet));
     const FollowedSource blocked = program->Follow({SourceKind::kHomepage, c.blocked}, service.ProfileLink(c.blocked));
     const FollowedSource last = program->Follow({SourceKind::kHomepage, after}, service.ProfileLink(after));
+    for (const FollowedSource& source : {first, blocked, last}) ASSERT_NE(source.id, 0) << source.link;
     const int afterRequests = service.ListRequestsOf(after);
 
     KeptObserver observer;
