@@ -64,6 +64,8 @@ void SetProgramSync(ProgramSyncEntry entry) { Entry() = std::move(entry); }
 bool StartProgramSync(SyncObserver* watcher) { return Entry() && Entry()(watcher); }
 
 void InstallProgramSync(QtProgram& program) {
+  // The window's own following may have set the sync already (its "全部同步" and this must be one sync).
+  if (Entry()) return;
   DownloadContext& download = ProgramDownloadContext();
   Result<std::unique_ptr<FollowList>> opened = FollowList::Open(ProgramDataDirectory() + "/" + kSavedPostsFile);
   if (!opened.Ok() || download.record == nullptr) {

@@ -23,7 +23,7 @@ bool StartProgramSync(SyncObserver* watcher);
 
 // The program's sync on its own ports: the follow list in the record's file, a SourceSync over the program's listing
 // and download context, a SyncAll on the GUI thread's executor with the kept pause. After BindCoreHandlers. Set as
-// the program's sync unless another part of the program sets its own.
+// the program's sync unless another part of the program (the window's following) set its own before.
 void InstallProgramSync(QtProgram& program);
 
 // Serves `tavrimo --sync` of later copies on the socket under dataFolder: a worker accepts, each request runs

@@ -8,14 +8,15 @@
 #include "follow/follow_list.h"
 #include "follow/source_sync.h"
 #include "follow/sync_all.h"
-#include "listing/link_resolution.h"
-#include "listing/pasted_link.h"
+#include "follow/follow_link.h"
+#include "runtime/event_loop.h"
 #include "settings/ini_settings_file.h"
 
 namespace tavrimo {
 namespace {
 
 constexpr char kSavedPostsFile[] = "saved_posts.sqlite";
+constexpr int kLookupMs = 60000;  // the short link's lookup has the fetch's own time-outs
 constexpr int kSyncMs = 7 * 24 * 60 * 60 * 1000;  // a whole sync is bounded by its sources' own time-outs
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -30,35 +31,34 @@ std::unique_ptr<FollowList> OpenFollowList(const CliContext& cli) {
   return std::move(opened).Value();
 }
 
-// The followable source LINK names and the address a sync opens for it; a short link is resolved first (on this
-// thread: nothing else waits on it). Nothing after saying why on err, with the exit code in *code: a usage error for
-// a link that names nothing to follow, a failure for a short link that leads nowhere.
-struct Followable {
-  ListSource source;
-  Text link;
-};
-std::optional<Followable> FollowableOf(const CliContext& cli, const Text& text, int* code) {
-  *code = kExitUsage;
-  const PastedSource pasted = ReadPastedSource(text);
-  Followable followable;
-  ListSource listed = pasted.source;
-  followable.link = pasted.link;
-  if (pasted.kind == PastedSource::Kind::kShortLink) {
-    followable.link = ResolveShortLink(pasted.link);
-    if (followable.link.empty()) {
-      std::fprintf(cli.err, "tavrimo: the short link %s leads nowhere\n", pasted.link.c_str());
-      *code = kExitFailures;
-      return std::nullopt;
-    }
-    listed = SourceOfAddress(followable.link);
-  }
-  const std::optional<ListSource> source = FollowableSource(listed);
-  if (!source) {
-    std::fprintf(cli.err, "tavrimo: %s names no homepage or mix to follow\n", followable.link.c_str());
+// What LINK follows (follow/follow_link.h), a short link resolved first; nothing after saying why on err, with the
+// exit code in *code: a usage error for a text that names nothing to follow, a failure for a short link that leads
+// nowhere.
+std::optional<FollowTarget> FollowableOf(const CliContext& cli, const Text& text, int* code) {
+  Result<std::optional<FollowTarget>> read = ReadFollowTarget(text);
+  if (!read.Ok()) {
+    std::fprintf(cli.err, "tavrimo: %s: %s\n", text.c_str(), read.Error().c_str());
+    *code = kExitUsage;
     return std::nullopt;
   }
-  followable.source = *source;
-  return followable;
+  if (read.Value()) return *read.Value();
+  // The lookup's worker posts its answer to the loop and may still be inside that call when the answer has run, or
+  // answer after the time-out: the loop is never freed (a late answer is only queued); the process ends soon after.
+  auto* loop = new EventLoop();
+  std::optional<Result<FollowTarget>> found;
+  FindFollowTarget(*loop, text, [&found](Result<FollowTarget> target) { found.emplace(std::move(target)); });
+  loop->RunUntil([&found] { return found.has_value(); }, kLookupMs);
+  if (!found) {
+    std::fprintf(cli.err, "tavrimo: %s: the short link gave no answer in time\n", text.c_str());
+    *code = kExitFailures;
+    return std::nullopt;
+  }
+  if (!found->Ok()) {
+    std::fprintf(cli.err, "tavrimo: %s: %s\n", text.c_str(), found->Error().c_str());
+    *code = kExitFailures;
+    return std::nullopt;
+  }
+  return found->Value();
 }
 
 Text TimeText(std::int64_t unixSeconds) {
@@ -68,7 +68,7 @@ Text TimeText(std::int64_t unixSeconds) {
 
 int Follow(const CliContext& cli, FollowList& follows, const CliRequest& request) {
   int refused = kExitUsage;
-  const std::optional<Followable> followable = FollowableOf(cli, request.link, &refused);
+  const std::optional<FollowTarget> followable = FollowableOf(cli, request.link, &refused);
   if (!followable) return refused;
   FirstSyncChoice choice;
   if (request.firstSync == FirstSyncWanted::kFromNow) choice.kind = FirstSyncKind::kFromNow;
@@ -87,7 +87,7 @@ int Follow(const CliContext& cli, FollowList& follows, const CliRequest& request
 
 int Unfollow(const CliContext& cli, FollowList& follows, const CliRequest& request) {
   int refused = kExitUsage;
-  const std::optional<Followable> followable = FollowableOf(cli, request.link, &refused);
+  const std::optional<FollowTarget> followable = FollowableOf(cli, request.link, &refused);
   if (!followable) return refused;
   Result<std::optional<FollowedSource>> found = follows.FindSource(followable->source);
   if (!found.Ok()) {

@@ -34,7 +34,7 @@ const char* ChoiceName(FirstSyncKind kind) {
 // Every column of an entry, in the order ReadEntry reads them.
 constexpr char kEntryColumns[] =
     "id, kind, source_id, link, name, first_sync, first_sync_days, followed_at, last_checked_at, new_posts_found, "
-    "posts_saved, state";
+    "posts_saved, state, takes_from";
 
 Result<FollowedSource> ReadEntry(const database::Statement& row) {
   using Answer = Result<FollowedSource>;
@@ -50,9 +50,10 @@ Result<FollowedSource> ReadEntry(const database::Statement& row) {
   Result<std::int64_t> found = row.ColumnInt64(9);
   Result<std::int64_t> saved = row.ColumnInt64(10);
   Result<Text> state = row.ColumnText(11);
+  Result<std::int64_t> takesFrom = row.ColumnInt64(12);
   for (const Status& read : {id.ToStatus(), kind.ToStatus(), sourceId.ToStatus(), link.ToStatus(), name.ToStatus(),
                              choice.ToStatus(), days.ToStatus(), followedAt.ToStatus(), checkedAt.ToStatus(),
-                             found.ToStatus(), saved.ToStatus(), state.ToStatus()}) {
+                             found.ToStatus(), saved.ToStatus(), state.ToStatus(), takesFrom.ToStatus()}) {
     if (!read.Ok()) return Answer::Failure(read);
   }
   FollowedSource entry;
@@ -78,6 +79,7 @@ Result<FollowedSource> ReadEntry(const database::Statement& row) {
   entry.newPostsFound = static_cast<int>(found.Value());
   entry.postsSaved = saved.Value();
   entry.state = std::move(state).Value();
+  entry.takesFrom = takesFrom.Value();
   return Answer::Success(std::move(entry));
 }
 
@@ -196,9 +198,11 @@ Status FollowList::RecordCheck(std::int64_t id, const CheckOutcome& outcome) {
   Status written = RunSql(writer_,
                           "UPDATE followed SET last_checked_at = ?2, new_posts_found = ?3, "
                           "posts_saved = posts_saved + ?4, state = ?5, "
-                          "name = CASE WHEN ?6 = '' THEN name ELSE ?6 END WHERE id = ?1",
+                          "name = CASE WHEN ?6 = '' THEN name ELSE ?6 END, "
+                          "takes_from = CASE WHEN ?7 = 0 THEN takes_from ELSE ?7 END WHERE id = ?1",
                           {id, outcome.checkedAt, static_cast<std::int64_t>(outcome.newPostsFound),
-                           static_cast<std::int64_t>(outcome.postsSaved), outcome.state, outcome.name});
+                           static_cast<std::int64_t>(outcome.postsSaved), outcome.state, outcome.name,
+                           outcome.takesFrom});
   if (!written.Ok()) return Failed(what, written);
   Result<std::int64_t> changed = writer_.QueryInt64("SELECT changes()");
   if (!changed.Ok()) return Failed(what, changed.ToStatus());

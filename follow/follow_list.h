@@ -47,6 +47,9 @@ struct FollowedSource {
   int newPostsFound = 0;           // new posts the last check found
   std::int64_t postsSaved = 0;     // posts its syncs saved, all together
   Text state;                      // after the last check: kFollowState*, or an error text; "" before any
+  // Unix seconds: posts made before this are left by every sync, as the first sync's choice ("only from now on",
+  // "the last N days") set it; 0: none.
+  std::int64_t takesFrom = 0;
   bool operator==(const FollowedSource&) const = default;
 };
 
@@ -57,6 +60,7 @@ struct CheckOutcome {
   int postsSaved = 0;          // added to the source's total
   Text state = kFollowStateNormal;
   Text name;                   // the name the listing showed; "" keeps the one known
+  std::int64_t takesFrom = 0;  // the first sync's cut (FollowedSource::takesFrom); 0 keeps the one known
 };
 
 // Every call is safe from any thread; two copies of the program may use the file at once (WAL, and a writer waits for

@@ -39,10 +39,16 @@ std::int64_t FirstSyncCut(const FirstSyncChoice& choice, std::int64_t now) {
   return 0;
 }
 
-SyncPlan PlanSync(const std::vector<ListedPostFacts>& facts, bool firstSync, const FirstSyncChoice& choice,
-                  bool redownloadDeleted, std::int64_t now) {
+std::int64_t SyncCut(const FollowedSource& source, std::int64_t now) {
+  return source.lastCheckedAt == 0 ? FirstSyncCut(source.firstSync, now) : source.takesFrom;
+}
+
+SyncPlan PlanSync(const std::vector<ListedPostFacts>& facts, const FollowedSource& source, bool redownloadDeleted,
+                  std::int64_t now) {
   SyncPlan plan;
-  const std::int64_t cut = firstSync ? FirstSyncCut(choice, now) : 0;
+  const bool firstSync = source.lastCheckedAt == 0;
+  const FirstSyncChoice& choice = source.firstSync;
+  const std::int64_t cut = SyncCut(source, now);
   for (std::size_t i = 0; i < facts.size(); ++i) {
     const ListedPostFacts& post = facts[i];
     if (post.ignored) continue;
@@ -50,8 +56,8 @@ SyncPlan PlanSync(const std::vector<ListedPostFacts>& facts, bool firstSync, con
       if (!post.postId.empty()) plan.settle.push_back(post.postId);
       continue;
     }
-    if (firstSync && (choice.kind == FirstSyncKind::kFromNow ||
-                      (cut > 0 && post.createTime != 0 && post.createTime < cut))) {
+    if ((firstSync && choice.kind == FirstSyncKind::kFromNow) ||
+        (cut > 0 && post.createTime != 0 && post.createTime < cut)) {
       if (!post.postId.empty()) plan.settle.push_back(post.postId);
       continue;
     }
@@ -78,6 +84,7 @@ struct SourceSync::Running {
   std::vector<Text> settle;     // noted as known once the sync ends
   std::vector<Text> planned;    // the ids of the posts handed to the download
   Text name;                    // what the listing said the source is called
+  std::int64_t cut = 0;         // SyncCut when it started
   SourceResult result;
 };
 
@@ -121,9 +128,9 @@ void SourceSync::Sync(const FollowedSource& source, std::function<void(const Sou
     const Result<bool> ever = record->WasEverSaved(media.postId);
     return ever.Ok() && ever.Value();
   };
-  const bool firstSync = source.lastCheckedAt == 0;
   const std::int64_t now = ports_.now ? ports_.now() : SystemNow();
-  if (firstSync) stop.olderThan = FirstSyncCut(source.firstSync, now);
+  run.cut = SyncCut(source, now);
+  stop.olderThan = run.cut;
 
   ListingSession& session = ports_.session;
   session.Begin();
@@ -145,7 +152,9 @@ void SourceSync::Watch() {
   run.watchTimer = 0;
   ListingSession& session = ports_.session;
   if (session.Generation() != run.generation) {
-    // A sign-in starts the same listing anew; anything else is the person's own listing, which wins.
+    // The listing's end (a halt, the browser lost, the check closed) numbers the ended state anew; a sign-in starts
+    // the same listing anew; anything else is the person's own listing, which wins.
+    if (session.State() == ListingState::kEnded) return Listed();
     if (session.OpenedSource() == run.source.source && session.OpenedAddress() == run.source.link) {
       run.generation = session.Generation();
     } else {
@@ -214,8 +223,7 @@ void SourceSync::Listed() {
   }
   const DownloadSettings settings = ports_.download.settings ? ports_.download.settings() : DownloadSettings{};
   const std::int64_t now = ports_.now ? ports_.now() : SystemNow();
-  const SyncPlan plan =
-      PlanSync(facts, run.source.lastCheckedAt == 0, run.source.firstSync, settings.redownloadDeletedOnSync, now);
+  const SyncPlan plan = PlanSync(facts, run.source, settings.redownloadDeletedOnSync, now);
   result.listed = rows;
   result.newFound = static_cast<int>(plan.download.size());
   run.settle = plan.settle;
@@ -275,9 +283,11 @@ void SourceSync::Finish(SourceResult result) {
   outcome.postsSaved = result.saved;
   outcome.state = result.state;
   outcome.name = run->name;
-  // A check that never got to the list leaves the source as unchecked, so that its first sync is still to come.
-  const bool checked = result.halt == ListingHalt::kNone && result.state == kFollowStateNormal;
+  // A check that never got to the list (or was stopped) leaves a source never checked so, its first sync to come.
+  const bool checked = result.halt == ListingHalt::kNone && result.state == kFollowStateNormal && !run->stopped;
   if (!checked && run->source.lastCheckedAt == 0) outcome.checkedAt = 0;
+  // The first sync's cut holds for every later one, so that what it left out stays out.
+  if (checked && run->source.lastCheckedAt == 0) outcome.takesFrom = run->cut;
   Status recorded = ports_.follows.RecordCheck(run->source.id, outcome);
   if (result.state == kFollowStateNormal && !noted.Ok()) result.state = noted.Error();
   if (result.state == kFollowStateNormal && !recorded.Ok()) result.state = recorded.Error();

@@ -85,12 +85,15 @@ struct SyncPlan {
   std::vector<int> download;      // indexes into the facts: the posts to download
   std::vector<Text> settle;       // post ids to note as known now, whatever the download does
 };
-// The plan of one sync: an ignored post is never taken; a post saved once is taken again only when
-// redownloadDeleted and its files are not all on disk; a known post otherwise not; on a first sync kFromNow takes
-// nothing and kLastDays only posts made at or after now - days (a post of unknown time counts as new). Posts on disk
-// and posts the first-sync choice leaves out are settled.
-SyncPlan PlanSync(const std::vector<ListedPostFacts>& facts, bool firstSync, const FirstSyncChoice& choice,
-                  bool redownloadDeleted, std::int64_t now);
+// The plan of one sync of source: an ignored post is never taken; a post saved once is taken again only when
+// redownloadDeleted and its files are not all on disk; a known post otherwise not; nor a post made before the cut
+// (SyncCut; a post of unknown time counts as new); the first sync of kFromNow takes nothing. Posts on disk and posts
+// the cut or the choice leaves out are settled.
+SyncPlan PlanSync(const std::vector<ListedPostFacts>& facts, const FollowedSource& source, bool redownloadDeleted,
+                  std::int64_t now);
+
+// The cut of a sync of source at now: the first sync's (FirstSyncCut), then the one it kept (takesFrom).
+std::int64_t SyncCut(const FollowedSource& source, std::int64_t now);
 
 // The create_time before which a first sync with choice takes nothing (now for kFromNow); 0 when it takes everything.
 std::int64_t FirstSyncCut(const FirstSyncChoice& choice, std::int64_t now);

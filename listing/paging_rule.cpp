@@ -43,12 +43,11 @@ bool SourceListsNewestFirst(SourceKind kind) { return kind == SourceKind::kHomep
 
 bool StopsAt(const PagingStop& stop, SourceKind kind, const ListAnswer& answer) {
   if (!SourceListsNewestFirst(kind) || answer.posts.empty()) return false;
-  bool allKnown = static_cast<bool>(stop.known);
-  bool allOlder = stop.olderThan > 0;
+  if (!stop.known && stop.olderThan <= 0) return false;
   for (const ListedPost& post : answer.posts) {
-    if (allKnown && !stop.known(post.media)) allKnown = false;
-    if (allOlder && (post.media.createTime == 0 || post.media.createTime >= stop.olderThan)) allOlder = false;
-    if (!allKnown && !allOlder) return false;
+    const std::int64_t made = post.media.createTime;
+    const bool older = stop.olderThan > 0 && made != 0 && made < stop.olderThan;
+    if (!older && !(stop.known && stop.known(post.media))) return false;
   }
   return true;
 }

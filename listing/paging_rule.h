@@ -34,8 +34,8 @@ struct TakenPage {
   std::vector<const ListedPost*> fresh;  // into the answer taken, in its order: the rows to append
 };
 
-// Where a sync's listing stops paging before the source's last page: at the first page whose posts are all known, or
-// all made before olderThan. Only a source listed newest first (a homepage, the likes) stops so: a mix appends its
+// Where a sync's listing stops paging before the source's last page: at the first page whose posts are each known or
+// made before olderThan. Only a source listed newest first (a homepage, the likes) stops so: a mix appends its
 // episodes at its end, so its first pages say nothing of what is new.
 struct PagingStop {
   std::function<bool(const PostMedia&)> known{};  // empty: no post is
@@ -45,8 +45,8 @@ struct PagingStop {
 // True when a source of kind lists its posts newest first.
 bool SourceListsNewestFirst(SourceKind kind);
 
-// True when stop ends paging at answer, a page of a source of kind: it holds posts, and every one is known, or every
-// one (its create_time known) was made before the cut.
+// True when stop ends paging at answer, a page of a source of kind: it holds posts, and every one is known or (its
+// create_time known) was made before the cut.
 bool StopsAt(const PagingStop& stop, SourceKind kind, const ListAnswer& answer);
 
 // The paging facts of one listing: how far it got, not where it stands (that is ListingState), so they live here as

@@ -36,7 +36,8 @@ Status CreateFirstVersion(database::Database& db) {
 // it, and stays when its files go (a sync does not fetch again what the person deleted); an older record's posts
 // recorded whole count as saved once. ignored_posts are the posts marked "不再下载". followed holds one row per
 // followed homepage or mix (kind 'homepage' or 'mix' and the source's id, once each); known_posts the posts each one's
-// syncs settled, where the next sync stops paging.
+// syncs settled, where the next sync stops paging; takes_from the create_time before which no sync takes a post, as
+// the first sync's choice set it.
 Status AddFollowing(database::Database& db) {
   return db.Execute(
       "ALTER TABLE posts ADD COLUMN ever_saved INTEGER NOT NULL DEFAULT 0;"
@@ -58,6 +59,7 @@ Status AddFollowing(database::Database& db) {
       "  new_posts_found INTEGER NOT NULL DEFAULT 0,"
       "  posts_saved INTEGER NOT NULL DEFAULT 0,"
       "  state TEXT NOT NULL DEFAULT '',"
+      "  takes_from INTEGER NOT NULL DEFAULT 0,"
       "  UNIQUE (kind, source_id)"
       ");"
       "CREATE TABLE known_posts ("

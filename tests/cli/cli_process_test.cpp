@@ -169,6 +169,13 @@ std::map<std::string, std::string> FilesIn(const fs::path& folder) {
 // rather than taken for a short link to resolve.
 std::string Typed(const std::string& link) { return "HTTP" + link.substr(4); }
 
+// The names of files, for a failure's message.
+std::string Names(const std::map<std::string, std::string>& files) {
+  std::string names;
+  for (const auto& [name, bytes] : files) names += name + " (" + std::to_string(bytes.size()) + " bytes) ";
+  return names;
+}
+
 int MediaRequests(const FakeVideoService& service) {
   int count = 0;
   for (const std::string& line : service.RequestLog()) {
@@ -375,14 +382,29 @@ TEST_F(CliProcessTest, FollowListsAndSyncsWhatEachFirstSyncChoiceSaysThenNothing
 
   const Ended sync = Run({"--sync"}, std::chrono::seconds(240));
   ASSERT_EQ(sync.code, 0) << sync.out << sync.err;
-  EXPECT_TRUE(FilesIn(downloads) == ExpectedFiles(all)) << "the first sync saved other files than its choices say";
+  EXPECT_TRUE(FilesIn(downloads) == ExpectedFiles(all))
+      << "the first sync saved other files than its choices say: " << Names(FilesIn(downloads));
 
-  const int listBefore = service.ListRequests();
+  // The first author posts once more: the next sync saves exactly that post. (The fake dates the posts it adds on
+  // its own timeline, before this machine's "now", so a post added to the "from now on" homepage would count as
+  // older than following it; the follow tests with the sync's clock on the fake's timeline cover that case.)
+  const FakeVideo newer = fake::VideoPost("74500000000000099", "新视频甲", 21000);
+  service.AddPostsToUser(everything, {newer});
+  const Ended synced = Run({"--sync"}, std::chrono::seconds(240));
+  ASSERT_EQ(synced.code, 0) << synced.out << synced.err;
+  std::map<std::string, std::string> expected = ExpectedFiles(all);
+  expected[*newer.title + ".mp4"] = FakeVideoService::MediaBytes(newer.id, newer.mediaSize);
+  EXPECT_TRUE(FilesIn(downloads) == expected) << "the second sync saved other files than the new posts: "
+                                              << Names(FilesIn(downloads)) << "\n" << synced.out << synced.err;
+
+  const int everythingBefore = service.ListRequestsOf(everything);
+  const int fromNowBefore = service.ListRequestsOf(fromNow);
   const int mediaBefore = MediaRequests(service);
   const Ended again = Run({"--sync"}, std::chrono::seconds(240));
   ASSERT_EQ(again.code, 0) << again.out << again.err;
   EXPECT_EQ(MediaRequests(service), mediaBefore) << "a sync with nothing new fetched media";
-  EXPECT_EQ(service.ListRequests() - listBefore, 2) << "a source with nothing new cost more than one list request";
+  EXPECT_EQ(service.ListRequestsOf(everything) - everythingBefore, 1) << "nothing new cost more than one list request";
+  EXPECT_EQ(service.ListRequestsOf(fromNow) - fromNowBefore, 1) << "nothing new cost more than one list request";
 
   ASSERT_EQ(Run({"--unfollow", Typed(service.ProfileLink(fromNow))}).code, 0);
   const Ended left = Run({"--following"});

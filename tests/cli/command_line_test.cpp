@@ -149,5 +149,31 @@ TEST(ProgressPrinter, PlainLinesForEachStatusChangeAndAnEndOncePerRow) {
   EXPECT_EQ(printed, "[1/2] 甲  正在下载!\n[1/2] 甲  下载成功!\n[2/2] 乙  下载失败!\n");
 }
 
+TEST(ProgressPrinter, OnATerminalRewritesTheRowUnderWayInPlaceAndEndsItOnALineOfItsOwn) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  ASSERT_NE(out, nullptr);
+  VideoListStore rows;
+  rows.AppendRow(VideoRow{"1", "甲", "a", ""}, PostMedia{});
+  ProgressPrinter printer(out, true);
+  rows.SetCellText(0, kStatusColumn, "正在下载!");
+  rows.SetRowProgress(rows.Listing(), 0, RowProgress{true, 50, 200});
+  printer.Poll(rows);
+  rows.SetRowProgress(rows.Listing(), 0, RowProgress{true, 200, 200});
+  printer.Poll(rows);
+  rows.SetCellText(0, kStatusColumn, "下载成功!");
+  printer.Poll(rows);
+  printer.Poll(rows);
+  printer.Finish();
+  std::fclose(out);
+  const Text printed(text, size);
+  std::free(text);
+  EXPECT_EQ(printed,
+            "\r\033[K[1/1] 甲  正在下载!  25% (50/200 bytes)"
+            "\r\033[K[1/1] 甲  正在下载!  100% (200/200 bytes)"
+            "\r\033[K[1/1] 甲  下载成功!\n");
+}
+
 }  // namespace
 }  // namespace tavrimo

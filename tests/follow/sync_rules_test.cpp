@@ -22,6 +22,16 @@ constexpr std::int64_t kDay = 86400;
 
 ListedPostFacts Post(const Text& id, std::int64_t createTime = kNow - 100) { return {id, createTime}; }
 
+// A followed source as a sync finds it: never checked (its first sync), or checked, with the cut it kept.
+FollowedSource Source(FirstSyncChoice choice, bool checked, std::int64_t takesFrom = 0) {
+  FollowedSource source;
+  source.id = 1;
+  source.firstSync = choice;
+  source.lastCheckedAt = checked ? kNow - kDay : 0;
+  source.takesFrom = takesFrom;
+  return source;
+}
+
 std::vector<Text> Chosen(const std::vector<ListedPostFacts>& facts, const SyncPlan& plan) {
   std::vector<Text> ids;
   for (int index : plan.download) ids.push_back(facts[static_cast<std::size_t>(index)].postId);
@@ -48,14 +58,14 @@ TEST(PlanSync, TakesWhatIsNewAndNeverWhatIsIgnored) {
       {true, {"new", "deleted"}},
   };
   for (const auto& c : cases) {
-    const SyncPlan plan = PlanSync(facts, false, {}, c.redownload, kNow);
+    const SyncPlan plan = PlanSync(facts, Source({}, true), c.redownload, kNow);
     EXPECT_EQ(Chosen(facts, plan), c.chosen) << "redownload " << c.redownload;
     EXPECT_EQ(plan.settle, std::vector<Text>{"onDisk"}) << "redownload " << c.redownload;
   }
   // A post saved by a run before any sync knew it is left as the run left it; its file gone, it is not fetched.
   std::vector<ListedPostFacts> runSaved = {Post("a")};
   runSaved[0].everSaved = true;
-  EXPECT_TRUE(PlanSync(runSaved, true, {}, false, kNow).download.empty());
+  EXPECT_TRUE(PlanSync(runSaved, Source({}, false), false, kNow).download.empty());
 }
 
 TEST(PlanSync, TheFirstSyncTakesWhatItsChoiceSays) {
@@ -72,18 +82,24 @@ TEST(PlanSync, TheFirstSyncTakesWhatItsChoiceSays) {
       {{FirstSyncKind::kFromNow, 0}, true, {}, {"today", "yesterday", "lastWeek", "old", "undated"}},
       {{FirstSyncKind::kLastDays, 1}, true, {"today", "undated"}, {"yesterday", "lastWeek", "old"}},
       {{FirstSyncKind::kLastDays, 7}, true, {"today", "yesterday", "lastWeek", "undated"}, {"old"}},
-      // Later syncs take whatever is new, whatever the first one's choice was.
-      {{FirstSyncKind::kFromNow, 0}, false, {"today", "yesterday", "lastWeek", "old", "undated"}, {}},
-      {{FirstSyncKind::kLastDays, 1}, false, {"today", "yesterday", "lastWeek", "old", "undated"}, {}},
+      // Later syncs take whatever is new after the cut the first one kept, and all that is new without one.
+      {{FirstSyncKind::kFromNow, 0}, false, {"today", "undated"}, {"yesterday", "lastWeek", "old"}},
+      {{FirstSyncKind::kLastDays, 1}, false, {"today", "undated"}, {"yesterday", "lastWeek", "old"}},
+      {{}, false, {"today", "yesterday", "lastWeek", "old", "undated"}, {}},
   };
   for (const auto& c : cases) {
-    const SyncPlan plan = PlanSync(facts, c.firstSync, c.choice, false, kNow);
+    // The first sync a day ago kept its cut; a later sync's own time does not move it.
+    const std::int64_t kept = c.firstSync ? 0 : c.choice.kind == FirstSyncKind::kEverything ? 0 : kNow - kDay;
+    const SyncPlan plan = PlanSync(facts, Source(c.choice, !c.firstSync, kept), false, kNow);
     EXPECT_EQ(Chosen(facts, plan), c.chosen) << static_cast<int>(c.choice.kind) << " " << c.firstSync;
     EXPECT_EQ(plan.settle, c.settled) << static_cast<int>(c.choice.kind) << " " << c.firstSync;
   }
   EXPECT_EQ(FirstSyncCut({}, kNow), 0);
   EXPECT_EQ(FirstSyncCut({FirstSyncKind::kFromNow, 0}, kNow), kNow);
   EXPECT_EQ(FirstSyncCut({FirstSyncKind::kLastDays, 3}, kNow), kNow - 3 * kDay);
+  EXPECT_EQ(SyncCut(Source({FirstSyncKind::kLastDays, 3}, false), kNow), kNow - 3 * kDay);
+  EXPECT_EQ(SyncCut(Source({FirstSyncKind::kLastDays, 3}, true, 12345), kNow), 12345);
+  EXPECT_EQ(SyncCut(Source({}, true), kNow), 0);
 }
 
 ListAnswer Page(const std::vector<std::pair<Text, std::int64_t>>& posts, std::int64_t cursor, bool more = true) {
@@ -100,7 +116,7 @@ ListAnswer Page(const std::vector<std::pair<Text, std::int64_t>>& posts, std::in
   return answer;
 }
 
-// The paging stop: pages go on until one whose posts are all known (or all before the cut), on sources listed newest
+// The paging stop: pages go on until one whose posts are each known or before the cut, on sources listed newest
 // first; a mix appends its new episodes at its end and is read whole.
 TEST(PagingStopRule, StopsAtTheFirstPageOfKnownOrOlderPostsOnly) {
   const std::set<Text> known = {"k1", "k2", "k3"};
@@ -118,7 +134,8 @@ TEST(PagingStopRule, StopsAtTheFirstPageOfKnownOrOlderPostsOnly) {
       {"all before the cut", SourceKind::kHomepage, {{"n1", 900}, {"n2", 800}}, true},
       {"one after the cut", SourceKind::kHomepage, {{"n1", 1000}, {"n2", 800}}, false},
       {"one of unknown time", SourceKind::kHomepage, {{"n1", 0}, {"n2", 800}}, false},
-      {"known or old, not all either", SourceKind::kHomepage, {{"k1", 5000}, {"n2", 800}}, false},
+      {"each known or old", SourceKind::kHomepage, {{"k1", 5000}, {"n2", 800}}, true},
+      {"one neither known nor old", SourceKind::kHomepage, {{"k1", 5000}, {"n2", 800}, {"n3", 2000}}, false},
       {"an empty page", SourceKind::kHomepage, {}, false},
       {"the likes", SourceKind::kLikes, {{"k1", 5000}}, true},
       {"a mix", SourceKind::kMix, {{"k1", 5000}, {"k2", 900}}, false},
