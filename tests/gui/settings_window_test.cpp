@@ -128,7 +128,9 @@ TEST_F(SettingsTest, ASettingsFileWithTodaysKeysLoads) {
   ProgramSettings().sync();
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll().toStdString(), kept) << "the same keys and texts are written back";
+  // The keys of the following settings join them, at their defaults.
+  const std::string following = "\n[follow]\npauseSeconds=10\nredownloadDeleted=false\n";
+  EXPECT_EQ(file.readAll().toStdString(), kept + following) << "the same keys and texts are written back";
 }
 
 // Each damaged value falls back to its own default; the values beside it are still read.
