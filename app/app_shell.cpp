@@ -8,9 +8,11 @@
 #include <cstdlib>
 
 #include "app/core_bindings.h"
+#include "app/follow_program.h"
 #include "app/globals.h"
 #include "app/qt_program.h"
 #include "app/qt_pending_events.h"
+#include "app/remote_sync.h"
 #include "app/window_memory.h"
 #include "download/video_file_writer.h"
 #include "runtime/video_list_store.h"
@@ -58,10 +60,14 @@ void RunApplication(int argc, char** argv, const ShellTestHooks* hooks) {
     program->AttachMainWindow(&created);
     BindWindowHandlers(created);
     BindCoreHandlers(created, *program);
+    BindFollowHandlers(created, *program);
     KeepWindowBetweenRuns(created);
     OnMainWindowCreated();
   });
   QObject::connect(window, &MainWindow::Closed, application, &QCoreApplication::quit, Qt::QueuedConnection);
+  // `tavrimo --sync` of later copies, handed to the program's one sync of every followed source: the following's,
+  // which BindFollowHandlers set, the same as "全部同步", the tray's and the schedule's.
+  ServeSyncRequests(program->Executor(), ProgramDataDirectory());
   // In the background: the window is usable at once, and the first "开始获取" waits for the browser if it must.
   program->StartBrowser(ProgramDataDirectory());
   if (hooks != nullptr && hooks->mainWindowShown) hooks->mainWindowShown(*window, *program);

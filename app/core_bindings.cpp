@@ -37,7 +37,7 @@ constexpr char kSavedPostsFile[] = "saved_posts.sqlite";
 // The record of saved posts in the program's data folder; null when it cannot be opened (downloads then skip
 // nothing and record nothing, and say so on the error stream).
 SavedPosts* OpenSavedPosts() {
-  const Text path = ProgramDataDirectory() + "/" + kSavedPostsFile;
+  const Text path = ProgramRecordPath();
   Result<std::unique_ptr<SavedPosts>> opened = SavedPosts::Open(path);
   if (!opened.Ok()) {
     std::fprintf(stderr, "tavrimo: the record of saved posts cannot be opened: %s\n", opened.Error().c_str());
@@ -49,6 +49,8 @@ SavedPosts* OpenSavedPosts() {
 }  // namespace
 
 ListingSession& ProgramListing() { return *g_listing; }
+
+Text ProgramRecordPath() { return ProgramDataDirectory() + "/" + kSavedPostsFile; }
 
 DownloadContext& ProgramDownloadContext() { return *g_downloadContext; }
 
@@ -115,6 +117,7 @@ void BindCoreHandlers(MainWindow& window, QtProgram& program) {
   };
   window.onDownloadSelectedChosen = [] { OnDownloadSelectedChosen(*downloadContext); };
   window.onStopDownloadChosen = [] { OnStopDownloadChosen(*downloadContext); };
+  window.onDownloadShownChosen = [](const std::vector<int>& rows) { OnDownloadRowsChosen(*downloadContext, rows); };
   window.onOpenFolderChosen = [&program] { program.OpenFolder(FolderToOpen(*downloadContext)); };
   // "停止下载" is offered while a run has rows to go.
   QObject::connect(window.VideoList(), &VideoListModel::RunProgressChanged, &window,

@@ -1,6 +1,8 @@
 // Where the main window's events meet the listing and download roads.
 #pragma once
 
+#include "util/types.h"
+
 namespace tavrimo {
 
 struct DownloadContext;
@@ -16,5 +18,7 @@ void BindCoreHandlers(MainWindow& window, QtProgram& program);
 ListingSession& ProgramListing();
 // The downloads' context, made by the first BindCoreHandlers like the listing.
 DownloadContext& ProgramDownloadContext();
+// The record file in the program's data folder: the saved posts and the follow list.
+Text ProgramRecordPath();
 
 }  // namespace tavrimo

@@ -8,6 +8,7 @@
 #include "app/program_settings.h"
 #include "runtime/video_list_view.h"
 #include "ui/main_window.h"
+#include "ui/video_list_model.h"
 #include "ui/window_placement.h"
 
 namespace tavrimo {
@@ -16,8 +17,33 @@ namespace {
 constexpr char kSizeKey[] = "mainWindow/size";
 constexpr char kMaximizedKey[] = "mainWindow/maximized";
 constexpr char kColumnWidthsKey[] = "mainWindow/columnWidths";
+// The post's columns after the designed four are kept apart, so that the designed four's kept widths read as before.
+constexpr char kPostColumnWidthsKey[] = "mainWindow/postColumnWidths";
+constexpr char kHiddenColumnsKey[] = "mainWindow/hiddenColumns";
 // Beyond any screen: a larger kept value is damage, not a choice.
 constexpr int kLargestKept = 16384;
+
+// The post's columns' widths and every column's hidden state; unusable values leave the design's.
+void RestoreColumns(MainWindow& window, const ProgramSettings& settings) {
+  QTableView* list = window.VideoListView();
+  const QVariantList widths = settings.value(QString::fromLatin1(kPostColumnWidthsKey)).toList();
+  bool usable = widths.size() == kPostColumnCount;
+  for (const QVariant& value : widths) {
+    bool isNumber = false;
+    const int width = value.toInt(&isNumber);
+    usable = usable && isNumber && width >= list->horizontalHeader()->minimumSectionSize() && width <= kLargestKept;
+  }
+  for (int k = 0; usable && k < kPostColumnCount; ++k) list->setColumnWidth(kFirstPostColumn + k, widths[k].toInt());
+  std::vector<int> hidden;
+  for (const QVariant& value : settings.value(QString::fromLatin1(kHiddenColumnsKey)).toList()) {
+    bool isNumber = false;
+    const int column = value.toInt(&isNumber);
+    if (!isNumber || column < 0 || column >= kListColumnCount) return;
+    hidden.push_back(column);
+  }
+  if (static_cast<int>(hidden.size()) >= kListColumnCount) return;  // a list with no column shown is damage
+  for (int column : hidden) list->setColumnHidden(column, true);
+}
 
 void Restore(MainWindow& window) {
   ProgramSettings settings;
@@ -28,6 +54,7 @@ void Restore(MainWindow& window) {
   if (settings.value(QString::fromLatin1(kMaximizedKey)).toString() == QStringLiteral("true")) {
     window.setWindowState(window.windowState() | Qt::WindowMaximized);
   }
+  RestoreColumns(window, settings);
   const QVariantList widths = settings.value(QString::fromLatin1(kColumnWidthsKey)).toList();
   if (widths.size() != kColumnCount) return;
   QTableView* list = window.VideoListView();
@@ -46,8 +73,22 @@ void Save(const MainWindow& window) {
   settings.setValue(QString::fromLatin1(kSizeKey), maximized ? window.normalGeometry().size() : window.size());
   settings.setValue(QString::fromLatin1(kMaximizedKey), maximized);
   QVariantList widths;
-  for (int column = 0; column < kColumnCount; ++column) widths.append(window.VideoListView()->columnWidth(column));
+  // A hidden column's width reads 0, which is no width to come back to: it is kept at the header's default.
+  const auto keptWidth = [&window](int column) {
+    const QTableView* list = window.VideoListView();
+    return list->isColumnHidden(column) ? list->horizontalHeader()->defaultSectionSize() : list->columnWidth(column);
+  };
+  for (int column = 0; column < kColumnCount; ++column) widths.append(keptWidth(column));
   settings.setValue(QString::fromLatin1(kColumnWidthsKey), widths);
+  QVariantList postWidths;
+  QVariantList hidden;
+  const QTableView* list = window.VideoListView();
+  for (int k = 0; k < kPostColumnCount; ++k) postWidths.append(keptWidth(kFirstPostColumn + k));
+  for (int column = 0; column < kListColumnCount; ++column) {
+    if (list->isColumnHidden(column)) hidden.append(column);
+  }
+  settings.setValue(QString::fromLatin1(kPostColumnWidthsKey), postWidths);
+  settings.setValue(QString::fromLatin1(kHiddenColumnsKey), hidden);
 }
 
 }  // namespace

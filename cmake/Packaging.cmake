@@ -27,15 +27,62 @@ else()
   message(STATUS "rsvg-convert not found: only the scalable icon is installed")
 endif()
 
+# What Debian asks of a package besides the program: the copyright, the changelog and the manual page (both
+# compressed as dh_compress does: gzip -9n, no name or time inside, so that the same source packs the same bytes),
+# and the user timer that runs a sync (shipped, not enabled).
+set(TAVRIMO_MAINTAINER "Tavrimo developers <tavrimo@tavrimo.invalid>" CACHE STRING
+    "The package's maintainer, \"Name <address>\", in its control data and changelog")
+set(tavrimo_package_dir ${PROJECT_SOURCE_DIR}/resources/package)
+set(tavrimo_package_out ${CMAKE_BINARY_DIR}/package)
+configure_file(${tavrimo_package_dir}/changelog.in ${tavrimo_package_out}/changelog @ONLY)
+configure_file(${tavrimo_package_dir}/tavrimo.1.in ${tavrimo_package_out}/tavrimo.1 @ONLY)
+find_program(TAVRIMO_GZIP gzip REQUIRED)
+foreach(page changelog tavrimo.1)
+  add_custom_command(
+    OUTPUT ${tavrimo_package_out}/${page}.gz
+    COMMAND ${TAVRIMO_GZIP} -9n -c ${tavrimo_package_out}/${page} > ${tavrimo_package_out}/${page}.gz
+    DEPENDS ${tavrimo_package_out}/${page}
+    COMMENT "Compressing ${page}")
+endforeach()
+add_custom_target(tavrimo_package_docs ALL DEPENDS ${tavrimo_package_out}/changelog.gz ${tavrimo_package_out}/tavrimo.1.gz)
+add_dependencies(tavrimo tavrimo_package_docs)
+install(FILES ${tavrimo_package_dir}/copyright ${tavrimo_package_out}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavrimo)
+install(FILES ${tavrimo_package_out}/tavrimo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# systemd looks for user units of packages in <prefix>/lib/systemd/user, not in a multiarch lib folder. The service
+# names the program where it is installed, which is known only when installing (the package's /usr, or a prefix
+# given to cmake --install).
+install(FILES ${tavrimo_package_dir}/tavrimo-sync.timer DESTINATION lib/systemd/user)
+install(CODE "
+  set(TAVRIMO_INSTALLED_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tavrimo\")
+  set(service \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/tavrimo-sync.service\")
+  message(STATUS \"Installing: \${service}\")
+  configure_file(\"${tavrimo_package_dir}/tavrimo-sync.service.in\" \"\${service}\" @ONLY)
+  file(CHMOD \"\${service}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)")
+
 # cpack packs what is already built: the package command builds the program first, and a test tree needs no rebuild.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavrimo)
 set(CPACK_PACKAGE_VENDOR "Tavrimo")
-set(CPACK_PACKAGE_CONTACT "Tavrimo developers <tavrimo@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Lists the videos on a Douyin homepage and downloads them")
-set(CPACK_PACKAGE_DESCRIPTION "A small Qt desktop tool: paste a homepage link, see the videos, preview one or download all.")
+set(CPACK_PACKAGE_CONTACT "${TAVRIMO_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAVRIMO_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lists and downloads the posts of Douyin homepages and mixes")
+# The text below the summary line, in lines of under 80 characters as Debian's tools show them; an empty line is a
+# paragraph break.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A desktop tool: paste a link of a homepage, a post or a mix, and the list fills
+with every post, its date, kind and numbers; preview a video, filter the list,
+and download all posts, the shown ones or the selected ones, videos, images and
+live-photo clips, under a file-name template.
+
+It drives the system's Chromium, hidden, so that the site's own page asks for
+and signs its lists; a person signs in once, in that browser's profile, to see
+their own likes and collections.
+
+Homepages and mixes can be followed: a sync takes only what is new, from the
+window, the tray, the command line (tavrimo --sync) or a user timer that the
+package ships, not enabled.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -84,6 +84,13 @@ void OnDownloadSelectedChosen(DownloadContext& context) {
   context.executor.StartDetached([&context, chosen] { DownloadCoordinator(context, chosen); });
 }
 
+void OnDownloadRowsChosen(DownloadContext& context, std::vector<int> rows) {
+  const int count = context.list.RowCount();
+  std::erase_if(rows, [count](int row) { return row < 0 || row >= count; });
+  if (rows.empty()) return;
+  context.executor.StartDetached([&context, rows] { DownloadCoordinator(context, rows); });
+}
+
 void OnStopDownloadChosen(DownloadContext& context) {
   if (context.control.running) context.control.stop = true;
 }

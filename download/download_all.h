@@ -57,6 +57,8 @@ struct DownloadContext {
 // Menu handlers (GUI thread). The runs start DownloadCoordinator on a detached thread and return at once.
 void OnDownloadAllChosen(DownloadContext& context);
 void OnDownloadSelectedChosen(DownloadContext& context);
+// "下载筛选结果": the rows a filter shows, ascending; rows that do not exist are left out.
+void OnDownloadRowsChosen(DownloadContext& context, std::vector<int> rows);
 void OnStopDownloadChosen(DownloadContext& context);
 // "打开下载文件夹": the folder of the last run, or the base folder before any run (made when missing), for the
 // desktop's file manager to show.

@@ -30,6 +30,11 @@ struct PlannedRow {
   PostMedia media;  // the post behind the row
   Text fileName;    // relative to the run's folder: a video's claimed file name, or an image post's claimed stem
   Text stem;        // the name template's path for the post, before it was fitted and numbered
+  // The suffixes of the files kept beside the media (download/post_extras.h), claimed with the media's names.
+  std::vector<Text> extras{};
+  // The post's media are saved already (in the record and on disk) and only extras are missing: those are saved
+  // beside the media where they lie, and the media are not fetched again. fileName is "" then.
+  bool extrasOnly = false;
 };
 
 struct DownloadRun {

@@ -12,10 +12,12 @@ namespace tavrimo {
 
 class TemporaryFile;  // download/video_file_writer.h
 
-// One file of a post: the video (n == 0), image n (from 1), or the live-photo clip of image n.
+// One file of a post: the video (n == 0), image n (from 1), or the live-photo clip of image n; or, with extra, the
+// file kept beside the media whose name ends in that suffix (download/post_extras.h).
 struct PostPart {
   int n = 0;
   bool clip = false;
+  const char* extra = nullptr;
 };
 
 enum class PartCommit {
@@ -46,6 +48,11 @@ class PostFiles {
   // Records the post once more when a part was taken over since the last record; false when the record refused.
   bool Finish();
 
+  // True when a file of the post with this extra's suffix is saved and on disk as recorded.
+  bool HasExtra(const char* suffix) const;
+  // False for a row of extras only whose media the record no longer lists: its extras have nowhere to go.
+  bool CanKeepExtras() const { return !planned_.extrasOnly || !besideMedia_.empty(); }
+
   const std::vector<SavedFile>& Files() const { return files_; }
 
  private:
@@ -56,6 +63,8 @@ class PostFiles {
   DownloadRun& run_;
   const PlannedRow& planned_;
   Text name_;  // a video's file name or an image post's stem, relative to the run's folder
+  // For a row of extras only: the whole path of the media's name without its suffix, which the extras take.
+  Text besideMedia_;
   std::size_t wholeCount_ = 1;
   std::vector<SavedFile> files_;  // saved so far, with the part each one is
   std::vector<PostPart> parts_;

@@ -3,8 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 
+#include "download/post_extras.h"
 #include "naming/name_claims.h"
 #include "naming/name_template.h"
 #include "record/saved_posts.h"
@@ -43,9 +45,37 @@ bool IsOwnFile(const SavedPosts* record, const Text& path, const Text& postId) {
 }
 
 bool IsPostSaved(const SavedPosts* record, const PostMedia& media) {
-  if (record == nullptr || media.postId.empty()) return false;
-  const Result<bool> saved = record->IsSaved(media.postId);
-  return saved.Ok() && saved.Value();
+  const std::optional<SavedPost> post = SavedMediaOf(record, media);
+  return post.has_value();
+}
+
+std::optional<SavedPost> SavedMediaOf(const SavedPosts* record, const PostMedia& media) {
+  if (record == nullptr || media.postId.empty()) return std::nullopt;
+  Result<std::optional<SavedPost>> found = record->Find(media.postId);
+  if (!found.Ok() || !found.Value()) return std::nullopt;
+  // A post saved in part, or one that lost a file to another post, lists fewer files than it had.
+  if (found.Value()->wholeCount != 0) return std::nullopt;
+  // The media decide: a file kept beside them that is gone is fetched again, not the media.
+  bool anyMedia = false;
+  for (const SavedFile& file : found.Value()->files) {
+    if (IsExtraFile(file.path)) continue;
+    if (!OnDiskAsRecorded(file)) return std::nullopt;
+    anyMedia = true;
+  }
+  if (!anyMedia) return std::nullopt;
+  return std::move(*found.Value());
+}
+
+bool ExtrasMissing(const SavedPost& saved, const std::vector<Text>& suffixes) {
+  for (const Text& suffix : suffixes) {
+    const bool there = std::any_of(saved.files.begin(), saved.files.end(), [&](const SavedFile& file) {
+      return file.path.size() > suffix.size() &&
+             file.path.compare(file.path.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+             OnDiskAsRecorded(file);
+    });
+    if (!there) return true;
+  }
+  return false;
 }
 
 bool IsPostIgnored(const SavedPosts* record, const PostMedia& media) {
@@ -74,23 +104,30 @@ void PlanRun(DownloadRun& run, const std::vector<int>& chosen) {
       planned.title = list.CellText(row, kTitleColumn);
       planned.address = list.CellText(row, kAddressColumn);
       planned.media = list.RowMedia(row);
-      if (IsPostIgnored(run.record, planned.media)) {
+      const PostMedia& media = planned.media;
+      if (IsPostIgnored(run.record, media)) {
         run.ignoredRows.push_back(row);
         continue;
       }
-      if (IsPostSaved(run.record, planned.media)) {
-        ++run.skipped;
+      planned.extras = ExtraSuffixes(run.settings.extras, media);
+      if (const std::optional<SavedPost> saved = SavedMediaOf(run.record, media)) {
+        if (!ExtrasMissing(*saved, planned.extras)) {
+          ++run.skipped;
+          continue;
+        }
+        // Only what is kept beside the media is missing: that is fetched, beside them.
+        planned.extrasOnly = true;
+        run.rows.push_back(std::move(planned));
         continue;
       }
-      const PostMedia& media = planned.media;
       planned.stem = ExpandNameTemplate(run.settings.nameTemplate,
                                         NameFields{planned.title, media.postId, PostDate(media.createTime),
                                                    media.authorName, row + 1, media.mixName, media.sourceName});
       planned.fileName =
           media.kind == PostMedia::Kind::kImages
               ? names.ClaimImageStem(planned.stem, static_cast<int>(media.imageAddresses.size()), ClipNumbers(media),
-                                     media.postId)
-              : names.Claim(planned.stem, media.postId);
+                                     media.postId, planned.extras)
+              : names.Claim(planned.stem, media.postId, planned.extras);
       run.rows.push_back(std::move(planned));
     }
     // Read again when a new listing came in meanwhile, so that the plan belongs to one listing.

@@ -17,6 +17,7 @@
 #include "download/run_planning.h"
 #include "naming/name_claims.h"
 #include "naming/name_cleaning.h"
+#include "download/post_extras.h"
 #include "download/post_files.h"
 #include "download/quality_choice.h"
 #include "download/redirect_lookup.h"
@@ -259,6 +260,70 @@ BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& addres
 // The row's status once a body ended without saving the post: stopped, or failed.
 RowStatus UnsavedStatus(const DownloadRun& run) { return run.stop ? RowStatus::kStopped : RowStatus::kFailed; }
 
+// Writes the sidecar listing every file of the post saved so far, as the post's last extra; false when it could
+// not be saved.
+bool SaveSidecar(DownloadRun& run, const PlannedRow& planned, PostFiles& post) {
+  const PostPart part{0, false, kSidecarSuffix};
+  const Text path = post.PathOf(part);
+  const Text folder = path.substr(0, path.rfind('/'));
+  std::vector<SidecarEntry> entries;
+  for (const SavedFile& file : post.Files()) {
+    if (file.path == path) continue;
+    const std::size_t slash = file.path.rfind('/');
+    entries.push_back(SidecarEntry{slash == Text::npos ? file.path : file.path.substr(slash + 1), file.size});
+  }
+  const Text text = SidecarText(planned.media, planned.title, entries, static_cast<std::int64_t>(std::time(nullptr)));
+  TemporaryFile file(folder);
+  if (!file.Valid() || !file.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) return false;
+  if (post.Commit(file, part) == PartCommit::kSaved) return true;
+  if (IsDiskFull(file.Error())) run.diskFull = true;
+  return false;
+}
+
+// Saves the files kept beside the row's saved media, in planned.extras's order: the cover and the music by the
+// media's own road (the gate, the headers, retries and resume), each address of theirs in turn, then the sidecar.
+// An extra that is on disk already is kept. A failed extra adds its note to the row and fails nothing else: the next
+// run fetches it again. The addresses are fresh's: the post as asked for again when its addresses had ended, whose
+// cover and music addresses are as fresh. False when the rows were replaced meanwhile: the task then stops quietly.
+bool SaveExtras(DownloadRun& run, RowReport& report, const PlannedRow& planned, const PostMedia& fresh,
+                PostFiles& post) {
+  std::vector<Text> notes;
+  const PostDetails& details = fresh.details;
+  for (const Text& suffix : planned.extras) {
+    if (run.stop || run.diskFull) break;
+    // The suffix as the constant PostPart names it by.
+    const bool cover = suffix == kCoverSuffix;
+    const bool sidecar = suffix == kSidecarSuffix;
+    const char* const extra = cover ? kCoverSuffix : sidecar ? kSidecarSuffix : kMusicSuffix;
+    const char* const failed = cover ? kCoverFailedNote : sidecar ? kSidecarFailedNote : kMusicFailedNote;
+    if (!post.CanKeepExtras()) {
+      notes.push_back(failed);
+      continue;
+    }
+    if (sidecar) {
+      if (!SaveSidecar(run, planned, post)) notes.push_back(failed);
+      continue;
+    }
+    if (post.HasExtra(extra)) continue;
+    const std::vector<Text>& addresses = cover ? details.coverAddresses : details.music.addresses;
+    BodyOutcome outcome = BodyOutcome::kFailed;
+    for (const Text& address : addresses) {
+      AddressAnswer answer;
+      outcome = DownloadInto(run, report, address, post, PostPart{0, false, extra}, std::nullopt, {}, answer);
+      if (outcome != BodyOutcome::kFailed) break;
+    }
+    if (outcome == BodyOutcome::kStale) return false;
+    if (outcome != BodyOutcome::kSaved && !run.stop) notes.push_back(failed);
+  }
+  // The row's note says which extras failed, and no longer what an earlier run's extras did once all are there.
+  if (!planned.extras.empty()) {
+    Text note;
+    for (const Text& each : notes) note += (note.empty() ? "" : "；") + each;
+    report.Note(note);
+  }
+  return report.Current();
+}
+
 // The video of a row: the addresses of the chosen quality, then the row's address and the post's other play
 // addresses in order, until one gives the video. When an address has ended, or the CDN refuses it as ended, the post
 // is asked for once more and the walk starts over with its fresh addresses, chosen by the same rule.
@@ -332,6 +397,7 @@ bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planne
   if (source.refreshed && addressesFailed && !source.noted) report.Note(FreshFailedNote(lastStatus));
   // A post asked for again had something to download: its failure is the download's.
   if (!resolved) return report.Status(source.refreshed ? RowStatus::kFailed : RowStatus::kResolveFailed);
+  if (saved && !SaveExtras(run, report, planned, source.media, post)) return false;
   return report.Status(saved ? RowStatus::kSaved : UnsavedStatus(run));
 }
 
@@ -391,7 +457,19 @@ bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& plann
   const bool addressesFailed = !all && !run.stop && last != BodyOutcome::kDiskFailed;
   if (source.refreshed && addressesFailed && !source.noted) report.Note(FreshFailedNote(lastStatus));
   saved = all;
+  if (saved && !SaveExtras(run, report, planned, source.media, post)) return false;
   return report.Status(all ? RowStatus::kSaved : UnsavedStatus(run));
+}
+
+// A row whose media an earlier run saved: only the files kept beside them that are missing are fetched.
+bool DownloadExtrasOnly(DownloadRun& run, RowReport& report, const PlannedRow& planned, PostFiles& post) {
+  if (!report.Status(RowStatus::kResolved)) return false;
+  {
+    LockedScope locked(run.lock);
+    if (!report.Status(RowStatus::kDownloading)) return false;
+  }
+  if (!SaveExtras(run, report, planned, planned.media, post)) return false;
+  return report.Status(RowStatus::kSaved);
 }
 
 }  // namespace
@@ -409,7 +487,10 @@ void DownloadPlannedRow(DownloadRun& run, int row) {
   PostFiles post(run, planned);
   bool saved = false;
   bool current;
-  if (planned.address.empty() && planned.media.kind == PostMedia::Kind::kVideo) {
+  if (planned.extrasOnly) {
+    current = DownloadExtrasOnly(run, report, planned, post);
+    saved = current;
+  } else if (planned.address.empty() && planned.media.kind == PostMedia::Kind::kVideo) {
     // Nothing to download: end here rather than save an empty file.
     current = report.Status(RowStatus::kResolveFailed);
   } else if (planned.media.kind == PostMedia::Kind::kImages) {

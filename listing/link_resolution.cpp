@@ -14,6 +14,11 @@ constexpr char kNoHomepageLinkMessage[] = "未找到主页链接";
 // Replaces whatever page was open, so that no earlier homepage can still add rows.
 constexpr char kBlankPage[] = "about:blank";
 
+void RefuseLink(Page& page, Prompts& prompts) {
+  page.Open(kBlankPage);
+  prompts.ShowTimedMessage(kNoHomepageLinkMessage, kProgramCaption);
+}
+
 }  // namespace
 
 Text ResolveShortLink(const Text& link) {
@@ -25,15 +30,6 @@ Text ResolveShortLink(const Text& link) {
   const Text anchor = TextBetween(answer.body, "<a href=\"", "\"");
   return IsWebAddress(anchor) ? anchor : Text();
 }
-
-namespace {
-
-void RefuseLink(Page& page, Prompts& prompts) {
-  page.Open(kBlankPage);
-  prompts.ShowTimedMessage(kNoHomepageLinkMessage, kProgramCaption);
-}
-
-}  // namespace
 
 Text ListFromPastedText(ListingPorts ports, ListingSession& listing, const Text& pasted) {
   // Preview, download and About work without a browser; only listing needs one.

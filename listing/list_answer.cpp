@@ -73,6 +73,37 @@ bool IsImagePost(JsonDocument& document, const Text& post, bool hasImages) {
   return number == 2 || number == 68;
 }
 
+// text_extra's hashtags in order; a mention's entry has no hashtag_name and is left out.
+std::vector<Text> Hashtags(JsonDocument& document, const Text& post) {
+  const Text list = post + "['text_extra']";
+  std::vector<Text> tags;
+  if (!IsArray(document, list)) return tags;
+  const int count = document.Count(list);
+  for (int k = 0; k < count; ++k) {
+    Text tag = document.GetValue(list + "[" + std::to_string(k) + "]['hashtag_name']");
+    if (!tag.empty()) tags.push_back(std::move(tag));
+  }
+  return tags;
+}
+
+PostDetails DetailsOf(JsonDocument& document, const Text& post) {
+  PostDetails details;
+  details.text = document.GetValue(post + "['desc']");
+  const Text type = document.GetValue(post + "['aweme_type']", true);
+  if (!type.empty() && type != "null") details.awemeType = IntegerOf(type);
+  const Text stats = post + "['statistics']";
+  details.likes = IntegerOf(document.GetValue(stats + "['digg_count']"));
+  details.comments = IntegerOf(document.GetValue(stats + "['comment_count']"));
+  details.shares = IntegerOf(document.GetValue(stats + "['share_count']"));
+  details.collects = IntegerOf(document.GetValue(stats + "['collect_count']"));
+  details.hashtags = Hashtags(document, post);
+  details.coverAddresses = Addresses(document, post + "['video']['cover']['url_list']");
+  details.music.title = document.GetValue(post + "['music']['title']");
+  details.music.author = document.GetValue(post + "['music']['author']");
+  details.music.addresses = Addresses(document, post + "['music']['play_url']['url_list']");
+  return details;
+}
+
 // The post at path post; index is its place in the answer.
 ListedPost ReadPost(JsonDocument& document, const Text& post, int index) {
   ListedPost listed;
@@ -93,6 +124,7 @@ ListedPost ReadPost(JsonDocument& document, const Text& post, int index) {
     listed.media.imageAddresses.push_back(addresses.empty() ? Text() : addresses.back());
     listed.media.imageClips.push_back(ClipOf(document, image));
   }
+  listed.media.details = DetailsOf(document, post);
   const std::vector<Text>& plays = listed.media.playAddresses;
   if (IsImagePost(document, post, !listed.media.imageAddresses.empty())) {
     listed.media.kind = PostMedia::Kind::kImages;
@@ -104,7 +136,9 @@ ListedPost ReadPost(JsonDocument& document, const Text& post, int index) {
     // The first play address is the one most often refused, so the second is taken when there is one.
     listed.address = plays.size() >= 2 ? plays[1] : plays.empty() ? Text() : plays[0];
     listed.media.variants = Variants(document, post);
+    listed.media.details.durationMs = IntegerOf(document.GetValue(post + "['video']['duration']"));
   }
+  listed.media.details.link = PostLink(listed.media.postId, listed.media.kind);
   return listed;
 }
 

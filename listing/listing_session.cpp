@@ -81,6 +81,7 @@ void ListingSession::StartListing(ListingState next, Closing closing) {
   opened_ = false;
   homepage_.clear();
   sessionAsked_ = false;
+  sessionPending_ = false;
   source_ = ListSource{};
   paging_ = PagingRule();
   stop_ = PagingStop{};
@@ -241,8 +242,10 @@ void ListingSession::OnPagingBlocked() {
   Move(ListingState::kFinished);
   if (std::exchange(sessionAsked_, true)) return;
   const std::uint64_t generation = generation_;
+  sessionPending_ = true;
   ports_.page.CheckSignedIn([this, generation](bool signedIn) {
     if (generation != generation_) return;
+    sessionPending_ = false;
     switch (AfterSessionAnswer(state_, signedIn)) {
       case SessionVerdict::kNothing:
         return;

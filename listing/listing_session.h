@@ -102,6 +102,9 @@ class ListingSession {
   ListingHalt Halt() const { return halt_; }
   // True while the listing asks the page for further pages.
   bool Paging() const { return state_ == ListingState::kPaging; }
+  // True while a finished listing waits to hear whether the person is signed in, after the service stopped giving
+  // pages: the answer may still bring the login wall. A program without a window waits for it before it reads Halt.
+  bool AwaitingSession() const { return sessionPending_ && state_ == ListingState::kFinished; }
   // What the current listing opened, and lists: "" and a homepage before Open.
   const Text& OpenedAddress() const { return homepage_; }
   const ListSource& OpenedSource() const { return source_; }
@@ -167,6 +170,7 @@ class ListingSession {
   Text homepage_;               // the address this listing opened, opened again after a sign-in
   ListSource source_;           // what the address opened lists; a homepage until one is opened
   bool sessionAsked_ = false;   // the session was asked once, on a block: a later block asks no more
+  bool sessionPending_ = false;  // that question is not answered yet
   PagingRule paging_;           // the pages taken, the cursor and the request the next page is modelled on
   PagingStop stop_;             // where Open said paging may stop early
   std::uint64_t nudgeTimer_ = 0;         // kPaging's, until the page asks by itself

@@ -19,27 +19,42 @@ std::pair<Text, Text> SplitStem(const Text& stem) {
 
 Text CopyMark(int copy) { return copy == 1 ? Text() : " (" + std::to_string(copy) + ")"; }
 
+// The longest of widest and the extras' suffixes: the one a shared stem is fitted against.
+Text Widest(Text widest, const std::vector<Text>& extras) {
+  for (const Text& extra : extras) {
+    if (extra.size() > widest.size()) widest = extra;
+  }
+  return widest;
+}
+
 }  // namespace
 
 bool FileNameClaims::Free(const Text& name, const Text& postId) const {
   return claimed_.count(NameComparisonKey(name)) == 0 && (!mayWrite_ || mayWrite_(name, postId));
 }
 
-Text FileNameClaims::Claim(const Text& stem, const Text& postId) {
+Text FileNameClaims::Claim(const Text& stem, const Text& postId, const std::vector<Text>& extras) {
   const auto [folder, last] = SplitStem(stem);
   std::lock_guard lock(mutex_);
+  const Text widest = Widest(".mp4", extras);
   for (int copy = 1;; ++copy) {
-    Text name = folder + FitFileName(last, CopyMark(copy) + ".mp4");
-    if (!Free(name, postId)) continue;
-    claimed_.insert(NameComparisonKey(name));
-    return name;
+    Text fitted = FitFileName(last, CopyMark(copy) + widest);
+    fitted.resize(fitted.size() - widest.size());
+    const Text base = folder + fitted;
+    std::vector<Text> names{base + ".mp4"};
+    for (const Text& extra : extras) names.push_back(base + extra);
+    if (!std::all_of(names.begin(), names.end(), [&](const Text& name) { return Free(name, postId); })) continue;
+    for (const Text& name : names) claimed_.insert(NameComparisonKey(name));
+    return names.front();
   }
 }
 
-Text FileNameClaims::ClaimImageStem(const Text& stem, int count, const std::vector<int>& clips, const Text& postId) {
+Text FileNameClaims::ClaimImageStem(const Text& stem, int count, const std::vector<int>& clips, const Text& postId,
+                                   const std::vector<Text>& extras) {
   const auto [folder, last] = SplitStem(stem);
   std::lock_guard lock(mutex_);
-  const Text widest = "_" + std::to_string(count < 1 ? 1 : count) + ".jpg";  // ".mp4" is as long
+  // ".mp4" is as long as ".jpg"
+  const Text widest = Widest("_" + std::to_string(count < 1 ? 1 : count) + ".jpg", extras);
   for (int copy = 1;; ++copy) {
     // One stem for every image: fitted against the longest image suffix.
     Text fitted = FitFileName(last, CopyMark(copy) + widest);
@@ -50,6 +65,7 @@ Text FileNameClaims::ClaimImageStem(const Text& stem, int count, const std::vect
       names.push_back(ImageFileName(candidate, n));
       if (std::find(clips.begin(), clips.end(), n) != clips.end()) names.push_back(ClipFileName(candidate, n));
     }
+    for (const Text& extra : extras) names.push_back(candidate + extra);
     if (!std::all_of(names.begin(), names.end(), [&](const Text& name) { return Free(name, postId); })) continue;
     for (const Text& name : names) claimed_.insert(NameComparisonKey(name));
     return candidate;

@@ -25,12 +25,15 @@ class FileNameClaims {
   explicit FileNameClaims(DiskCheck mayWrite = {}) : mayWrite_(std::move(mayWrite)) {}
 
   // The first free name of stem + ".mp4", stem + " (2).mp4", stem + " (3).mp4", ..., each fitted to the file
-  // system; claims it for the rest of the run.
-  Text Claim(const Text& stem, const Text& postId = Text());
+  // system; claims it for the rest of the run. With extras (suffixes such as "_cover.jpg"), the files kept beside
+  // the video take the name too: the first s such that s + ".mp4" and every s + extra are free, all fitted against
+  // the longest suffix, and all of them claimed.
+  Text Claim(const Text& stem, const Text& postId = Text(), const std::vector<Text>& extras = {});
   // The same for an image post of count images: the first free stem s, s (2), ... such that every name
-  // s + "_<n>.jpg" (n from 1 to count), and s + "_<n>.mp4" for each n listed in clips, is free and fits; claims all of
-  // them. Returns the stem.
-  Text ClaimImageStem(const Text& stem, int count, const std::vector<int>& clips = {}, const Text& postId = Text());
+  // s + "_<n>.jpg" (n from 1 to count), and s + "_<n>.mp4" for each n listed in clips, and s + each extra, is free
+  // and fits; claims all of them. Returns the stem.
+  Text ClaimImageStem(const Text& stem, int count, const std::vector<int>& clips = {}, const Text& postId = Text(),
+                      const std::vector<Text>& extras = {});
 
  private:
   bool Free(const Text& name, const Text& postId) const;  // mutex_ held

@@ -149,7 +149,9 @@ Text VideoListStore::RowNote(int row) {
 
 void VideoListStore::SetRowMedia(int row, const PostMedia& media) {
   std::lock_guard lock(mutex_);
-  if (HasRow(row)) media_[static_cast<std::size_t>(row)] = media;
+  if (!HasRow(row)) return;
+  media_[static_cast<std::size_t>(row)] = media;
+  Notify(VideoListChange::Kind::kMediaChanged, row, -1);
 }
 
 PostMedia VideoListStore::RowMedia(int row) {

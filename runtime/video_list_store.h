@@ -19,6 +19,7 @@ struct VideoListChange {
     kRowEnded,        // a download task finished with row `row`: bring it into view
     kProgressChanged, // row `row`'s download progress changed
     kRunProgress,     // the download-all run's progress changed (RunProgress)
+    kMediaChanged,    // row `row`'s post was set anew (SetRowMedia)
   };
   Kind kind = Kind::kAllRowsDeleted;
   int row = -1;

@@ -4,7 +4,7 @@
 # that follow it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 cmake --preset bench >/dev/null
 benches=$(ls -d bench/*/ | xargs -n1 basename | sed 's/^/bench_/')
 cmake --build build-bench --target $benches -j"$(nproc)" -- --no-print-directory >/dev/null

@@ -4,7 +4,7 @@
 # Everything stays on 127.0.0.1; downloads go to build/app/<yyyyMMdd>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 cmake --preset default >/dev/null
 cmake --build build --target tavrimo fake_video_service -j"$(nproc)" -- --no-print-directory >/dev/null
 mkdir -p build/demo

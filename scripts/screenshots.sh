@@ -3,7 +3,7 @@
 # clip) into docs/screenshots/, on a virtual X display. Builds in build/ unless TAVRIMO_BUILD_DIR names another tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 build=${TAVRIMO_BUILD_DIR:-build}
 cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" --target tavrimo_screenshots -j"$(nproc)" -- --no-print-directory >/dev/null

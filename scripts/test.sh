@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the full suite, the Debian package run as an
-# installed program, then the core tests under AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets for a
-# short time each, then the concurrency tests under ThreadSanitizer.
+# Installs what is missing (both package lists), builds everything and runs every test: the full suite, the Debian
+# package checked with lintian and run as an installed program, then the core tests under AddressSanitizer +
+# UndefinedBehaviorSanitizer, the fuzz targets for a short time each, then the concurrency tests under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 jobs=$(nproc)
 
 export QT_QPA_PLATFORM=offscreen
@@ -28,7 +29,7 @@ build default build
 (cd build && ctest --output-on-failure --timeout 600 -j2 -LE 'gui|package' &&
    ctest --output-on-failure --timeout 600 -j3 -L gui)
 
-echo "== the Debian package, unpacked into a temporary root and run as an installed program"
+echo "== the Debian package: lintian, what scripts/run.sh installs, and the package unpacked into a temporary root and run as an installed program"
 (cd build && ctest --output-on-failure --timeout 600 -L package)
 
 echo "== core tests under AddressSanitizer + UndefinedBehaviorSanitizer"

@@ -27,6 +27,14 @@ inline constexpr int kMostSimultaneousDownloads = 8;
 inline constexpr int kDefaultSyncPauseSeconds = 10;
 inline constexpr int kMostSyncPauseSeconds = 3600;
 
+// What is saved beside a post's media, each off unless the person turns it on.
+struct ExtraFiles {
+  bool sidecar = false;  // "<name>.json": the post's text, numbers, music and the files saved
+  bool cover = false;    // "<name>_cover.jpg"
+  bool music = false;    // "<name>_music.mp3", for a post that has music
+  bool Any() const { return sidecar || cover || music; }
+};
+
 struct DownloadSettings {
   Text folder;                             // the base folder; "" keeps the program's default
   Text nameTemplate = kDefaultNameTemplate;  // fields as in kNameTemplateFields; '/' makes subfolders
@@ -34,6 +42,7 @@ struct DownloadSettings {
   int simultaneousDownloads = kDefaultSimultaneousDownloads;  // 1 to kMostSimultaneousDownloads
   VideoQuality quality = VideoQuality::kBestH264;
   BrowserWindow browserWindow = BrowserWindow::kHidden;
+  ExtraFiles extras{};
   // Following.
   bool redownloadDeletedOnSync = false;  // "同步时重新下载被删除的作品": a sync fetches again a saved post whose file went
   int syncPauseSeconds = kDefaultSyncPauseSeconds;  // 0 to kMostSyncPauseSeconds; 0: no pause

@@ -63,6 +63,10 @@ DownloadSettings ReadDownloadSettings(const KeyValueStore& store) {
   }
   if (const std::optional<VideoQuality> quality = QualityNamed(read(kQualityKey))) settings.quality = *quality;
   if (read(kBrowserWindowKey) == kBrowserShown) settings.browserWindow = BrowserWindow::kShown;
+  // Only "true" turns an extra file on: anything else keeps it off, as it is by default.
+  settings.extras.sidecar = read(kSidecarKey) == kTrue;
+  settings.extras.cover = read(kCoverKey) == kTrue;
+  settings.extras.music = read(kMusicKey) == kTrue;
   if (const Text redownload = read(kRedownloadDeletedKey); redownload == kTrue || redownload == kFalse) {
     settings.redownloadDeletedOnSync = redownload == kTrue;
   }
@@ -80,6 +84,9 @@ void WriteDownloadSettings(const DownloadSettings& settings, KeyValueStore& stor
   store.Write(kSimultaneousKey, std::to_string(settings.simultaneousDownloads));
   store.Write(kQualityKey, NameOf(settings.quality));
   store.Write(kBrowserWindowKey, settings.browserWindow == BrowserWindow::kShown ? kBrowserShown : kBrowserHidden);
+  store.Write(kSidecarKey, settings.extras.sidecar ? kTrue : kFalse);
+  store.Write(kCoverKey, settings.extras.cover ? kTrue : kFalse);
+  store.Write(kMusicKey, settings.extras.music ? kTrue : kFalse);
   store.Write(kRedownloadDeletedKey, settings.redownloadDeletedOnSync ? kTrue : kFalse);
   store.Write(kSyncPauseKey, std::to_string(settings.syncPauseSeconds));
 }

@@ -17,6 +17,9 @@ inline constexpr char kDayFolderKey[] = "download/dayFolder";
 inline constexpr char kSimultaneousKey[] = "download/simultaneous";
 inline constexpr char kQualityKey[] = "download/quality";
 inline constexpr char kBrowserWindowKey[] = "browser/window";
+inline constexpr char kSidecarKey[] = "download/sidecar";
+inline constexpr char kCoverKey[] = "download/cover";
+inline constexpr char kMusicKey[] = "download/music";
 inline constexpr char kRedownloadDeletedKey[] = "follow/redownloadDeleted";
 inline constexpr char kSyncPauseKey[] = "follow/pauseSeconds";
 

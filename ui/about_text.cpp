@@ -13,7 +13,7 @@ const std::vector<Text>& AboutDescriptionLines() {
       "4.支持http://v.douyin.com/****/     支持https://www.iesdouyin.com/share/user/**********?share_type=link  格式",
       "",
       "",
-      "5.注意:目前只能获取个人主页20个视频,如果小于20个视频则全部获取.",
+      "5.支持个人主页、单个作品、合集、我的喜欢、我的收藏,获取全部作品.",
       " ",
       "",
       "←微信    支持一下作者吧     支付宝→",

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -16,15 +18,21 @@
 #include <vector>
 
 #include "runtime/video_list_view.h"
+#include "ui/column_menu.h"
+#include "ui/filter_bar.h"
+#include "ui/list_export_runner.h"
 #include "ui/progress_delegate.h"
 #include "ui/transparent_label.h"
 #include "ui/video_list_model.h"
+#include "ui/video_list_proxy.h"
 #include "ui/window_placement.h"
 
 namespace tavrimo {
 namespace {
 
 constexpr int kColumnWidths[kColumnCount] = {40, 200, 200, 150};
+// The post's columns after the designed four: date, kind, duration, likes.
+constexpr int kPostColumnWidths[kPostColumnCount] = {110, 44, 48, 60};
 
 // Where the controls sit at the window's smallest size.
 constexpr QRect kLinkLabelPlace(56, 13, 80, 24);
@@ -55,6 +63,7 @@ MainWindow::MainWindow(VideoListStore& store, QWidget* parent) : QWidget(parent)
   PlaceAtDesign(this, kDesign, DesignSize::kMinimum);
   BuildControls(store);
   BuildMenu();
+  BuildFilterAndExport();
 }
 
 MainWindow::~MainWindow() = default;
@@ -91,7 +100,8 @@ void MainWindow::BuildControls(VideoListStore& store) {
   videoList_->setObjectName(QStringLiteral("超级列表框1"));
   videoList_->setGeometry(kListPlace);
   model_ = new VideoListModel(store, videoList_);
-  videoList_->setModel(model_);
+  proxy_ = new VideoListProxy(*model_, videoList_);
+  videoList_->setModel(proxy_);
   // Report style: a header per column, whole rows selected (several with Ctrl and Shift), cells not edited in place.
   videoList_->setSelectionBehavior(QAbstractItemView::SelectRows);
   videoList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -111,13 +121,18 @@ void MainWindow::BuildControls(VideoListStore& store) {
   connect(videoList_, &QWidget::customContextMenuRequested, this, [this] { Run(onListRightClick); });
   connect(videoList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { RecordSelection(); });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { RecordSelection(); });
+  // Rows a filter hides leave the selection; a sort keeps the same rows selected under new view rows.
+  connect(proxy_, &QAbstractItemModel::rowsRemoved, this, [this] { RecordSelection(); });
+  connect(proxy_, &QAbstractItemModel::layoutChanged, this, [this] { RecordSelection(); });
   videoList_->setItemDelegateForColumn(kStatusColumn, new ProgressDelegate(videoList_));
   // "3/20" while a download-all runs, the caption again when it ends.
   connect(model_, &VideoListModel::RunProgressChanged, this, [this](int ended, int total) {
     setWindowTitle(total > 0 ? QStringLiteral("%1/%2").arg(ended).arg(total) : QString::fromUtf8(kCaption));
   });
-  connect(model_, &VideoListModel::RowEnded, this,
-          [this](int row) { videoList_->scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible); });
+  connect(model_, &VideoListModel::RowEnded, this, [this](int row) {
+    const QModelIndex shown = proxy_->mapFromSource(model_->index(row, 0));
+    if (shown.isValid()) videoList_->scrollTo(shown, QAbstractItemView::EnsureVisible);
+  });
 }
 
 void MainWindow::BuildMenu() {
@@ -136,6 +151,18 @@ void MainWindow::BuildMenu() {
   popupMenu_->addSeparator();
   likesItem_ = popupMenu_->addAction(QString::fromUtf8(kLikesListName));
   collectionsItem_ = popupMenu_->addAction(QString::fromUtf8(kCollectionsListName));
+  popupMenu_->addSeparator();
+  followItem_ = popupMenu_->addAction(QStringLiteral("关注"));
+  QAction* followList = popupMenu_->addAction(QStringLiteral("关注列表"));
+  ignoreItem_ = popupMenu_->addAction(QStringLiteral("不再下载"));
+  unignoreItem_ = popupMenu_->addAction(QStringLiteral("恢复下载"));
+  connect(followItem_, &QAction::triggered, this, [this] { Run(onFollowChosen); }, Qt::QueuedConnection);
+  connect(followList, &QAction::triggered, this, [this] { Run(onFollowListChosen); }, Qt::QueuedConnection);
+  connect(ignoreItem_, &QAction::triggered, this, [this] { Run(onIgnoreChosen); }, Qt::QueuedConnection);
+  connect(unignoreItem_, &QAction::triggered, this, [this] { Run(onUnignoreChosen); }, Qt::QueuedConnection);
+  followItem_->setEnabled(false);  // the list holds nothing yet
+  ignoreItem_->setEnabled(false);
+  unignoreItem_->setEnabled(false);
   popupMenu_->addSeparator();
   QAction* login = popupMenu_->addAction(QString::fromUtf8(kLoginTitle));
   QAction* signOut = popupMenu_->addAction(QStringLiteral("退出登录"));
@@ -168,11 +195,19 @@ void MainWindow::SetSignedIn(bool signedIn) {
   collectionsItem_->setEnabled(signedIn);
 }
 
+void MainWindow::SetFollowable(bool followable) { followItem_->setEnabled(followable); }
+
+void MainWindow::ShowActivity(const QString& text) { holdingLabel_->setText(text); }
+
 void MainWindow::RecordSelection() {
   std::vector<int> rows;
-  for (const QModelIndex& index : videoList_->selectionModel()->selectedRows()) rows.push_back(index.row());
+  for (const QModelIndex& index : videoList_->selectionModel()->selectedRows()) {
+    rows.push_back(proxy_->mapToSource(index).row());
+  }
   model_->Store().SetSelectedRows(std::move(rows));
   downloadSelectedItem_->setEnabled(!model_->Store().SelectedRows().empty());
+  ignoreItem_->setEnabled(downloadSelectedItem_->isEnabled());
+  unignoreItem_->setEnabled(downloadSelectedItem_->isEnabled());
 }
 
 // At the smallest size every control sits at its designed place. Growth widens the link box, moves the start button
@@ -186,8 +221,76 @@ void MainWindow::ArrangeControls() {
   sessionLabel_->setGeometry(kSessionLabelPlace.translated(grownWidth, 0));
   const int right = width() - ListGap(least.width() - (kListPlace.x() + kListPlace.width()), grownWidth);
   const int bottom = height() - ListGap(least.height() - (kListPlace.y() + kListPlace.height()), grownHeight);
-  videoList_->setGeometry(kListPlace.x(), kListPlace.y(), right - kListPlace.x(), bottom - kListPlace.y());
+  // The filter bar takes the list's top strip while there is a list to filter.
+  const int top = filterBar_ != nullptr && filterBar_->isVisibleTo(this) ? kListPlace.y() + FilterBar::kHeight
+                                                                          : kListPlace.y();
+  if (filterBar_ != nullptr) filterBar_->setGeometry(0, kListPlace.y(), width(), FilterBar::kHeight);
+  videoList_->setGeometry(kListPlace.x(), top, right - kListPlace.x(), bottom - top);
   holdingLabel_->setGeometry(kHoldingLabelPlace.translated(0, grownHeight).adjusted(0, 0, grownWidth, 0));
+}
+
+// The filter bar, sorting, the column menu, "下载筛选结果" and "导出列表".
+void MainWindow::BuildFilterAndExport() {
+  for (int k = 0; k < kPostColumnCount; ++k) videoList_->setColumnWidth(kFirstPostColumn + k, kPostColumnWidths[k]);
+  // The number column ascending is the listed order: the list starts as it came.
+  videoList_->horizontalHeader()->setSortIndicator(kNumberColumn, Qt::AscendingOrder);
+  videoList_->setSortingEnabled(true);
+  InstallColumnMenu(videoList_);
+  filterBar_ = new FilterBar(this);
+  filterBar_->hide();
+  filterBar_->ShowCount(0, 0);
+  connect(filterBar_, &FilterBar::FilterChanged, this, [this](const ListFilter& filter) { proxy_->SetFilter(filter); });
+  downloadShownItem_ = new QAction(QStringLiteral("下载筛选结果"), popupMenu_);
+  exportItem_ = new QAction(QStringLiteral("导出列表"), popupMenu_);
+  const auto counted = [this](int shown, int total) {
+    filterBar_->ShowCount(shown, total);
+    const bool wanted = total > 0 || !(proxy_->Filter() == ListFilter{});
+    if (wanted != filterBar_->isVisibleTo(this)) {
+      filterBar_->setVisible(wanted);
+      ArrangeControls();
+    }
+    downloadShownItem_->setEnabled(shown > 0);
+    exportItem_->setEnabled(total > 0);
+    emit ShownCountChanged(shown, total);
+  };
+  connect(proxy_, &VideoListProxy::ShownCountChanged, this, counted);
+  // A window opened over a list that holds rows already hears of no insertion for them.
+  counted(proxy_->ShownCount(), proxy_->TotalCount());
+  // After the designed items and the ones before, so that every item keeps its place.
+  popupMenu_->addSeparator();
+  popupMenu_->addAction(downloadShownItem_);
+  popupMenu_->addAction(exportItem_);
+  connect(downloadShownItem_, &QAction::triggered, this, [this] {
+    if (onDownloadShownChosen) onDownloadShownChosen(ShownRows());
+  }, Qt::QueuedConnection);
+  connect(exportItem_, &QAction::triggered, this, [this] { ChooseExportFile(); }, Qt::QueuedConnection);
+  connect(this, &MainWindow::ExportEnded, this, [this](bool ok, int rows, const QString& message) {
+    filterBar_->ShowNote(ok ? QStringLiteral("已导出%1行").arg(rows) : QStringLiteral("导出失败"));
+    filterBar_->NoteLabel()->setToolTip(message);
+  });
+}
+
+std::vector<int> MainWindow::ShownRows() const { return proxy_->ShownRows(); }
+int MainWindow::ShownRowCount() const { return proxy_->ShownCount(); }
+int MainWindow::TotalRowCount() const { return proxy_->TotalCount(); }
+
+void MainWindow::ChooseExportFile() {
+  const QString csv = QStringLiteral("CSV 表格 (*.csv)");
+  const QString jsonl = QStringLiteral("JSON Lines (*.jsonl)");
+  QString chosenFilter = csv;
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出列表"), QStringLiteral("作品列表.csv"),
+                                              csv + QStringLiteral(";;") + jsonl, &chosenFilter);
+  if (path.isEmpty()) return;
+  // A name without an extension takes the chosen kind's.
+  if (QFileInfo(path).suffix().isEmpty()) path += chosenFilter == jsonl ? QStringLiteral(".jsonl") : QStringLiteral(".csv");
+  ExportListTo(path);
+}
+
+void MainWindow::ExportListTo(const QString& path) {
+  ExportListInBackground(model_->Store(), path, this, [this, path](bool ok, int rows, const QString& error) {
+    emit ExportEnded(ok, rows, ok ? QStringLiteral("已导出%1行到 %2").arg(rows).arg(path)
+                                  : QStringLiteral("导出失败：%1").arg(error));
+  });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -196,6 +299,11 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (keepInTrayOnClose && keepInTrayOnClose()) {
+    event->ignore();
+    hide();
+    return;
+  }
   event->accept();
   emit Closed();
 }

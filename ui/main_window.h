@@ -3,6 +3,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "runtime/video_list_store.h"
 #include "util/program_texts.h"
@@ -16,7 +17,9 @@ class QTableView;
 
 namespace tavrimo {
 
+class FilterBar;
 class VideoListModel;
+class VideoListProxy;
 
 // The menu item and the window title of signing in, and the state label's two texts.
 inline constexpr char kLoginTitle[] = "登录";
@@ -53,6 +56,15 @@ class MainWindow : public QWidget {
   std::function<void()> onSettingsChosen;          // "设置"
   std::function<void()> onLikesChosen;             // "我的喜欢"
   std::function<void()> onCollectionsChosen;       // "我的收藏"
+  // "下载筛选结果": the list rows the filter shows, ascending.
+  std::function<void(const std::vector<int>& rows)> onDownloadShownChosen;
+  // Following: "关注", "关注列表", "不再下载" and "恢复下载" on the selected rows.
+  std::function<void()> onFollowChosen;
+  std::function<void()> onFollowListChosen;
+  std::function<void()> onIgnoreChosen;
+  std::function<void()> onUnignoreChosen;
+  // Asked when the person closes the window: true keeps the program running in the tray, the window hidden.
+  std::function<bool()> keepInTrayOnClose;
 
   QLabel* LinkLabel() const { return linkLabel_; }
   QLineEdit* HomepageLinkEdit() const { return homepageLinkEdit_; }
@@ -64,6 +76,15 @@ class MainWindow : public QWidget {
   QTableView* VideoListView() const { return videoList_; }
   VideoListModel* VideoList() const { return model_; }
   QMenu* PopupMenu() const { return popupMenu_; }
+  // Between the model and the view: the view's rows are the proxy's, mapped to list rows before they leave the window.
+  VideoListProxy* ListProxy() const { return proxy_; }
+  FilterBar* ListFilterBar() const { return filterBar_; }
+  // The list rows the filter shows, ascending; how many are shown of how many.
+  std::vector<int> ShownRows() const;
+  int ShownRowCount() const;
+  int TotalRowCount() const;
+  // Writes the list to path off the GUI thread (CSV, or JSON Lines for .jsonl); ExportEnded tells the end.
+  void ExportListTo(const QString& path);
 
   // Pops up the menu "菜单" at the mouse cursor and returns at once.
   void PopUpMenuAtCursor();
@@ -73,10 +94,18 @@ class MainWindow : public QWidget {
   // The session label says whether a person is signed in; "我的喜欢" and "我的收藏" can be chosen only then. Nobody is
   // signed in when the window is built.
   void SetSignedIn(bool signedIn);
+  // "关注" can be chosen only while the list holds something that can be followed (a homepage or a mix).
+  void SetFollowable(bool followable);
+  // Says what goes on now (a sync's progress) in the line under the list. GUI thread.
+  void ShowActivity(const QString& text);
 
  signals:
   // The user closed the window.
   void Closed();
+  // The rows the filter shows, or the rows in all, changed.
+  void ShownCountChanged(int shown, int total);
+  // An export ended: the rows written, or why it failed.
+  void ExportEnded(bool ok, int rows, const QString& message);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -87,6 +116,8 @@ class MainWindow : public QWidget {
   void BuildMenu();
   void ArrangeControls();
   void RecordSelection();
+  void BuildFilterAndExport();
+  void ChooseExportFile();
 
   QLabel* linkLabel_ = nullptr;
   QLineEdit* homepageLinkEdit_ = nullptr;
@@ -100,6 +131,13 @@ class MainWindow : public QWidget {
   QAction* stopDownloadItem_ = nullptr;
   QAction* likesItem_ = nullptr;
   QAction* collectionsItem_ = nullptr;
+  VideoListProxy* proxy_ = nullptr;
+  FilterBar* filterBar_ = nullptr;
+  QAction* downloadShownItem_ = nullptr;
+  QAction* exportItem_ = nullptr;
+  QAction* followItem_ = nullptr;
+  QAction* ignoreItem_ = nullptr;
+  QAction* unignoreItem_ = nullptr;
 };
 
 }  // namespace tavrimo

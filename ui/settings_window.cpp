@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "naming/name_template.h"
+#include "ui/follow_settings_group.h"
 
 namespace tavrimo {
 namespace {
@@ -96,6 +98,19 @@ SettingsWindow::SettingsWindow(const DownloadSettings& settings, const QString& 
   browserRow->addWidget(browserBox_);
   browserRow->addWidget(browserNote_, 1);
 
+  // What is saved beside each post's media, every one off until the person turns it on.
+  extrasGroup_ = new QGroupBox(QStringLiteral("同时保存"), this);
+  sidecarBox_ = new QCheckBox(QStringLiteral("作品信息 (<名称>.json)"), extrasGroup_);
+  sidecarBox_->setToolTip(
+      QStringLiteral("作品的编号、链接、标题、文案、发布时间、类型、作者、话题、点赞评论分享收藏数、音乐和保存的文件"));
+  coverBox_ = new QCheckBox(QStringLiteral("封面 (<名称>_cover.jpg)"), extrasGroup_);
+  musicBox_ = new QCheckBox(QStringLiteral("音乐 (<名称>_music.mp3)"), extrasGroup_);
+  musicBox_->setToolTip(QStringLiteral("没有音乐的作品不保存音乐文件"));
+  auto* extrasColumn = new QVBoxLayout(extrasGroup_);
+  extrasColumn->addWidget(sidecarBox_);
+  extrasColumn->addWidget(coverBox_);
+  extrasColumn->addWidget(musicBox_);
+
   problemLabel_ = new QLabel(this);
   problemLabel_->setObjectName(QStringLiteral("设置问题"));
   problemLabel_->setStyleSheet(QStringLiteral("color: #c00000;"));
@@ -117,8 +132,11 @@ SettingsWindow::SettingsWindow(const DownloadSettings& settings, const QString& 
   form->addRow(QStringLiteral("同时下载数"), simultaneousBox_);
   form->addRow(QStringLiteral("画质"), qualityBox_);
   form->addRow(QStringLiteral("浏览器"), browserRow);
+  followGroup_ = new FollowSettingsGroup(this);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
+  layout->addWidget(extrasGroup_);
+  layout->addWidget(followGroup_);
   layout->addWidget(problemLabel_);
   layout->addWidget(buttons);
 
@@ -134,7 +152,18 @@ void SettingsWindow::Show(const DownloadSettings& settings) {
   qualityBox_->setCurrentIndex(quality < 0 ? 0 : quality);
   const int browser = browserBox_->findData(static_cast<int>(settings.browserWindow));
   browserBox_->setCurrentIndex(browser < 0 ? 0 : browser);
+  sidecarBox_->setChecked(settings.extras.sidecar);
+  coverBox_->setChecked(settings.extras.cover);
+  musicBox_->setChecked(settings.extras.music);
+  followGroup_->Show(settings.redownloadDeletedOnSync, settings.syncPauseSeconds, followGroup_->Schedule(),
+                     followGroup_->CloseToTrayBox()->isEnabled());
 }
+
+void SettingsWindow::ShowSchedule(const ScheduleSettings& schedule, bool trayAvailable) {
+  followGroup_->Show(followGroup_->RedownloadDeleted(), followGroup_->PauseSeconds(), schedule, trayAvailable);
+}
+
+ScheduleSettings SettingsWindow::Schedule() const { return followGroup_->Schedule(); }
 
 DownloadSettings SettingsWindow::Settings() const {
   DownloadSettings settings;
@@ -146,6 +175,9 @@ DownloadSettings SettingsWindow::Settings() const {
   settings.simultaneousDownloads = simultaneousBox_->value();
   settings.quality = static_cast<VideoQuality>(qualityBox_->currentData().toInt());
   settings.browserWindow = static_cast<BrowserWindow>(browserBox_->currentData().toInt());
+  settings.extras = {sidecarBox_->isChecked(), coverBox_->isChecked(), musicBox_->isChecked()};
+  settings.redownloadDeletedOnSync = followGroup_->RedownloadDeleted();
+  settings.syncPauseSeconds = followGroup_->PauseSeconds();
   return settings;
 }
 

@@ -1,20 +1,24 @@
 // The settings window (SettingsWindow): where the downloads go, how files are named, how many run at once, which
-// quality is saved, and whether the browser shows its window.
+// quality is saved, whether the browser shows its window, and what is saved beside the media.
 #pragma once
 
 #include <QDialog>
 #include <functional>
 
 #include "settings/download_settings.h"
+#include "settings/schedule_settings.h"
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
 namespace tavrimo {
+
+class FollowSettingsGroup;
 
 class SettingsWindow : public QDialog {
   Q_OBJECT
@@ -31,6 +35,11 @@ class SettingsWindow : public QDialog {
   // The settings as the controls show them now.
   DownloadSettings Settings() const;
 
+  // The following group's schedule and tray settings (the rest of it travels in DownloadSettings).
+  void ShowSchedule(const ScheduleSettings& schedule, bool trayAvailable);
+  ScheduleSettings Schedule() const;
+  FollowSettingsGroup* FollowGroup() const { return followGroup_; }
+
   // "确定": asks the validator first; a refusal is shown in red in the window, which stays open.
   void accept() override;
 
@@ -44,6 +53,11 @@ class SettingsWindow : public QDialog {
   QLabel* BrowserNote() const { return browserNote_; }
   QLabel* NameHint() const { return nameHint_; }
   QLabel* ProblemLabel() const { return problemLabel_; }
+  // The group of what is saved beside the media.
+  QGroupBox* ExtrasGroup() const { return extrasGroup_; }
+  QCheckBox* SidecarBox() const { return sidecarBox_; }
+  QCheckBox* CoverBox() const { return coverBox_; }
+  QCheckBox* MusicBox() const { return musicBox_; }
   QPushButton* OkButton() const { return okButton_; }
   QPushButton* CancelButton() const { return cancelButton_; }
 
@@ -62,8 +76,13 @@ class SettingsWindow : public QDialog {
   QLabel* browserNote_ = nullptr;
   QLabel* nameHint_ = nullptr;
   QLabel* problemLabel_ = nullptr;
+  QGroupBox* extrasGroup_ = nullptr;
+  QCheckBox* sidecarBox_ = nullptr;
+  QCheckBox* coverBox_ = nullptr;
+  QCheckBox* musicBox_ = nullptr;
   QPushButton* okButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
+  FollowSettingsGroup* followGroup_ = nullptr;
 };
 
 }  // namespace tavrimo

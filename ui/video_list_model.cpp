@@ -14,6 +14,8 @@ VideoListModel::VideoListModel(VideoListStore& store, QObject* parent) : QAbstra
   shownRows_ = store_.SetChangeCallback([this](const VideoListChange& change) {
     QMetaObject::invokeMethod(this, [this, change] { Apply(change); }, Qt::QueuedConnection);
   });
+  // Rows the store held before the model: every later change comes as a note.
+  for (int row = 0; row < shownRows_; ++row) facts_.push_back(ReadFacts(row));
 }
 
 VideoListModel::~VideoListModel() {
@@ -24,12 +26,47 @@ VideoListModel::~VideoListModel() {
 int VideoListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
 
 int VideoListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumnCount;
+  return parent.isValid() ? 0 : kListColumnCount;
+}
+
+RowFacts VideoListModel::ReadFacts(int row) const {
+  const PostMedia media = store_.RowMedia(row);
+  return {QString::fromStdString(store_.CellText(row, kTitleColumn)), media.createTime, media.details.durationMs,
+          media.details.likes, ShownKindOf(media)};
 }
 
 QVariant VideoListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownRows_) return {};
+  const int column = index.column();
+  if (column >= kFirstPostColumn) {
+    const RowFacts& facts = facts_[static_cast<std::size_t>(index.row())];
+    const auto post = static_cast<PostColumn>(column - kFirstPostColumn);
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+      switch (post) {
+        case PostColumn::kDate: return QString::fromStdString(PostDateText(facts.createTime));
+        case PostColumn::kKind: return QString::fromStdString(ShownKindName(facts.kind));
+        case PostColumn::kDuration: return QString::fromStdString(DurationText(facts.durationMs));
+        case PostColumn::kLikes: return QString::number(facts.likes);
+      }
+    }
+    if (role == kSortRole) {
+      switch (post) {
+        case PostColumn::kDate: return QVariant::fromValue<qint64>(facts.createTime);
+        case PostColumn::kKind: return static_cast<int>(facts.kind);
+        case PostColumn::kDuration: return QVariant::fromValue<qint64>(facts.durationMs);
+        case PostColumn::kLikes: return QVariant::fromValue<qint64>(facts.likes);
+      }
+    }
+    if (role == Qt::TextAlignmentRole) {
+      return post == PostColumn::kKind ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return {};
+  }
   switch (role) {
+    case kSortRole:
+      if (column == kNumberColumn) return index.row();
+      if (column == kTitleColumn) return facts_[static_cast<std::size_t>(index.row())].title;
+      return QString::fromStdString(store_.CellText(index.row(), column));
     case Qt::DisplayRole:
       return QString::fromStdString(store_.CellText(index.row(), index.column()));
     case Qt::ToolTipRole: {
@@ -56,8 +93,13 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant VideoListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
-  if (role == Qt::DisplayRole) return QString::fromUtf8(kHeaders[section]);
+  if (orientation != Qt::Horizontal || section < 0 || section >= kListColumnCount) return {};
+  if (role == Qt::DisplayRole) {
+    if (section >= kFirstPostColumn) {
+      return QString::fromStdString(PostColumnHeader(static_cast<PostColumn>(section - kFirstPostColumn)));
+    }
+    return QString::fromUtf8(kHeaders[section]);
+  }
   if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
   return {};
 }
@@ -67,19 +109,31 @@ void VideoListModel::Apply(const VideoListChange& change) {
     case VideoListChange::Kind::kAllRowsDeleted:
       beginResetModel();
       shownRows_ = 0;
+      facts_.clear();
       endResetModel();
       break;
     case VideoListChange::Kind::kRowAppended:
       if (change.row >= shownRows_) {
         beginInsertRows(QModelIndex(), shownRows_, change.row);
+        for (int row = shownRows_; row <= change.row; ++row) facts_.push_back(ReadFacts(row));
         shownRows_ = change.row + 1;
         endInsertRows();
       }
       break;
     case VideoListChange::Kind::kCellChanged:
       if (change.row < shownRows_) {
+        if (change.column == kTitleColumn) {
+          facts_[static_cast<std::size_t>(change.row)].title =
+              QString::fromStdString(store_.CellText(change.row, kTitleColumn));
+        }
         QModelIndex cell = index(change.row, change.column);
         emit dataChanged(cell, cell);
+      }
+      break;
+    case VideoListChange::Kind::kMediaChanged:
+      if (change.row < shownRows_) {
+        facts_[static_cast<std::size_t>(change.row)] = ReadFacts(change.row);
+        emit dataChanged(index(change.row, kFirstPostColumn), index(change.row, kListColumnCount - 1));
       }
       break;
     case VideoListChange::Kind::kRowEnded:

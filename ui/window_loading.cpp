@@ -8,6 +8,7 @@
 #include "ui/player_window.h"
 #include "settings/settings_check.h"
 #include "ui/settings_window.h"
+#include "ui/tray.h"
 #include "ui/user_folders.h"
 
 namespace tavrimo {
@@ -28,20 +29,25 @@ void LoadAboutWindowModal(QWidget* parent) {
 
 std::optional<DownloadSettings> LoadSettingsWindowModal(QWidget* parent, const DownloadSettings& settings,
                                                         const QString& defaultFolder,
-                                                        const std::function<Text(const DownloadSettings&)>& validator) {
+                                                        const std::function<Text(const DownloadSettings&)>& validator,
+                                                        ScheduleSettings* schedule) {
   QPointer<SettingsWindow> window = new SettingsWindow(settings, defaultFolder, validator, parent);
+  if (schedule != nullptr) window->ShowSchedule(*schedule, ProgramTray::Available());
   const bool kept = window->exec() == QDialog::Accepted && window;
   std::optional<DownloadSettings> chosen;
   if (kept) chosen = window->Settings();
+  if (kept && schedule != nullptr) *schedule = window->Schedule();
   delete window.data();
   return chosen;
 }
 
 bool EditKeptSettingsModal(QWidget* parent, KeyValueStore& store) {
   const QString defaultFolder = QString::fromStdString(ProgramUserFolders().downloadBase);
+  ScheduleSettings schedule = ReadScheduleSettings(store);
   const std::optional<DownloadSettings> chosen =
-      LoadSettingsWindowModal(parent, ReadDownloadSettings(store), defaultFolder, &DownloadSettingsProblem);
+      LoadSettingsWindowModal(parent, ReadDownloadSettings(store), defaultFolder, &DownloadSettingsProblem, &schedule);
   if (chosen) WriteDownloadSettings(*chosen, store);
+  if (chosen) WriteScheduleSettings(schedule, store);
   return chosen.has_value();
 }
 

@@ -21,6 +21,7 @@ bool BrowserLauncher::Start(ChromiumBrowser& browser, const BrowserLaunch& launc
   options.profileDirectory = profile_->Directory();
   options.noSandbox = ::geteuid() == 0;
   options.visible = launch.ownWindow;
+  options.outputLog = devtools::BrowserLogPath();
   if (launch.screenWidth > 0 && launch.screenHeight > 0) {
     options.screenWidth = launch.screenWidth;
     options.screenHeight = launch.screenHeight;

@@ -37,7 +37,8 @@ class BrowserLauncher {
   const std::string& ProfileDirectory() const;
 
   // Starts browser on the profile with the program found on the machine (TAVRIMO_BROWSER, else the PATH), looked
-  // for again at each start; as root, without the browser's sandbox, which refuses to start there. False when there
+  // for again at each start; as root, without the browser's sandbox, which refuses to start there. The browser's own
+  // output goes to browser.log in the cache folder (devtools::BrowserLogPath), never to the terminal. False when there
   // is no profile or the browser cannot be started (ChromiumBrowser::Start).
   bool Start(ChromiumBrowser& browser, const BrowserLaunch& launch) const;
 

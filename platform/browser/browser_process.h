@@ -5,8 +5,12 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/browser/browser_output_log.h"
 
 namespace tavrimo::devtools {
 
@@ -25,6 +29,9 @@ struct BrowserStartOptions {
   // it (no display), a common desktop screen.
   int screenWidth = 1920;
   int screenHeight = 1080;
+  // Where the browser's own output goes (BrowserOutputLog); "" drops it. Never the tool's terminal.
+  std::string outputLog;
+  std::size_t outputLogLimit = kBrowserLogLimit;
 };
 
 // The window a hidden browser is given when the screen allows: a person's usual browser window.
@@ -39,11 +46,15 @@ struct StartedProcess {
   int toBrowser = -1;    // our end of the browser's fd 3
   int fromBrowser = -1;  // our end of the browser's fd 4
   std::string error;     // why it did not start; pid is -1 then
+  // Takes the browser's stdout and stderr; kept as long as the process is, and dropped after it is killed.
+  std::shared_ptr<BrowserOutputLog> output;
 };
 
-// Starts executable with arguments in a process group of its own. The child is killed when the thread that calls
-// this ends, so call it from a thread that lives as long as the tool (the GUI thread).
-StartedProcess StartBrowserProcess(const std::string& executable, const std::vector<std::string>& arguments);
+// Starts executable with arguments in a process group of its own, its stdout and stderr into a new log at outputLog
+// (BrowserOutputLog; "" drops them). The child is killed when the thread that calls this ends, so call it from a
+// thread that lives as long as the tool (the GUI thread).
+StartedProcess StartBrowserProcess(const std::string& executable, const std::vector<std::string>& arguments,
+                                   const std::string& outputLog = {}, std::size_t outputLogLimit = kBrowserLogLimit);
 
 // Waits up to timeoutMs for the process to end, reaping it; true when it has ended.
 bool WaitForExit(pid_t pid, int timeoutMs);

@@ -149,13 +149,15 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
     EndProcess(0);
     startError.clear();
     startOptions = options;
-    devtools::StartedProcess started = devtools::StartBrowserProcess(executable, devtools::BrowserArguments(options));
+    devtools::StartedProcess started = devtools::StartBrowserProcess(executable, devtools::BrowserArguments(options),
+                                                                       options.outputLog, options.outputLogLimit);
     if (started.pid < 0) {
       startError = started.error;
       state = State::kFailed;
       return false;
     }
     pid = started.pid;
+    output = std::move(started.output);
     state = State::kStarting;
     auto made = std::make_shared<devtools::DevToolsConnection>();
     {
@@ -401,6 +403,7 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
       devtools::KillProcessGroup(pid);  // what is left of it and its helpers
     }
     pid = -1;
+    output.reset();  // after the kill, so that the log holds the browser's last lines
     // Closed while still in place: a lookup of another thread that holds it, or takes it now, fails at once. Its
     // count of dropped messages is final then and joins this object's own.
     if (connection) connection->Close();
@@ -638,6 +641,7 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   State state = State::kStopped;
   std::string startError;
   pid_t pid = -1;
+  std::shared_ptr<devtools::BrowserOutputLog> output;  // of the running process
   // Set and reset on the owner's thread under mutex; other threads take a copy under mutex and hold it while in use.
   std::shared_ptr<devtools::DevToolsConnection> connection;
   // Which connection is the current one: what was posted for an earlier one is dropped. A number, not the object's

@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "app/core_bindings.h"
+#include "app/follow_program.h"
 #include "app/settings_store.h"
 #include "fixtures/file_contents.h"
 #include "app/globals.h"
@@ -34,6 +35,7 @@
 #include "ui/main_window.h"
 #include "ui/player_window.h"
 #include "ui/video_list_model.h"
+#include "ui/video_list_proxy.h"
 #include "ui/window_handlers.h"
 #include "ui/window_loading.h"
 
@@ -55,6 +57,7 @@ AppUnderTest::AppUnderTest() {
     program_->AttachMainWindow(&created);
     BindWindowHandlers(created);
     BindCoreHandlers(created, *program_);
+    BindFollowHandlers(created, *program_);
     OnMainWindowCreated();
   });
   QElapsedTimer clock;
@@ -374,7 +377,8 @@ void E2eTest::SelectRow(int row) {
     EXPECT_TRUE(ProcessEventsUntil([this] { return Store().SelectedRow() == -1; }, 5s));
     return;
   }
-  QModelIndex cell = Window().VideoList()->index(row, 1);
+  // The view shows the list through its sorting and filtering proxy: list row `row` is mapped to the view's.
+  QModelIndex cell = Window().ListProxy()->mapFromSource(Window().VideoList()->index(row, 1));
   list->scrollTo(cell);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(cell).center());
   EXPECT_TRUE(ProcessEventsUntil([this, row] { return Store().SelectedRow() == row; }, 5s));

@@ -12,6 +12,7 @@
 #include "fake_service/fake_video_service.h"
 #include "ui/main_window.h"
 #include "ui/video_list_model.h"
+#include "ui/video_list_proxy.h"
 
 namespace tavrimo::e2e {
 namespace {
@@ -79,7 +80,7 @@ class SteeredDownloadE2eTest : public E2eTest {
     QTableView* list = Window().VideoListView();
     list->clearSelection();
     for (int row : rows) {
-      QModelIndex cell = Window().VideoList()->index(row, 1);
+      QModelIndex cell = Window().ListProxy()->mapFromSource(Window().VideoList()->index(row, 1));
       list->scrollTo(cell);
       QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualRect(cell).center());
     }

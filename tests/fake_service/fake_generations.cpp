@@ -67,18 +67,17 @@ constexpr std::uint64_t kPostSpacingMs = 7ull * 3600 * 1000;
 constexpr char kSignedPrefix[] = "/aweme/v1/web/";
 
 std::uint64_t PostTimeMs(std::size_t index) { return kNewestPostMs - index * kPostSpacingMs; }
-// Post index of user's list: the posts added since it was made (AddPostsToUser) are newer than its newest, so that
-// every post keeps its time as posts come before it.
-std::uint64_t PostTimeMs(const FakeUser& user, std::size_t index) {
-  return PostTimeMs(index) + user.postsAddedLater * kPostSpacingMs;
+// Video at place index of user's list: a post added while the tool runs (AddPostsToUser) carries the moment it was
+// added; the others keep the time of their first place, however many came before them since.
+std::uint64_t PostTimeMs(const FakeUser& user, const FakeVideo& video, std::size_t index) {
+  if (video.createTimeMs != 0) return video.createTimeMs;
+  return PostTimeMs(index - std::min(index, user.postsAddedLater));
 }
 
 }  // namespace
 
 std::int64_t FakeVideoService::PostCreateTime(std::size_t index, std::size_t addedLater) {
-  FakeUser user;
-  user.postsAddedLater = addedLater;
-  return static_cast<std::int64_t>(PostTimeMs(user, index) / 1000);
+  return static_cast<std::int64_t>(PostTimeMs(index - std::min(index, addedLater)) / 1000);
 }
 
 namespace {
@@ -377,7 +376,7 @@ std::string FakeVideoService::PostJson(const FakeUser& user, const FakeVideo& vi
   std::string shareUrl = BaseUrl() + "/share/video/" + video.id + "/";
   std::string json = "{\"aweme_id\":" + JsonString(video.id);
   if (video.desc) json += ",\"desc\":" + JsonString(*video.desc);
-  json += ",\"create_time\":" + std::to_string(PostTimeMs(user, index) / 1000);
+  json += ",\"create_time\":" + std::to_string(PostTimeMs(user, video, index) / 1000);
   json += ",\"author\":{\"sec_uid\":" + JsonString(user.secUid) + ",\"nickname\":" + JsonString(user.nickname) + "}";
   const int type = video.awemeType >= 0 ? video.awemeType : !image ? 0 : generation == Generation::k2020 ? 2 : 68;
   json += ",\"aweme_type\":" + std::to_string(type);
@@ -398,8 +397,11 @@ std::string FakeVideoService::PostJson(const FakeUser& user, const FakeVideo& vi
     if (lifetime > 0 && generation == Generation::kToday) {
       json += "\"cdn_url_expired\":" + std::to_string(UnixNow() + lifetime) + ",";
     }
-    json += "\"duration\":" + std::string(image ? "0" : "2000") + ",\"play_addr\":{\"uri\":" +
+    const std::string cover = CoverAddress(video.id);
+    json += "\"duration\":" + std::to_string(image ? 0 : DurationMsOf(index)) + ",\"play_addr\":{\"uri\":" +
             JsonString(video.id) + ",\"url_list\":" + PlayListJson(video.id, video.playAddressCount) + "}";
+    json += ",\"cover\":{\"uri\":" + JsonString("cover_" + video.id) + ",\"url_list\":[" + JsonString(cover, true) +
+            "," + JsonString(cover + "?from=2", true) + "]}";
     if (!image && video.qualities && generation == Generation::kToday) json += ",\"bit_rate\":" + QualitiesJson(video);
     json += "}";
   }
@@ -419,7 +421,19 @@ std::string FakeVideoService::PostJson(const FakeUser& user, const FakeVideo& vi
     }
     json += "]";
   }
-  json += ",\"statistics\":{\"digg_count\":" + std::to_string(300 + index) + "}}";
+  const PostNumbers numbers = NumbersOf(index);
+  json += ",\"statistics\":{\"digg_count\":" + std::to_string(numbers.likes) +
+          ",\"comment_count\":" + std::to_string(numbers.comments) + ",\"share_count\":" +
+          std::to_string(numbers.shares) + ",\"collect_count\":" + std::to_string(numbers.collects) + "}";
+  const std::vector<std::string> tags = HashtagsOf(index);
+  json += ",\"text_extra\":[{\"hashtag_name\":" + JsonString(tags[0]) + ",\"type\":1}," +
+          "{\"user_id\":\"42\",\"hashtag_name\":\"\",\"type\":0},{\"hashtag_name\":" + JsonString(tags[1]) +
+          ",\"type\":1}]";
+  const std::string music = HasMusic(index) ? JsonString(MusicAddress(video.id), true) : std::string();
+  json += ",\"music\":{\"title\":" + JsonString(HasMusic(index) ? "@" + user.nickname + "创作的原声" : "热门歌曲") +
+          ",\"author\":" + JsonString(HasMusic(index) ? user.nickname : "歌手") +
+          ",\"play_url\":{\"uri\":" + JsonString(HasMusic(index) ? video.id + ".mp3" : "") + ",\"url_list\":[" +
+          music + "]}}}";
   return generation == Generation::kToday ? WithExpiry(std::move(json)) : json;
 }
 
@@ -430,10 +444,11 @@ std::string FakeVideoService::PageJson(const FakeUser& user, const std::string& 
   std::uint64_t cursor = std::strtoull(cursorText.c_str(), nullptr, 10);
   std::size_t total = user.videos.size();
   std::size_t start = 0;
-  while (cursor != 0 && start < total && PostTimeMs(user, start) >= cursor) ++start;
+  const auto timeOf = [&user](std::size_t i) { return PostTimeMs(user, user.videos[i], i); };
+  while (cursor != 0 && start < total && timeOf(start) >= cursor) ++start;
   std::size_t end = std::min(start + size, total);
-  std::uint64_t minCursor = start < end ? PostTimeMs(user, start) : cursor;
-  std::uint64_t maxCursor = start < end ? PostTimeMs(user, end - 1) : cursor;
+  std::uint64_t minCursor = start < end ? timeOf(start) : cursor;
+  std::uint64_t maxCursor = start < end ? timeOf(end - 1) : cursor;
   std::string json = "{\"status_code\":0,\"min_cursor\":" + std::to_string(minCursor) +
                      ",\"max_cursor\":" + std::to_string(maxCursor) +
                      ",\"has_more\":" + HasMoreText(end < total, user.hasMoreForm, start / size) + ",\"aweme_list\":[";
@@ -616,6 +631,10 @@ FakeUser DemoUserToday(std::size_t mediaSize, const std::string& mediaFile) {
     user.videos.push_back(video);
   }
   return user;
+}
+
+std::int64_t FakeVideoService::CreateTimeOf(std::size_t index) {
+  return static_cast<std::int64_t>(PostTimeMs(index) / 1000);
 }
 
 }  // namespace tavrimo::fake

@@ -67,6 +67,39 @@ std::string FakeVideoService::ClipBytes(const std::string& videoId, int n) {
   return MediaBytes(videoId + "/clip/" + std::to_string(n), 6000 + static_cast<std::size_t>(n) * 157);
 }
 
+FakeVideoService::PostNumbers FakeVideoService::NumbersOf(std::size_t index) {
+  // Not in the listed order, so that a list sorted by them differs from the list as it came.
+  const auto i = static_cast<std::int64_t>(index);
+  return {300 + (i * 7919) % 1000, 20 + (i * 31) % 97, 5 + i % 11, 40 + (i * 13) % 53};
+}
+
+std::vector<std::string> FakeVideoService::HashtagsOf(std::size_t index) {
+  return {"演示", "第" + std::to_string(index + 1) + "个"};
+}
+
+std::int64_t FakeVideoService::DurationMsOf(std::size_t index) {
+  return 2000 + static_cast<std::int64_t>((index * 5) % 17) * 7500;
+}
+
+std::string FakeVideoService::CoverAddress(const std::string& videoId) const {
+  return BaseUrl() + "/cover/" + videoId + ".jpeg";
+}
+
+std::string FakeVideoService::CoverBytes(const std::string& videoId) {
+  std::string bytes("\xFF\xD8\xFF\xE0", 4);
+  bytes += MediaBytes(videoId + "/cover", 2500);
+  bytes += std::string("\xFF\xD9", 2);
+  return bytes;
+}
+
+std::string FakeVideoService::MusicAddress(const std::string& videoId) const {
+  return BaseUrl() + "/music/" + videoId + ".mp3";
+}
+
+std::string FakeVideoService::MusicBytes(const std::string& videoId) {
+  return "ID3" + MediaBytes(videoId + "/music", 5000);
+}
+
 std::string FakeVideoService::QualitiesJson(const FakeVideo& video) const {
   std::string json = "[";
   for (const FakeQuality& quality : Qualities()) {
@@ -93,7 +126,8 @@ bool FakeVideoService::GuardRefuses(const void* request) const {
   const auto& req = *static_cast<const httplib::Request*>(request);
   const std::string& path = req.path;
   bool media = path.rfind("/play/", 0) == 0 || path.rfind("/direct/", 0) == 0 || path.rfind("/media/", 0) == 0 ||
-               path.rfind("/image/", 0) == 0 || path.rfind("/clip/", 0) == 0;
+               path.rfind("/image/", 0) == 0 || path.rfind("/clip/", 0) == 0 ||
+               path.rfind("/cover/", 0) == 0 || path.rfind("/music/", 0) == 0;
   if (!media) return false;
   bool siteReferer = req.get_header_value("Referer") == BaseUrl() + "/";
   bool browserAgent = req.get_header_value("User-Agent").rfind("Mozilla/5.0", 0) == 0;
@@ -119,6 +153,14 @@ void FakeVideoService::RouteMedia() {
   });
   server_->Get(R"(/clip/([^/]+)/([0-9]{1,6})\.mp4)", [this](const httplib::Request& req, httplib::Response& res) {
     ServeBody(req, res, BytesBody(ClipBytes(req.matches[1], std::stoi(req.matches[2])), "video/mp4"), nullptr);
+  });
+  server_->Get(R"(/cover/([^/]+)\.jpeg)", [this](const httplib::Request& req, httplib::Response& res) {
+    ++coverRequests_;
+    ServeBody(req, res, BytesBody(CoverBytes(req.matches[1]), "image/jpeg"), nullptr);
+  });
+  server_->Get(R"(/music/([^/]+)\.mp3)", [this](const httplib::Request& req, httplib::Response& res) {
+    ++musicRequests_;
+    ServeBody(req, res, BytesBody(MusicBytes(req.matches[1]), "audio/mpeg"), nullptr);
   });
 }
 

@@ -699,6 +699,69 @@ TEST_F(GenerationsTest, PostsCarryCaptionsShareInfoAndImageOrVideoAddresses) {
   EXPECT_EQ(today.GetValue("aweme_list[1].video.play_addr.url_list[1]"), service.OwnPlayAddress("102"));
 }
 
+TEST_F(GenerationsTest, TodaysPostsCarryTheirNumbersTagsCoverAndMusic) {
+  FakeUser user;
+  user.generation = Generation::kToday;
+  user.nickname = "元数据作者";
+  user.videos = {{"301", "第一", 3, 100, "", "第一", 0},
+                 {"302", "第二", 3, 100, "", "第二", 0},
+                 {"303", "没有音乐", 3, 100, "", "没有音乐", 0},
+                 {"304", "图文", 3, 100, "", "图文", 2},
+                 {"305", "带视频的图文", 3, 100, "", "带视频的图文", 1}};
+  service.AddUser("MS4wLjABAAAAdetails", user);
+  OpenProfile("MS4wLjABAAAAdetails");
+  JsonDocument list = Page(Get(Signed(ListQuery("MS4wLjABAAAAdetails", "0"))));
+  ASSERT_EQ(list.Count("aweme_list"), 5);
+  std::set<std::int64_t> likes;
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    const std::string at = "aweme_list[" + std::to_string(k) + "]";
+    const std::string id = list.GetValue(at + ".aweme_id");
+    const auto index = static_cast<std::size_t>(k);
+    const FakeVideoService::PostNumbers numbers = FakeVideoService::NumbersOf(index);
+    EXPECT_EQ(list.GetValue(at + ".statistics.digg_count", true), std::to_string(numbers.likes));
+    EXPECT_EQ(list.GetValue(at + ".statistics.comment_count", true), std::to_string(numbers.comments));
+    EXPECT_EQ(list.GetValue(at + ".statistics.share_count", true), std::to_string(numbers.shares));
+    EXPECT_EQ(list.GetValue(at + ".statistics.collect_count", true), std::to_string(numbers.collects));
+    likes.insert(numbers.likes);
+    EXPECT_EQ(list.GetValue(at + ".author.nickname"), "元数据作者");
+    ASSERT_EQ(list.Count(at + ".text_extra"), 3);
+    EXPECT_EQ(list.GetValue(at + ".text_extra[0].hashtag_name"), FakeVideoService::HashtagsOf(index)[0]);
+    EXPECT_EQ(list.GetValue(at + ".text_extra[1].hashtag_name"), "") << "a mention names no hashtag";
+    EXPECT_EQ(list.GetValue(at + ".text_extra[2].hashtag_name"), FakeVideoService::HashtagsOf(index)[1]);
+    const bool image = k >= 3;
+    if (image && k % 2 == 0) {
+      EXPECT_EQ(list.GetValue(at + ".video", true), "null") << "no video, no cover";
+    } else {
+      EXPECT_EQ(list.GetValue(at + ".video.duration", true),
+                std::to_string(image ? 0 : FakeVideoService::DurationMsOf(index)));
+      EXPECT_EQ(list.GetValue(at + ".video.cover.url_list[0]"), service.CoverAddress(id));
+      auto cover = client->Get("/cover/" + id + ".jpeg");
+      ASSERT_TRUE(cover);
+      EXPECT_EQ(cover->status, 200);
+      EXPECT_EQ(cover->body, FakeVideoService::CoverBytes(id));
+      EXPECT_EQ(cover->body.rfind("\xFF\xD8\xFF", 0), 0u);
+    }
+    EXPECT_NE(list.GetValue(at + ".music.title"), "");
+    EXPECT_NE(list.GetValue(at + ".music.author"), "");
+    ASSERT_EQ(list.GetValue(at + ".music.play_url.url_list", true).rfind('[', 0), 0u);
+    EXPECT_EQ(list.Count(at + ".music.play_url.url_list"), FakeVideoService::HasMusic(index) ? 1 : 0);
+    if (FakeVideoService::HasMusic(index)) {
+      EXPECT_EQ(list.GetValue(at + ".music.play_url.url_list[0]"), service.MusicAddress(id));
+      auto music = client->Get("/music/" + id + ".mp3");
+      ASSERT_TRUE(music);
+      EXPECT_EQ(music->body, FakeVideoService::MusicBytes(id));
+    }
+  }
+  EXPECT_FALSE(FakeVideoService::HasMusic(2));
+  EXPECT_GT(likes.size(), 1u);
+  EXPECT_NE(FakeVideoService::NumbersOf(0).likes < FakeVideoService::NumbersOf(1).likes,
+            FakeVideoService::NumbersOf(1).likes < FakeVideoService::NumbersOf(2).likes)
+      << "the likes do not follow the listed order";
+  EXPECT_NE(FakeVideoService::CoverBytes("301"), FakeVideoService::CoverBytes("302"));
+  EXPECT_EQ(service.CoverRequests(), 4);
+}
+
 TEST_F(GenerationsTest, TodaysPostsListQualitiesClipsAndALonePlayAddressWhenAsked) {
   FakeUser user;
   user.generation = Generation::kToday;

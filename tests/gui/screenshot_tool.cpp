@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -17,8 +18,13 @@
 
 #include "runtime/video_list_store.h"
 #include "ui/about_window.h"
+#include "ui/first_sync_dialog.h"
+#include "ui/follow_table_model.h"
+#include "ui/follow_window.h"
 #include "platform/gui/player_control.h"
 #include "ui/main_window.h"
+#include "ui/filter_bar.h"
+#include "ui/video_list_proxy.h"
 #include "ui/player_window.h"
 #include "ui/settings_window.h"
 #include "ui/video_list_model.h"
@@ -119,7 +125,7 @@ int main(int argc, char** argv) {
     }
     maximized.VideoListView()->selectRow(1);
     maximized.VideoListView()->selectionModel()->select(
-        maximized.VideoList()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        maximized.ListProxy()->mapFromSource(maximized.VideoList()->index(3, 0)), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ok &= Save(maximized, output, "main_window_maximized.png");
   }
 
@@ -128,6 +134,48 @@ int main(int argc, char** argv) {
     settings.nameTemplate = "{date}/{title}_{n}";
     tavrimo::SettingsWindow settingsWindow(settings, QStringLiteral("/home/user/Videos/Tavrimo"), nullptr, &main);
     ok &= Save(settingsWindow, output, "settings_window.png");
+  }
+
+  // "关注列表" with sources in each state, one of them being synced, and the first-sync choice of "关注".
+  {
+    const std::int64_t checked = 1767261600;
+    const struct {
+      const char* name;
+      const char* id;
+      std::int64_t at;
+      int found;
+      int saved;
+      const char* state;
+    } rows[] = {{"海边摄影师", "MS4wLjABAAAAaGFpYmlhbg", checked, 3, 128, "正常"},
+                {"家常菜日记", "MS4wLjABAAAAamlhY2hhbmc", checked - 900, 0, 64, "正常"},
+                {"城市夜景合集", "7290000000000001234", checked - 1800, 1, 22, "正常"},
+                {"小猫的日常", "MS4wLjABAAAAeGlhb21hbw", checked - 3600, 0, 9, "需要验证"},
+                {"旅行vlog", "MS4wLjABAAAAbHV4aW5n", 0, 0, 0, ""}};
+    std::vector<tavrimo::FollowedSource> sources;
+    for (const auto& row : rows) {
+      tavrimo::FollowedSource source;
+      source.id = static_cast<std::int64_t>(sources.size()) + 1;
+      const bool mix = row.id[0] == '7';
+      source.source = {mix ? tavrimo::SourceKind::kMix : tavrimo::SourceKind::kHomepage, row.id};
+      source.link = mix ? std::string("https://www.douyin.com/collection/") + row.id
+                        : std::string("https://www.douyin.com/user/") + row.id;
+      source.name = row.name;
+      source.lastCheckedAt = row.at;
+      source.newPostsFound = row.found;
+      source.postsSaved = row.saved;
+      source.state = row.state;
+      sources.push_back(source);
+    }
+    tavrimo::FollowWindow follow;
+    follow.Model()->SetSources(sources);
+    follow.Model()->SetActivity(5, QStringLiteral("同步中…"));
+    follow.SetSyncRunning(true);
+    follow.SetStatusText(QStringLiteral("正在同步 5/5：旅行vlog"));
+    follow.Table()->selectRow(3);
+    ok &= Save(follow, output, "follow_window.png");
+    tavrimo::FirstSyncDialog choice(QStringLiteral("海边摄影师"), &main);
+    choice.LastDaysButton()->setChecked(true);
+    ok &= Save(choice, output, "first_sync_dialog.png");
   }
 
   // Titles with emoji, as the service's posts often have: they show only with a colour emoji font installed.
@@ -144,6 +192,41 @@ int main(int argc, char** argv) {
   {
     tavrimo::MainWindow emojiWindow(emojiStore);
     ok &= Save(emojiWindow, output, "emoji_titles.png");
+  }
+
+  // The post's columns and the filter bar: a list of posts of several kinds and days, sorted by likes, narrowed to
+  // one word of the titles.
+  tavrimo::VideoListStore postStore;
+  {
+    const char* postTitles[] = {"海边的日落延时摄影", "山里的秋天 图集", "海风和浪花 实况", "城市夜景航拍",
+                                "海鲜大排档探店", "周末做一道红烧肉", "海岛旅行 图集"};
+    for (int i = 0; i < 7; ++i) {
+      tavrimo::PostMedia media;
+      media.postId = "73810000000000000" + std::to_string(10 + i);
+      media.kind = i == 1 || i == 2 || i == 6 ? tavrimo::PostMedia::Kind::kImages : tavrimo::PostMedia::Kind::kVideo;
+      if (i == 2) media.imageClips = {"http://127.0.0.1:8080/clip/1.mp4"};
+      media.createTime = 1718000000 - i * 190000;
+      media.details.durationMs = media.kind == tavrimo::PostMedia::Kind::kVideo ? 15000 + i * 41000 : 0;
+      media.details.likes = (i * 7919) % 5000 + 12;
+      postStore.AppendRow(tavrimo::VideoRow{std::to_string(i + 1), postTitles[i],
+                                            "http://127.0.0.1:8080/play/?video_id=v0" + std::to_string(400 + i),
+                                            i < 2 ? "下载成功!" : ""},
+                          media);
+    }
+  }
+  {
+    tavrimo::MainWindow postWindow(postStore);
+    postWindow.resize(980, 330);
+    postWindow.show();
+    Settle();
+    postWindow.VideoListView()->setColumnWidth(1, 190);
+    postWindow.VideoListView()->setColumnWidth(2, 160);
+    postWindow.VideoListView()->sortByColumn(tavrimo::kFirstPostColumn + 3, Qt::DescendingOrder);
+    ok &= Save(postWindow, output, "list_columns.png");
+    tavrimo::ListFilter filter;
+    filter.text = QStringLiteral("海");
+    postWindow.ListFilterBar()->SetFilter(filter);
+    ok &= Save(postWindow, output, "list_filter_bar.png");
   }
 
   tavrimo::AboutWindow about(&main);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,7 +38,8 @@ using testing::VisibleTopLevel;
 
 auto Fields(const DownloadSettings& settings) {
   return std::make_tuple(settings.folder, settings.nameTemplate, settings.dayFolder, settings.simultaneousDownloads,
-                         static_cast<int>(settings.quality), static_cast<int>(settings.browserWindow));
+                         static_cast<int>(settings.quality), static_cast<int>(settings.browserWindow),
+                         settings.extras.sidecar, settings.extras.cover, settings.extras.music);
 }
 
 const QString kDefaultFolder = QStringLiteral("/home/someone/Videos/Tavrimo");
@@ -82,14 +84,28 @@ TEST_F(SettingsTest, NothingKeptReadsAsTheDefaultsAndTheWindowShowsThem) {
   EXPECT_EQ(window.OkButton()->text().toStdString(), "确定");
   EXPECT_EQ(window.CancelButton()->text().toStdString(), "取消");
   EXPECT_FALSE(window.ProblemLabel()->isVisibleTo(&window));
+  // What is kept beside the media: a group of its own, every box off.
+  EXPECT_EQ(window.ExtrasGroup()->title().toStdString(), "同时保存");
+  const struct {
+    QCheckBox* box;
+    const char* text;
+  } extras[] = {{window.SidecarBox(), "作品信息 (<名称>.json)"},
+                {window.CoverBox(), "封面 (<名称>_cover.jpg)"},
+                {window.MusicBox(), "音乐 (<名称>_music.mp3)"}};
+  for (const auto& extra : extras) {
+    EXPECT_EQ(extra.box->text().toStdString(), extra.text);
+    EXPECT_FALSE(extra.box->isChecked()) << extra.text;
+    EXPECT_EQ(extra.box->parentWidget(), static_cast<QWidget*>(window.ExtrasGroup())) << extra.text;
+  }
 }
 
 // What the window shows is what it gives back, and what is kept is what is read next time.
 TEST_F(SettingsTest, EveryFieldSurvivesTheStoreAndTheWindow) {
   const DownloadSettings cases[] = {
       {"/srv/视频", "{date}/{author}/{title}_{n}", false, 1, VideoQuality::kBestAny, BrowserWindow::kShown},
-      {"", "{id}", true, 8, VideoQuality::kStandard, BrowserWindow::kHidden},
-      {"/tmp/a b", "{title}", false, 5, VideoQuality::kBestH264, BrowserWindow::kShown},
+      {"", "{id}", true, 8, VideoQuality::kStandard, BrowserWindow::kHidden, {true, false, true}},
+      {"/tmp/a b", "{title}", false, 5, VideoQuality::kBestH264, BrowserWindow::kShown, {false, true, false}},
+      {"/tmp/c", "{title}", true, 2, VideoQuality::kBestH264, BrowserWindow::kHidden, {true, true, true}},
   };
   for (const DownloadSettings& settings : cases) {
     SaveDownloadSettings(settings);
@@ -97,7 +113,16 @@ TEST_F(SettingsTest, EveryFieldSurvivesTheStoreAndTheWindow) {
     EXPECT_EQ(Fields(loaded), Fields(settings)) << settings.nameTemplate;
     SettingsWindow window(loaded, kDefaultFolder, NoProblem);
     EXPECT_EQ(Fields(window.Settings()), Fields(settings)) << settings.nameTemplate;
+    EXPECT_EQ(window.SidecarBox()->isChecked(), settings.extras.sidecar);
+    EXPECT_EQ(window.CoverBox()->isChecked(), settings.extras.cover);
+    EXPECT_EQ(window.MusicBox()->isChecked(), settings.extras.music);
   }
+  // A box the person ticks is what the window gives back.
+  SettingsWindow window(DownloadSettings{}, kDefaultFolder, NoProblem);
+  window.CoverBox()->click();
+  DownloadSettings coverOnly;
+  coverOnly.extras.cover = true;
+  EXPECT_EQ(Fields(window.Settings()), Fields(coverOnly));
 }
 
 // A settings file as the program has written it since the settings were first kept loads as it was chosen, from the
@@ -114,7 +139,11 @@ TEST_F(SettingsTest, ASettingsFileWithTodaysKeysLoads) {
       "folder=/srv/\xE8\xA7\x86\xE9\xA2\x91 a\n"
       "nameTemplate={date}/{author}/{title}_{n}\n"
       "quality=bestAny\n"
-      "simultaneous=5\n";
+      "simultaneous=5\n"
+      "\n"
+      "[follow]\n"
+      "pauseSeconds=4\n"
+      "redownloadDeleted=true\n";
   {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
@@ -123,14 +152,32 @@ TEST_F(SettingsTest, ASettingsFileWithTodaysKeysLoads) {
   const DownloadSettings loaded = LoadDownloadSettings();
   EXPECT_EQ(Fields(loaded), Fields(DownloadSettings{"/srv/视频 a", "{date}/{author}/{title}_{n}", false, 5,
                                                     VideoQuality::kBestAny, BrowserWindow::kShown}));
+  EXPECT_EQ(loaded.syncPauseSeconds, 4);
+  EXPECT_TRUE(loaded.redownloadDeletedOnSync);
 
   SaveDownloadSettings(loaded);
   ProgramSettings().sync();
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  // The keys of the following settings join them, at their defaults.
-  const std::string following = "\n[follow]\npauseSeconds=10\nredownloadDeleted=false\n";
-  EXPECT_EQ(file.readAll().toStdString(), kept + following) << "the same keys and texts are written back";
+  // The same keys and texts are written back, with the extras' keys (off) beside them, the following ones as read.
+  const char written[] =
+      "[browser]\n"
+      "window=shown\n"
+      "\n"
+      "[download]\n"
+      "cover=false\n"
+      "dayFolder=false\n"
+      "folder=/srv/\xE8\xA7\x86\xE9\xA2\x91 a\n"
+      "music=false\n"
+      "nameTemplate={date}/{author}/{title}_{n}\n"
+      "quality=bestAny\n"
+      "sidecar=false\n"
+      "simultaneous=5\n"
+      "\n"
+      "[follow]\n"
+      "pauseSeconds=4\n"
+      "redownloadDeleted=true\n";
+  EXPECT_EQ(file.readAll().toStdString(), written);
 }
 
 // Each damaged value falls back to its own default; the values beside it are still read.

@@ -93,10 +93,11 @@ TEST_F(MainWindowTest, EditBoxHoldsASampleFullHomepageLink) {
   EXPECT_TRUE(form.match(link).hasMatch()) << link.toStdString();
 }
 
-TEST_F(MainWindowTest, ListIsInReportStyleWithFourColumnsAndNoRows) {
+// The designed four columns first, then the post's date, kind, duration and likes.
+TEST_F(MainWindowTest, ListIsInReportStyleWithTheDesignedFourColumnsFirstAndNoRows) {
   QTableView* list = window.VideoListView();
   QAbstractItemModel* model = list->model();
-  ASSERT_EQ(model->columnCount(), 4);
+  ASSERT_EQ(model->columnCount(), 8);
   EXPECT_EQ(model->rowCount(), 0);
   EXPECT_TRUE(list->horizontalHeader()->isVisibleTo(list));
   EXPECT_FALSE(list->verticalHeader()->isVisibleTo(list));
@@ -104,16 +105,18 @@ TEST_F(MainWindowTest, ListIsInReportStyleWithFourColumnsAndNoRows) {
   const struct {
     const char* header;
     int width;
-  } columns[] = {{"序号", 40}, {"视频标题", 200}, {"视频下载地址", 200}, {"下载处理", 150}};
-  for (int i = 0; i < 4; ++i) {
+  } columns[] = {{"序号", 40},   {"视频标题", 200}, {"视频下载地址", 200}, {"下载处理", 150},
+                 {"发布时间", 110}, {"类型", 44},      {"时长", 48},          {"点赞", 60}};
+  for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(model->headerData(i, Qt::Horizontal).toString().toStdString(), columns[i].header) << i;
     EXPECT_EQ(list->columnWidth(i), columns[i].width) << i;
   }
 }
 
 // The designed items first, in their order; the download and settings items below a separator, the own lists below
-// another, the sign-in items below a third. "下载选中" needs a selected row, "停止下载" a run going on and the own
-// lists a signed-in person; none is there at first.
+// another, following below a third, the sign-in items below a fourth. "下载选中", "不再下载" and "恢复下载" need a
+// selected row, "关注" a list that holds a homepage or a mix, "停止下载" a run going on and the own lists a
+// signed-in person; none is there at first.
 TEST_F(MainWindowTest, PopupMenuHoldsTheDesignedItemsFirstThenTheNewOnes) {
   QMenu* menu = window.PopupMenu();
   EXPECT_EQ(menu->title().toStdString(), "菜单");
@@ -123,7 +126,9 @@ TEST_F(MainWindowTest, PopupMenuHoldsTheDesignedItemsFirstThenTheNewOnes) {
   } expected[] = {{"视频预览", true}, {"全部下载", true}, {nullptr, true},          {"关于", true},
                   {nullptr, true},    {"下载选中", false}, {"停止下载", false},     {"打开下载文件夹", true},
                   {"设置", true},     {nullptr, true},    {"我的喜欢", false},     {"我的收藏", false},
-                  {nullptr, true},    {"登录", true},     {"退出登录", true}};
+                  {nullptr, true},    {"关注", false},    {"关注列表", true},     {"不再下载", false},
+                  {"恢复下载", false}, {nullptr, true},    {"登录", true},         {"退出登录", true},
+                  {nullptr, true},    {"下载筛选结果", false}, {"导出列表", false}};
   QList<QAction*> items = menu->actions();
   ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
   for (int i = 0; i < items.size(); ++i) {
@@ -196,7 +201,7 @@ TEST_F(MainWindowTest, CtrlAndShiftClicksSelectSeveralRows) {
       {4, Qt::NoModifier, {4}},
   };
   for (const auto& click : clicks) {
-    QPoint at = list->visualRect(window.VideoList()->index(click.row, kTitleColumn)).center();
+    QPoint at = list->visualRect(list->model()->index(click.row, kTitleColumn)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, click.modifiers, at);
     EXPECT_EQ(store.SelectedRows(), click.selected) << "row " << click.row;
     EXPECT_EQ(store.SelectedRow(), click.selected.front()) << "row " << click.row;
@@ -327,7 +332,7 @@ TEST(AboutText, HasTheSixteenLinesJoinedByCrLf) {
       "4.支持http://v.douyin.com/****/     支持https://www.iesdouyin.com/share/user/**********?share_type=link  格式",
       "",
       "",
-      "5.注意:目前只能获取个人主页20个视频,如果小于20个视频则全部获取.",
+      "5.支持个人主页、单个作品、合集、我的喜欢、我的收藏,获取全部作品.",
       " ",
       "",
       "←微信    支持一下作者吧     支付宝→",
@@ -337,6 +342,12 @@ TEST(AboutText, HasTheSixteenLinesJoinedByCrLf) {
       "联系方式: 请在项目主页提交问题",
   };
   EXPECT_EQ(AboutDescriptionLines(), expected);
+  // What it lists now: every source the tool takes, whole; the old limit of 20 videos is gone.
+  const Text about = AboutDescriptionText();
+  for (const char* source : {"个人主页", "单个作品", "合集", "我的喜欢", "我的收藏", "全部作品"}) {
+    EXPECT_NE(about.find(source), Text::npos) << source;
+  }
+  EXPECT_EQ(about.find("20个视频"), Text::npos);
   Text joined = AboutDescriptionText();
   EXPECT_EQ(QString::fromStdString(joined).split(QStringLiteral("\r\n")).size(), 16);
   for (std::size_t at = joined.find('\n'); at != Text::npos; at = joined.find('\n', at + 1)) {

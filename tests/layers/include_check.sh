@@ -5,16 +5,18 @@
 #    folder that wraps it (or that folder's own tests);
 #  - the core builds without Qt Widgets: a header of the QtWidgets module is included only by the windows, the
 #    program, the widget platform layer, the tests and the benchmarks;
-#  - the settings and the follow list build without any Qt at all, so that a program without windows (a command line)
-#    reads them: no Qt header in the settings folder, whose store the program supplies, nor in follow/;
+#  - the settings, the follow list and the list's export build without any Qt at all, so that a program without
+#    windows (a command line) reads them: no Qt header in the settings folder, whose store the program supplies, nor
+#    in follow/, nor in export/, which the window runs off its thread and a program without windows may run too;
 #  - the browser's protocol and what the page-side scripts are made of stay in the browser layer: above it, the
 #    browser is spoken of in the tool's own terms;
 #  - the legacy HTTP clients are reached through net/fetch.h alone: their own headers are included only in net/,
 #    by the tests and by the clients' benchmark.
-#  - the listing and the downloads include no header of the program (app/), the windows (ui/) or the browser layer:
+#  - the listing, the downloads and the export include no header of the program (app/), the windows (ui/) or the browser layer:
 #    they reach them through the ports under runtime/.
 #  - the core's end-to-end tests (tests/core/, tests/follow/) run the core as a program without windows would: no Qt
-#    header and no header of the program or the windows.
+#    header and no header of the program or the windows; nor has the command line (cli/), which is that program, or
+#    the local socket between copies (platform/ipc/).
 # Usage: include_check.sh SOURCE_DIR [QTWIDGETS_INCLUDE_DIR]
 set -euo pipefail
 cd "$1"
@@ -62,7 +64,8 @@ rules=(
   "platform header => #include[[:space:]]*[<\"]iconv\\.h => platform/charset/"
   "platform header => #include[[:space:]]*[<\"]sqlite3\\.h => platform/database/"
   "platform header => #include[[:space:]]*[<\"]unicode/ => platform/unicode/"
-  "platform header => #include[[:space:]]*[<\"]nlohmann/ => platform/browser/ tests/browser/"
+  # The download and end-to-end tests read the sidecars the program writes with a parser of their own.
+  "platform header => #include[[:space:]]*[<\"]nlohmann/ => platform/browser/ tests/browser/ tests/download/ tests/e2e/"
   "platform header => #include[[:space:]]*\"platform/browser/devtools_ => platform/browser/ tests/browser/"
   "HTTP client header => #include[[:space:]]*$net_inner => net/ tests/ bench/net/"
   "Qt Widgets header => #include[[:space:]]*[<\"](QtWidgets([/>\"])|($widgets_names)[>\"]) => ${widgets_allowed[*]}"
@@ -71,9 +74,9 @@ rules=(
 
 # kind => pattern => path prefixes where it is refused (everywhere else it is allowed)
 refusals=(
-  "Qt header => #include[[:space:]]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|q[a-z0-9_]+\\.h[>\"]) => settings/ follow/ tests/core/ tests/follow/"
-  "host header => #include[[:space:]]*[<\"](app|ui|platform/browser)/ => listing/ download/ naming/ record/ settings/ follow/"
-  "window header => #include[[:space:]]*[<\"](app|ui)/ => tests/core/ tests/follow/"
+  "Qt header => #include[[:space:]]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|q[a-z0-9_]+\\.h[>\"]) => settings/ follow/ export/ tests/core/ tests/follow/ cli/ platform/ipc/"
+  "host header => #include[[:space:]]*[<\"](app|ui|platform/browser)/ => listing/ download/ naming/ record/ settings/ follow/ export/"
+  "window header => #include[[:space:]]*[<\"](app|ui)/ => tests/core/ tests/follow/ cli/ platform/ipc/"
 )
 
 sources=$(find . \( -name '.git' -o -name 'build*' \) -prune -o -type f \

@@ -233,6 +233,94 @@ TEST(ListAnswerTest, ReadsOneLivePhotoClipPerImageAndTheCellOfALonePlayAddress) 
   EXPECT_EQ(answer.posts[3].address, "");
 }
 
+TEST(ListAnswerTest, ReadsThePostsTextNumbersTagsCoverAndMusic) {
+  // A video with every detail, a live photo post without video and with music that cannot be had, and a post
+  // whose details are missing or of the wrong kind.
+  const std::string video =
+      "{\"aweme_id\":\"71\",\"aweme_type\":0,\"desc\":\"海边, \\\"日落\\\"\\n#旅行 @朋友\",\"create_time\":1718000000,"
+      "\"author\":{\"sec_uid\":\"MS4x\",\"nickname\":\"小明\"},"
+      "\"video\":{\"duration\":65432,\"play_addr\":{\"url_list\":[\"https://v/1\"]},"
+      "\"cover\":{\"url_list\":[\"\",\"https://c/71.jpeg\",\"https://c/71b.jpeg\"]}},\"images\":null,"
+      "\"statistics\":{\"digg_count\":12345,\"comment_count\":67,\"share_count\":8,\"collect_count\":9},"
+      "\"text_extra\":[{\"hashtag_name\":\"旅行\",\"type\":1},{\"user_id\":\"5\",\"type\":0},"
+      "{\"hashtag_name\":\"日落\",\"type\":1}],"
+      "\"music\":{\"title\":\"原声\",\"author\":\"小明\",\"play_url\":{\"uri\":\"m\",\"url_list\":[\"https://m/71.mp3\"]}}}";
+  const std::string live =
+      "{\"aweme_id\":\"72\",\"aweme_type\":68,\"desc\":\"图\",\"video\":{\"duration\":0},"
+      "\"images\":[{\"url_list\":[\"https://i/1.jpeg\"],\"video\":{\"play_addr\":{\"url_list\":[\"https://c/1\"]}}}],"
+      "\"statistics\":{\"digg_count\":1},\"text_extra\":[],"
+      "\"music\":{\"title\":\"歌\",\"author\":\"歌手\",\"play_url\":{\"uri\":\"\",\"url_list\":[]}}}";
+  const std::string bare =
+      "{\"aweme_id\":\"\",\"statistics\":{\"digg_count\":\"many\"},\"text_extra\":\"#x\",\"video\":{\"duration\":\"2s\","
+      "\"cover\":{\"url_list\":\"https://c/x\"},\"play_addr\":{\"url_list\":[\"https://v/x\"]}},\"music\":null}";
+  const ListAnswer answer = ReadListAnswer("{\"aweme_list\":[" + video + "," + live + "," + bare + "]}");
+  ASSERT_EQ(answer.posts.size(), 3u);
+
+  const PostDetails& v = answer.posts[0].media.details;
+  EXPECT_EQ(v.text, "海边, \"日落\"\n#旅行 @朋友");
+  EXPECT_EQ(v.awemeType, 0);
+  EXPECT_EQ(v.durationMs, 65432);
+  EXPECT_EQ(v.likes, 12345);
+  EXPECT_EQ(v.comments, 67);
+  EXPECT_EQ(v.shares, 8);
+  EXPECT_EQ(v.collects, 9);
+  EXPECT_EQ(v.hashtags, (std::vector<Text>{"旅行", "日落"}));
+  EXPECT_EQ(v.coverAddresses, (std::vector<Text>{"https://c/71.jpeg", "https://c/71b.jpeg"}));
+  EXPECT_EQ(v.music.title, "原声");
+  EXPECT_EQ(v.music.author, "小明");
+  EXPECT_EQ(v.music.addresses, (std::vector<Text>{"https://m/71.mp3"}));
+  EXPECT_EQ(v.link, "https://www.douyin.com/video/71");
+  EXPECT_EQ(ShownKindName(ShownKindOf(answer.posts[0].media)), "视频");
+
+  const PostDetails& l = answer.posts[1].media.details;
+  EXPECT_EQ(l.awemeType, 68);
+  EXPECT_EQ(l.durationMs, 0);
+  EXPECT_EQ(l.likes, 1);
+  EXPECT_EQ(l.comments, 0);
+  EXPECT_TRUE(l.hashtags.empty());
+  EXPECT_TRUE(l.coverAddresses.empty());
+  EXPECT_EQ(l.music.title, "歌");
+  EXPECT_TRUE(l.music.addresses.empty());
+  EXPECT_EQ(l.link, "https://www.douyin.com/note/72");
+  EXPECT_EQ(ShownKindName(ShownKindOf(answer.posts[1].media)), "实况");
+
+  const PostDetails& b = answer.posts[2].media.details;
+  EXPECT_EQ(b.awemeType, -1);
+  EXPECT_EQ(b.durationMs, 0);
+  EXPECT_EQ(b.likes, 0);
+  EXPECT_TRUE(b.hashtags.empty());
+  EXPECT_TRUE(b.coverAddresses.empty());
+  EXPECT_EQ(b.music.title, "");
+  EXPECT_TRUE(b.music.addresses.empty());
+  EXPECT_EQ(b.link, "");
+
+  // The detail answer's one post carries them as well.
+  const ListAnswer detail = ReadDetailAnswer("{\"aweme_detail\":" + video + "}");
+  ASSERT_EQ(detail.posts.size(), 1u);
+  EXPECT_EQ(detail.posts[0].media.details.likes, 12345);
+  EXPECT_EQ(detail.posts[0].media.details.music.addresses, v.music.addresses);
+}
+
+TEST(ListAnswerTest, TellsImagesFromLivePhotosByTheirClips) {
+  const struct {
+    PostMedia::Kind kind;
+    std::vector<Text> clips;
+    const char* name;
+  } cases[] = {
+      {PostMedia::Kind::kVideo, {}, "视频"},
+      {PostMedia::Kind::kVideo, {"https://c/stray"}, "视频"},
+      {PostMedia::Kind::kImages, {}, "图集"},
+      {PostMedia::Kind::kImages, {"", ""}, "图集"},
+      {PostMedia::Kind::kImages, {"", "https://c/2"}, "实况"},
+  };
+  for (const auto& c : cases) {
+    PostMedia media;
+    media.kind = c.kind;
+    media.imageClips = c.clips;
+    EXPECT_EQ(ShownKindName(ShownKindOf(media)), c.name) << c.clips.size();
+  }
+}
+
 TEST(ListAnswerTest, ReadsEveryFormOfMoreAndTellsUnreadableAnswersApart) {
   const struct {
     std::string json;

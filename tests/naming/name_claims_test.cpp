@@ -133,6 +133,29 @@ TEST(FileNameClaims, NamesHeldOnDiskByOthersAreSkipped) {
   EXPECT_EQ(ClipFileName("相册 (2)", 1), "相册 (2)_1.mp4");
 }
 
+// The files kept beside the media take the media's name: a name taken by any of them moves the whole post on, in any
+// letter case, and a long title is fitted so that the longest of them still fits.
+TEST(FileNameClaims, FilesKeptBesideTheMediaAreClaimedWithThem) {
+  const std::vector<Text> extras = {"_cover.jpg", "_music.mp3", ".json"};
+  FileNameClaims claims([](const Text& name, const Text&) { return name != "held_music.mp3"; });
+  EXPECT_EQ(claims.Claim("a", "p1", extras), "a.mp4");
+  EXPECT_EQ(claims.ClaimImageStem("A", 2, {}, "p2", extras), "A (2)") << "A.json and A_cover.jpg meet a's";
+  EXPECT_EQ(claims.Claim("held", "p3", extras), "held (2).mp4") << "held_music.mp3 is another's on disk";
+  EXPECT_EQ(claims.Claim("held", "p4"), "held.mp4") << "without extras held_music.mp3 is no concern";
+  // An image post's sidecar "x.json" is a video's "x.json" too.
+  EXPECT_EQ(claims.ClaimImageStem("x", 1, {}, "p5", {".json"}), "x");
+  EXPECT_EQ(claims.Claim("X", "p6", {".json"}), "X (2).mp4");
+  EXPECT_EQ(claims.Claim("y", "p7", {".json"}), "y.mp4");
+  EXPECT_EQ(claims.Claim("Y", "p8"), "Y (2).mp4") << "y.mp4 is claimed";
+  // Fitted against "_music.mp3", the longest suffix, so every name of the post stays within 255 bytes.
+  const Text video = claims.Claim(Text(300, 'v'), "p9", extras);
+  const Text base = video.substr(0, video.size() - 4);
+  EXPECT_EQ((base + "_music.mp3").size(), 255u);
+  EXPECT_EQ(video, Text(245, 'v') + ".mp4");
+  const Text stem = claims.ClaimImageStem(Text(300, 'w'), 3, {}, "p10", extras);
+  EXPECT_EQ((stem + "_music.mp3").size(), 255u);
+}
+
 TEST(FileNameClaims, SubfolderStemsFitOnlyTheirLastComponent) {
   FileNameClaims claims;
   const Text folder(200, 'f');

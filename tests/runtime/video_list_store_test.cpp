@@ -122,6 +122,7 @@ TEST(VideoListStore, ManyThreadsAtOnceKeepTheNotesInChangeOrder) {
       case Kind::kCellChanged:
       case Kind::kRowEnded:
       case Kind::kProgressChanged:
+      case Kind::kMediaChanged:
         if (change.row >= mirroredRows) outOfOrder.fetch_add(1);
         break;
       case Kind::kRunProgress: break;

@@ -24,6 +24,7 @@ class MapStore : public KeyValueStore {
 auto Fields(const DownloadSettings& settings) {
   return std::make_tuple(settings.folder, settings.nameTemplate, settings.dayFolder, settings.simultaneousDownloads,
                          static_cast<int>(settings.quality), static_cast<int>(settings.browserWindow),
+                         settings.extras.sidecar, settings.extras.cover, settings.extras.music,
                          settings.redownloadDeletedOnSync, settings.syncPauseSeconds);
 }
 
@@ -39,24 +40,33 @@ TEST(KeptSettings, TheTextsWrittenAreTheOnesEarlierVersionsWrote) {
         {"download/simultaneous", "3"},
         {"download/quality", "bestH264"},
         {"browser/window", "hidden"},
+        {"download/sidecar", "false"},
+        {"download/cover", "false"},
+        {"download/music", "false"},
         {"follow/redownloadDeleted", "false"},
         {"follow/pauseSeconds", "10"}}},
-      {{"/srv/视频", "{date}/{author}/{title}_{n}", false, 8, VideoQuality::kBestAny, BrowserWindow::kShown, true, 0},
+      {{"/srv/视频", "{date}/{author}/{title}_{n}", false, 8, VideoQuality::kBestAny, BrowserWindow::kShown, {true, false, true}, true, 0},
        {{"download/folder", "/srv/视频"},
         {"download/nameTemplate", "{date}/{author}/{title}_{n}"},
         {"download/dayFolder", "false"},
         {"download/simultaneous", "8"},
         {"download/quality", "bestAny"},
         {"browser/window", "shown"},
+        {"download/sidecar", "true"},
+        {"download/cover", "false"},
+        {"download/music", "true"},
         {"follow/redownloadDeleted", "true"},
         {"follow/pauseSeconds", "0"}}},
-      {{"/tmp/a b", "{id}", true, 1, VideoQuality::kStandard, BrowserWindow::kHidden, false, 3600},
+      {{"/tmp/a b", "{id}", true, 1, VideoQuality::kStandard, BrowserWindow::kHidden, {false, true, false}, false, 3600},
        {{"download/folder", "/tmp/a b"},
         {"download/nameTemplate", "{id}"},
         {"download/dayFolder", "true"},
         {"download/simultaneous", "1"},
         {"download/quality", "standard"},
         {"browser/window", "hidden"},
+        {"download/sidecar", "false"},
+        {"download/cover", "true"},
+        {"download/music", "false"},
         {"follow/redownloadDeleted", "false"},
         {"follow/pauseSeconds", "3600"}}},
   };
@@ -76,6 +86,7 @@ TEST(KeptSettings, NothingKeptReadsAsTheDefaults) {
   EXPECT_EQ(read.simultaneousDownloads, 3);
   EXPECT_EQ(read.quality, VideoQuality::kBestH264);
   EXPECT_EQ(read.browserWindow, BrowserWindow::kHidden);
+  EXPECT_FALSE(read.extras.sidecar || read.extras.cover || read.extras.music);
   EXPECT_FALSE(read.redownloadDeletedOnSync);
   EXPECT_EQ(read.syncPauseSeconds, 10);
 }
@@ -83,7 +94,7 @@ TEST(KeptSettings, NothingKeptReadsAsTheDefaults) {
 // Each damaged text falls back to its own default; the values beside it are still read.
 TEST(KeptSettings, UnusableTextsFallBackToTheirDefaults) {
   const DownloadSettings kept{"/srv/downloads", "{id}", false, 6, VideoQuality::kStandard, BrowserWindow::kShown,
-                              true, 25};
+                              {true, true, true}, true, 25};
   const struct {
     const char* key;
     const char* text;
@@ -95,6 +106,8 @@ TEST(KeptSettings, UnusableTextsFallBackToTheirDefaults) {
       {"download/dayFolder", "maybe"},   {"download/dayFolder", "1"},        {"download/dayFolder", "False"},
       {"download/nameTemplate", ""},     {"browser/window", "visible"},      {"browser/window", "1"},
       {"browser/window", "true"},        {"browser/window", "Shown"},
+      {"download/sidecar", "1"},         {"download/cover", "True"},         {"download/music", "yes"},
+      {"download/music", ""},
       {"follow/redownloadDeleted", "1"}, {"follow/redownloadDeleted", "True"}, {"follow/redownloadDeleted", ""},
       {"follow/pauseSeconds", "-1"},     {"follow/pauseSeconds", "3601"},     {"follow/pauseSeconds", "10s"},
       {"follow/pauseSeconds", ""},
@@ -110,6 +123,9 @@ TEST(KeptSettings, UnusableTextsFallBackToTheirDefaults) {
     if (key == kDayFolderKey) expected.dayFolder = true;
     if (key == kNameTemplateKey) expected.nameTemplate = kDefaultNameTemplate;
     if (key == kBrowserWindowKey) expected.browserWindow = BrowserWindow::kHidden;
+    if (key == kSidecarKey) expected.extras.sidecar = false;
+    if (key == kCoverKey) expected.extras.cover = false;
+    if (key == kMusicKey) expected.extras.music = false;
     if (key == kRedownloadDeletedKey) expected.redownloadDeletedOnSync = false;
     if (key == kSyncPauseKey) expected.syncPauseSeconds = kDefaultSyncPauseSeconds;
     EXPECT_EQ(Fields(ReadDownloadSettings(store)), Fields(expected)) << entry.key << " " << entry.text;
