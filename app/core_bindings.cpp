@@ -71,6 +71,7 @@ void BindCoreHandlers(MainWindow& window, QtProgram& program) {
   static auto* listing = new ListingSession(program.Listing());
   g_listing = listing;
   listing->isSaved = [](const PostMedia& media) { return IsPostSaved(downloadContext->record, media); };
+  listing->isIgnored = [](const PostMedia& media) { return IsPostIgnored(downloadContext->record, media); };
   listing->onHolding = [&window](const Text& holding) {
     window.HoldingLabel()->setText(QString::fromStdString(holding));
   };

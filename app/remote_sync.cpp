@@ -4,24 +4,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/app_shell.h"
-#include "app/core_bindings.h"
-#include "app/qt_program.h"
-#include "app/settings_store.h"
 #include "cli/command_line.h"
 #include "cli/sync_lines.h"
 #include "cli/sync_server.h"
-#include "download/download_all.h"
-#include "follow/follow_list.h"
-#include "follow/source_sync.h"
 #include "follow/sync_all.h"
 #include "runtime/executor.h"
-#include "ui/main_window.h"
 
 namespace tavrimo {
 namespace {
-
-constexpr char kSavedPostsFile[] = "saved_posts.sqlite";
 
 ProgramSyncEntry& Entry() {
   static auto* entry = new ProgramSyncEntry();
@@ -62,25 +52,6 @@ class RemoteWatcher final : public SyncObserver {
 void SetProgramSync(ProgramSyncEntry entry) { Entry() = std::move(entry); }
 
 bool StartProgramSync(SyncObserver* watcher) { return Entry() && Entry()(watcher); }
-
-void InstallProgramSync(QtProgram& program) {
-  // The window's own following may have set the sync already (its "全部同步" and this must be one sync).
-  if (Entry()) return;
-  DownloadContext& download = ProgramDownloadContext();
-  Result<std::unique_ptr<FollowList>> opened = FollowList::Open(ProgramDataDirectory() + "/" + kSavedPostsFile);
-  if (!opened.Ok() || download.record == nullptr) {
-    std::fprintf(stderr, "tavrimo: no sync: the follow list cannot be opened: %s\n",
-                 opened.Ok() ? "no record of saved posts" : opened.Error().c_str());
-    return;
-  }
-  // Made once and kept for the program's life, like the listing and the download context they use.
-  FollowList* follows = std::move(opened).Value().release();
-  auto* sourceSync = new SourceSync(SyncPorts{program.Listing(), ProgramListing(), download, *follows, *download.record});
-  SyncAllOptions options;
-  options.basePauseMs = [] { return LoadDownloadSettings().syncPauseSeconds * 1000; };
-  auto* syncAll = new SyncAll(program.Executor(), *follows, *sourceSync, std::move(options));
-  SetProgramSync([syncAll](SyncObserver* watcher) { return syncAll->Start(watcher); });
-}
 
 void ServeSyncRequests(Executor& executor, const Text& dataFolder) {
   Result<Text> path = SyncSocketPath(dataFolder);

@@ -9,7 +9,6 @@
 namespace tavrimo {
 
 class Executor;
-class QtProgram;
 class SyncObserver;
 
 // Starts a sync of every followed source telling watcher (may be null; must outlive the sync) besides whatever the
@@ -20,11 +19,6 @@ using ProgramSyncEntry = std::function<bool(SyncObserver* watcher)>;
 void SetProgramSync(ProgramSyncEntry entry);
 // Runs the program's sync; false when none is set or it did not start. GUI thread.
 bool StartProgramSync(SyncObserver* watcher);
-
-// The program's sync on its own ports: the follow list in the record's file, a SourceSync over the program's listing
-// and download context, a SyncAll on the GUI thread's executor with the kept pause. After BindCoreHandlers. Set as
-// the program's sync unless another part of the program (the window's following) set its own before.
-void InstallProgramSync(QtProgram& program);
 
 // Serves `tavrimo --sync` of later copies on the socket under dataFolder: a worker accepts, each request runs
 // StartProgramSync on the GUI thread through executor, and the answer is written by the connection's own thread, so

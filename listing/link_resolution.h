@@ -7,7 +7,7 @@ namespace tavrimo {
 
 // The first anchor address of a short link's redirect page, asked without following the redirect; "" when the
 // link cannot be reached or the anchor is not an http(s) address (a page script or a local file must never open).
-// Waits for the network: a worker's call.
+// Waits on the network: a worker's call, or a program's without a window.
 Text ResolveShortLink(const Text& link);
 
 // "开始获取" on pasted text: empties the list, takes the first web link of the text (ReadPastedSource), resolves a short link ("http"

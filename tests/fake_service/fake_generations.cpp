@@ -67,18 +67,17 @@ constexpr std::uint64_t kPostSpacingMs = 7ull * 3600 * 1000;
 constexpr char kSignedPrefix[] = "/aweme/v1/web/";
 
 std::uint64_t PostTimeMs(std::size_t index) { return kNewestPostMs - index * kPostSpacingMs; }
-// Post index of user's list: the posts added since it was made (AddPostsToUser) are newer than its newest, so that
-// every post keeps its time as posts come before it.
-std::uint64_t PostTimeMs(const FakeUser& user, std::size_t index) {
-  return PostTimeMs(index) + user.postsAddedLater * kPostSpacingMs;
+// Video at place index of user's list: a post added while the tool runs (AddPostsToUser) carries the moment it was
+// added; the others keep the time of their first place, however many came before them since.
+std::uint64_t PostTimeMs(const FakeUser& user, const FakeVideo& video, std::size_t index) {
+  if (video.createTimeMs != 0) return video.createTimeMs;
+  return PostTimeMs(index - std::min(index, user.postsAddedLater));
 }
 
 }  // namespace
 
 std::int64_t FakeVideoService::PostCreateTime(std::size_t index, std::size_t addedLater) {
-  FakeUser user;
-  user.postsAddedLater = addedLater;
-  return static_cast<std::int64_t>(PostTimeMs(user, index) / 1000);
+  return static_cast<std::int64_t>(PostTimeMs(index - std::min(index, addedLater)) / 1000);
 }
 
 namespace {
@@ -377,7 +376,7 @@ std::string FakeVideoService::PostJson(const FakeUser& user, const FakeVideo& vi
   std::string shareUrl = BaseUrl() + "/share/video/" + video.id + "/";
   std::string json = "{\"aweme_id\":" + JsonString(video.id);
   if (video.desc) json += ",\"desc\":" + JsonString(*video.desc);
-  json += ",\"create_time\":" + std::to_string(PostTimeMs(user, index) / 1000);
+  json += ",\"create_time\":" + std::to_string(PostTimeMs(user, video, index) / 1000);
   json += ",\"author\":{\"sec_uid\":" + JsonString(user.secUid) + ",\"nickname\":" + JsonString(user.nickname) + "}";
   const int type = video.awemeType >= 0 ? video.awemeType : !image ? 0 : generation == Generation::k2020 ? 2 : 68;
   json += ",\"aweme_type\":" + std::to_string(type);
@@ -445,10 +444,11 @@ std::string FakeVideoService::PageJson(const FakeUser& user, const std::string& 
   std::uint64_t cursor = std::strtoull(cursorText.c_str(), nullptr, 10);
   std::size_t total = user.videos.size();
   std::size_t start = 0;
-  while (cursor != 0 && start < total && PostTimeMs(user, start) >= cursor) ++start;
+  const auto timeOf = [&user](std::size_t i) { return PostTimeMs(user, user.videos[i], i); };
+  while (cursor != 0 && start < total && timeOf(start) >= cursor) ++start;
   std::size_t end = std::min(start + size, total);
-  std::uint64_t minCursor = start < end ? PostTimeMs(user, start) : cursor;
-  std::uint64_t maxCursor = start < end ? PostTimeMs(user, end - 1) : cursor;
+  std::uint64_t minCursor = start < end ? timeOf(start) : cursor;
+  std::uint64_t maxCursor = start < end ? timeOf(end - 1) : cursor;
   std::string json = "{\"status_code\":0,\"min_cursor\":" + std::to_string(minCursor) +
                      ",\"max_cursor\":" + std::to_string(maxCursor) +
                      ",\"has_more\":" + HasMoreText(end < total, user.hasMoreForm, start / size) + ",\"aweme_list\":[";

@@ -112,7 +112,10 @@ void FakeVideoService::AddPostsToMix(const std::string& mixId, std::vector<FakeV
   std::lock_guard lock(mutex_);
   auto mix = mixes_.find(mixId);
   if (mix == mixes_.end()) return;
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch()).count();
   for (FakeVideo& video : posts) {
+    if (video.createTimeMs == 0) video.createTimeMs = static_cast<std::uint64_t>(now);
     video.mixId = mixId;
     video.mixName = mix->second.name;
     mix->second.videos.push_back(std::move(video));

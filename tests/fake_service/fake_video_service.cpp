@@ -77,11 +77,25 @@ void FakeVideoService::AddUser(const std::string& userId, FakeUser user) {
   users_[userId] = std::move(user);
 }
 
+namespace {
+
+// Made now, newest first: posts[0] a millisecond after posts[1], the last one now.
+void StampNow(std::vector<FakeVideo>& posts) {
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch()).count();
+  for (std::size_t k = 0; k < posts.size(); ++k) {
+    if (posts[k].createTimeMs == 0) posts[k].createTimeMs = static_cast<std::uint64_t>(now) + (posts.size() - 1 - k);
+  }
+}
+
+}  // namespace
+
 void FakeVideoService::AddPostsToUser(const std::string& userId, std::vector<FakeVideo> posts) {
   std::lock_guard lock(mutex_);
   auto user = users_.find(userId);
   if (user == users_.end()) return;
   std::vector<FakeVideo>& videos = user->second.videos;
+  StampNow(posts);
   videos.insert(videos.begin(), std::make_move_iterator(posts.begin()), std::make_move_iterator(posts.end()));
   user->second.postsAddedLater += posts.size();
 }

@@ -48,6 +48,9 @@ struct FakeVideo {
   int awemeType = -1;                      // the aweme_type written; -1: 0 for a video, 2 (2020) or 68 for images
   std::string mixId{};                     // the mix the post is in (mix_info); "" for none. AddMix sets both
   std::string mixName{};
+  // Unix milliseconds of create_time; 0: by its place in its list (one every seven hours back from June 2024).
+  // AddPostsToUser and AddPostsToMix set the moment they add the post, as a post made while the tool runs has.
+  std::uint64_t createTimeMs = 0;
 };
 
 // One quality a video lists in its bit_rate (FakeVideo::qualities); its media is QualityAddress.
@@ -91,8 +94,8 @@ struct FakeUser {
   int drawDelayMs = 0;
   std::string nickname = "演示用户";       // the author named in every post; AddUser fills secUid
   std::string secUid;
-  // How many of the newest videos AddPostsToUser put there: they are newer than the user's first newest post, so
-  // that every post keeps its create_time (and its place for the cursor) as new ones come.
+  // How many of the newest videos AddPostsToUser put there: the others keep the create_time of their first place
+  // (and so the cursor's) as new ones come before them.
   std::size_t postsAddedLater = 0;
 };
 
@@ -161,17 +164,18 @@ class FakeVideoService {
   FakeVideoService& operator=(const FakeVideoService&) = delete;
 
   void AddUser(const std::string& userId, FakeUser user);
-  // While the tool runs, as an author posts: posts come first in the user's list, posts[0] the newest of all, each
-  // newer than every post before. Nothing for an unknown user.
+  // While the tool runs, as an author posts: posts come first in the user's list, posts[0] the newest of all, made
+  // now (their createTimeMs the moment they are added, a millisecond apart, unless set). Nothing for an unknown user.
   void AddPostsToUser(const std::string& userId, std::vector<FakeVideo> posts);
-  // While the tool runs: episodes appended to the mix's end, in order. Nothing for an unknown mix.
+  // While the tool runs: episodes appended to the mix's end, in order, made now as AddPostsToUser's. Nothing for an
+  // unknown mix.
   void AddPostsToMix(const std::string& mixId, std::vector<FakeVideo> posts);
   // Requests of today's homepage list (/aweme/v1/web/aweme/post/) for this sec_user_id, and of the mix list for
   // this mix_id, whatever their answer.
   int ListRequestsOf(const std::string& secUid) const;
   int MixRequestsOf(const std::string& mixId) const;
   // The create_time (Unix seconds) today's answers give the post at place index (0: the newest) of a user's list
-  // to which addedLater posts were added.
+  // to which addedLater posts were added since, the post not being one of them.
   static std::int64_t PostCreateTime(std::size_t index, std::size_t addedLater = 0);
   // A path prefix (e.g. "/media/v2") whose requests misbehave; the longest matching prefix wins. The count of
   // requests a kCutOnce, kChangedAfterCut or kStatusFirst fault has met starts again for every path under the prefix.

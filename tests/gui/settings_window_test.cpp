@@ -159,7 +159,7 @@ TEST_F(SettingsTest, ASettingsFileWithTodaysKeysLoads) {
   ProgramSettings().sync();
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  // The same keys and texts are written back, with the extras' keys (off) beside them.
+  // The same keys and texts are written back, with the extras' keys (off) beside them, the following ones as read.
   const char written[] =
       "[browser]\n"
       "window=shown\n"
@@ -172,7 +172,11 @@ TEST_F(SettingsTest, ASettingsFileWithTodaysKeysLoads) {
       "nameTemplate={date}/{author}/{title}_{n}\n"
       "quality=bestAny\n"
       "sidecar=false\n"
-      "simultaneous=5\n";
+      "simultaneous=5\n"
+      "\n"
+      "[follow]\n"
+      "pauseSeconds=4\n"
+      "redownloadDeleted=true\n";
   EXPECT_EQ(file.readAll().toStdString(), written);
 }
 
