@@ -46,7 +46,7 @@ void Save(const MainWindow& window) {
   settings.setValue(QString::fromLatin1(kSizeKey), maximized ? window.normalGeometry().size() : window.size());
   settings.setValue(QString::fromLatin1(kMaximizedKey), maximized);
   QVariantList widths;
-  for (int column = 0; column < kColumnCount; ++column) widths.append(window.VideoListView()->columnWidth(column));
+  for (int column = 0; column < kColumnCount; ++column) widths.append(window.ColumnWidthToKeep(column));
   settings.setValue(QString::fromLatin1(kColumnWidthsKey), widths);
 }
 

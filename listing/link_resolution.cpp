@@ -39,14 +39,16 @@ Text ListFromPastedText(ListingPorts ports, ListingSession& listing, const Text&
     ports.prompts.ShowMessage(kNoBrowserMessage);
     return Text();
   }
-  listing.Begin();
-  ports.list.DeleteAllRows();
+  // Text without a link leaves the list and the listing as they were.
   const PastedSource source = ReadPastedSource(pasted);
   const Text& link = source.link;
   if (source.kind == PastedSource::Kind::kNone) {
-    RefuseLink(ports.page, ports.prompts);
+    listing.Tell(kNoHomepageLinkMessage);
+    ports.prompts.ShowTimedMessage(kNoHomepageLinkMessage, kProgramCaption);
     return Text();
   }
+  listing.Begin();
+  ports.list.DeleteAllRows();
   if (source.kind == PastedSource::Kind::kSource) {
     listing.Open(link, source.source);
     return link;
@@ -59,7 +61,10 @@ Text ListFromPastedText(ListingPorts ports, ListingSession& listing, const Text&
     const Text address = ResolveShortLink(link);
     ports.executor.Post([ports, &listing, address, generation] {
       if (listing.Generation() != generation) return;
-      if (address.empty()) return RefuseLink(ports.page, ports.prompts);
+      if (address.empty()) {
+        listing.Tell(kNoHomepageLinkMessage);
+        return RefuseLink(ports.page, ports.prompts);
+      }
       listing.Open(address, SourceOfAddress(address));
     });
   });

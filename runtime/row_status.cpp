@@ -23,6 +23,7 @@ constexpr StatusText kStatusTexts[] = {
     {RowStatus::kSaved, "下载成功!"},
     {RowStatus::kFailed, "下载失败!"},
     {RowStatus::kStopped, "已停止"},
+    {RowStatus::kWaiting, "等待中"},
 };
 
 // The table is read by index: a line out of place would give a status another's text.
@@ -32,7 +33,7 @@ constexpr bool InEnumOrder() {
   }
   return true;
 }
-static_assert(InEnumOrder() && std::size(kStatusTexts) == static_cast<std::size_t>(RowStatus::kStopped) + 1);
+static_assert(InEnumOrder() && std::size(kStatusTexts) == static_cast<std::size_t>(RowStatus::kWaiting) + 1);
 
 // "(k/n)" with k and n written in ASCII digits, k from 1.
 bool IsRetryCount(const Text& text) {

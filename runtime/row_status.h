@@ -19,6 +19,7 @@ enum class RowStatus {
   kSaved,          // every file of the post is saved and recorded
   kFailed,         // no address gave the whole body, or the disk or the record refused it
   kStopped,        // the person stopped the run while this row was under way
+  kWaiting,        // planned in a run, waiting for a worker or for its turn among the bodies downloading at once
 };
 
 // The text of status in the cell.

@@ -1,6 +1,8 @@
 // The main window (MainWindow): homepage link, start button, video list with its popup menu.
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -9,6 +11,7 @@
 
 class QAction;
 class QLabel;
+
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -16,6 +19,7 @@ class QTableView;
 
 namespace tavrimo {
 
+class StatusLine;
 class VideoListModel;
 
 // The menu item and the window title of signing in, and the state label's two texts.
@@ -74,6 +78,18 @@ class MainWindow : public QWidget {
   // signed in when the window is built.
   void SetSignedIn(bool signedIn);
 
+  // The status line under the list: what the program is doing now, in words; it stays until the next text.
+  // ShowActivity is the one way to write it (the listing, the runs and any other part of the program).
+  void ShowActivity(const QString& text);
+  StatusLine* ActivityLine() const { return statusLine_; }
+  // The question asked when the window is closed while a run goes on; null while none is asked.
+  QMessageBox* CloseQuestion() const { return closeQuestion_; }
+  // Greys out the menu items that have nothing to act on: "视频预览" without a selected video row, "全部下载" on an
+  // empty list, "下载选中" without a selection. Runs whenever the list or its selection changes.
+  void UpdateMenuItems();
+  // The width of column to keep between runs: the title's own (as set or dragged), not the free width it fills.
+  int ColumnWidthToKeep(int column) const;
+
  signals:
   // The user closed the window.
   void Closed();
@@ -100,6 +116,21 @@ class MainWindow : public QWidget {
   QAction* stopDownloadItem_ = nullptr;
   QAction* likesItem_ = nullptr;
   QAction* collectionsItem_ = nullptr;
+  // The status line, the items greyed out when they have nothing to act on, and the question before a close.
+  void AskBeforeClosing();
+  // A grown window gives the list's free width to the title column, never less than the title's own width; at the
+  // smallest size the title keeps its own.
+  void FitTitleColumn();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  int titleWidth_ = 0;
+  bool fittingTitle_ = false;
+  void PreviewRowAt(const QModelIndex& index);
+  StatusLine* statusLine_ = nullptr;
+  QAction* previewItem_ = nullptr;
+  QAction* downloadAllItem_ = nullptr;
+  bool runGoingOn_ = false;
+  bool closeAgreed_ = false;
+  QPointer<QMessageBox> closeQuestion_;
 };
 
 }  // namespace tavrimo

@@ -25,6 +25,7 @@ TEST(RowStatus, TextsAndBack) {
       {RowStatus::kSaved, "下载成功!"},
       {RowStatus::kFailed, "下载失败!"},
       {RowStatus::kStopped, "已停止"},
+      {RowStatus::kWaiting, "等待中"},
   };
   std::set<Text> seen;
   for (const Case& c : cases) {
