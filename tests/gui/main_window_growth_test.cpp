@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/program_settings.h"
@@ -151,9 +152,16 @@ TEST_F(MainWindowGrowthTest, SizeMaximisedStateAndColumnWidthsOutliveTheWindow) 
           << second.width() << "x" << second.height();
       EXPECT_FALSE(second.isMaximized());
     }
+    // Every width is kept; the grown window's title column shows at least its own, filling the list's free width.
+    QTableView* list = second.VideoListView();
+    int others = 0;
     for (int column = 0; column < kColumnCount; ++column) {
-      EXPECT_EQ(second.VideoListView()->columnWidth(column), run.widths[column]) << column;
+      EXPECT_EQ(second.ColumnWidthToKeep(column), run.widths[column]) << column;
+      if (column == kTitleColumn) continue;
+      EXPECT_EQ(list->columnWidth(column), run.widths[column]) << column;
+      others += run.widths[column];
     }
+    EXPECT_EQ(list->columnWidth(kTitleColumn), std::max(run.widths[kTitleColumn], list->viewport()->width() - others));
     second.showNormal();
     second.close();
   }
