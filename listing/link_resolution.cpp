@@ -1,6 +1,7 @@
 // Homepage link resolution.
 #include "listing/link_resolution.h"
 
+#include "listing/listing_activity.h"
 #include "listing/pasted_link.h"
 #include "listing/listing_session.h"
 #include "net/fetch.h"
@@ -15,13 +16,15 @@ constexpr char kNoHomepageLinkMessage[] = "未找到主页链接";
 constexpr char kBlankPage[] = "about:blank";
 
 // The first anchor address of a short link's redirect page, asked without following the redirect; "" when the
-// link cannot be reached or the anchor is not an http(s) address (a page script or a local file must never open).
-Text ResolveShortLink(const Text& link) {
+// link cannot be reached (reached false) or the anchor is not an http(s) address (a page script or a local file
+// must never open).
+Text ResolveShortLink(const Text& link, bool& reached) {
   FetchRequest request;
   request.address = link;
   request.followRedirects = false;
   const FetchedBody answer = Fetch(request);
-  if (answer.status == 0) return Text();
+  reached = answer.status != 0;
+  if (!reached) return Text();
   const Text anchor = TextBetween(answer.body, "<a href=\"", "\"");
   return IsWebAddress(anchor) ? anchor : Text();
 }
@@ -58,11 +61,12 @@ Text ListFromPastedText(ListingPorts ports, ListingSession& listing, const Text&
   const std::uint64_t generation = listing.Generation();
   Executor& executor = ports.executor;
   executor.StartDetached([ports, &listing, link, generation] {
-    const Text address = ResolveShortLink(link);
-    ports.executor.Post([ports, &listing, address, generation] {
+    bool reached = false;
+    const Text address = ResolveShortLink(link, reached);
+    ports.executor.Post([ports, &listing, address, reached, generation] {
       if (listing.Generation() != generation) return;
       if (address.empty()) {
-        listing.Tell(kNoHomepageLinkMessage);
+        listing.Tell(reached ? kNoHomepageLinkMessage : kSiteUnreachableText);
         return RefuseLink(ports.page, ports.prompts);
       }
       listing.Open(address, SourceOfAddress(address));

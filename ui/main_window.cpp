@@ -213,7 +213,8 @@ void MainWindow::UpdateMenuItems() {
 void MainWindow::PreviewRowAt(const QModelIndex& index) {
   if (!index.isValid()) return;
   UpdateMenuItems();
-  if (previewItem_->isEnabled()) Run(onPreviewChosen);
+  // Queued as the menu's items are: the player's modal window opens once the click's events are over.
+  if (previewItem_->isEnabled()) QMetaObject::invokeMethod(this, [this] { Run(onPreviewChosen); }, Qt::QueuedConnection);
 }
 
 int MainWindow::ColumnWidthToKeep(int column) const {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,16 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         poll->stop();
         window.close();
+        // A close during a run asks first; the person answers "是".
+        auto* answer = new QTimer(&window);
+        answer->setInterval(10);
+        QObject::connect(answer, &QTimer::timeout, &window, [&window, answer] {
+          QMessageBox* question = window.CloseQuestion();
+          if (question == nullptr || !question->isVisible()) return;
+          answer->stop();
+          question->button(QMessageBox::Yes)->click();
+        });
+        answer->start();
       }
     });
     poll->start();

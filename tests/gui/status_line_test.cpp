@@ -119,6 +119,7 @@ TEST_F(StatusLineTest, ItemsWithNothingToActOnAreGreyAndADoubleClickPreviewsOnly
     EXPECT_EQ(Item("视频预览")->isEnabled(), c.previews);
     EXPECT_TRUE(Item("全部下载")->isEnabled());
     EXPECT_TRUE(Item("下载选中")->isEnabled());
+    ProcessEventsUntil([&] { return previews > before; }, std::chrono::milliseconds(c.previews ? 5000 : 300));
     EXPECT_EQ(previews - before, c.previews ? 1 : 0);
   }
   store.DeleteAllRows();
