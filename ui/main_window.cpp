@@ -277,7 +277,8 @@ void MainWindow::ArrangeControls() {
   startButton_->setGeometry(kStartButtonPlace.translated(grownWidth, 0));
   sessionLabel_->setGeometry(kSessionLabelPlace.translated(grownWidth, 0));
   const int right = width() - ListGap(least.width() - (kListPlace.x() + kListPlace.width()), grownWidth);
-  const int bottom = height() - ListGap(least.height() - (kListPlace.y() + kListPlace.height()), grownHeight);
+  // The strip under the list stays at every size: the status line and what the list holds live there.
+  const int bottom = height() - (least.height() - (kListPlace.y() + kListPlace.height()));
   videoList_->setGeometry(kListPlace.x(), kListPlace.y(), right - kListPlace.x(), bottom - kListPlace.y());
   holdingLabel_->setGeometry(kHoldingLabelPlace.translated(0, grownHeight));
   statusLine_->setGeometry(kStatusLinePlace.translated(0, grownHeight).adjusted(0, 0, grownWidth, 0));

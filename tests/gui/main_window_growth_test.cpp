@@ -13,6 +13,7 @@
 
 #include "app/program_settings.h"
 #include "app/window_memory.h"
+#include "ui/status_line.h"
 #include "gui_test_support.h"
 #include "runtime/video_list_store.h"
 #include "ui/main_window.h"
@@ -29,8 +30,10 @@ constexpr int kFilledWithin = 2;
 void ExpectListFillsTheWindow(const MainWindow& window) {
   QRect list = window.VideoListView()->geometry();
   EXPECT_LE(std::abs(list.x() + list.width() - window.width()), kFilledWithin) << list.width() << " " << window.width();
-  EXPECT_LE(std::abs(list.y() + list.height() - window.height()), kFilledWithin)
-      << list.height() << " " << window.height();
+  // Down to the strip under it, where the status line says what is happening.
+  const QRect line = window.ActivityLine()->geometry();
+  EXPECT_LE(std::abs(list.y() + list.height() - line.top()), 6) << list.height() << " " << line.top();
+  EXPECT_LE(std::abs(line.bottom() + 1 - window.height()), 6) << line.bottom() << " " << window.height();
   EXPECT_EQ(list.top(), 48);  // below the top strip
 }
 
