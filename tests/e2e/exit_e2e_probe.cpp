@@ -20,6 +20,7 @@
 #include "app/qt_program.h"
 #include "fake_service/fake_video_service.h"
 #include "ui/main_window.h"
+#include "ui/video_list_model.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
     auto stage = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, &window, [&window, &program, service, moment, poll, clock, stage] {
       tavrimo::VideoListView& list = program.VideoList();
-      if (*stage == 0 && list.RowCount() == kVideos) {
+      // "全部下载" acts once the window shows the rows, as a person sees them.
+      if (*stage == 0 && list.RowCount() == kVideos && window.VideoList()->rowCount() == kVideos) {
         std::printf("rows=%d\n", list.RowCount());
         for (QAction* action : window.PopupMenu()->actions()) {
           if (action->text() == QStringLiteral("全部下载")) action->trigger();

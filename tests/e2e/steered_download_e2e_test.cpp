@@ -153,9 +153,10 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
   ASSERT_TRUE(ProcessEventsUntil(
       [&] {
         auto seen = boxes->Seen();
-        return seen.size() > before && seen.back().title == kDoneTitle && seen.back().goneMs >= 0;
+        return seen.size() > before && seen.back().title == "下载已停止" && seen.back().goneMs >= 0;
       },
       30s));
+  EXPECT_EQ(boxes->Seen().back().text.rfind("下载已停止,已下载了", 0), 0u) << boxes->Seen().back().text;
   ASSERT_TRUE(WaitForPoolStopped(30s));
   // Every row is saved whole, stopped with nothing of it left, or never started; row 3 was cut.
   const std::vector<std::string> statuses = Statuses();
