@@ -1,6 +1,10 @@
 // The download and preview roads end to end: "全部下载" and "视频预览" chosen from the list's popup menu of the
 // real window, the files in today's folder, the boxes the program shows, the progress bar and the player window.
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
@@ -151,10 +155,19 @@ TEST_F(PreviewE2eTest, PreviewPlaysTheSelectedRowsRedirectTargetInAModalPlayerWi
   // No selected row: "视频预览" is greyed out, a click on it opens no empty player, and the program goes on.
   SelectRow(-1);
   ASSERT_EQ(Store().SelectedRow(), -1);
-  ChooseMenuItem("视频预览");
+  QTableView* list = Window().VideoListView();
+  const QPoint at(20, 20);
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &rightClick);
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Window().PopupMenu()->isVisible(); }, 5s));
+  for (QAction* item : Window().PopupMenu()->actions()) {
+    if (item->text() != QStringLiteral("视频预览")) continue;
+    EXPECT_FALSE(item->isEnabled());
+    item->trigger();
+  }
+  Window().PopupMenu()->hide();
   EXPECT_FALSE(ProcessEventsUntil([] { return VisibleTopLevel<PlayerWindow>() != nullptr; }, 1s))
       << "an empty player window opened";
-  Window().PopupMenu()->hide();
   EXPECT_EQ(Store().RowCount(), 2);
   EXPECT_TRUE(boxes->Seen().empty());
 }

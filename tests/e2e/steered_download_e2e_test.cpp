@@ -156,7 +156,6 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
         return seen.size() > before && seen.back().title == "下载已停止" && seen.back().goneMs >= 0;
       },
       30s));
-  EXPECT_EQ(boxes->Seen().back().text.rfind("下载已停止,已下载了", 0), 0u) << boxes->Seen().back().text;
   ASSERT_TRUE(WaitForPoolStopped(30s));
   // Every row is saved whole, stopped with nothing of it left, or never started; row 3 was cut.
   const std::vector<std::string> statuses = Statuses();
@@ -179,7 +178,7 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
     }
   }
   EXPECT_EQ(static_cast<int>(files.size()), savedFirst);
-  EXPECT_EQ(boxes->Seen().back().text, "下载完成,一共下载了" + std::to_string(savedFirst) + "个视频.");
+  EXPECT_EQ(boxes->Seen().back().text, "下载已停止,已下载了" + std::to_string(savedFirst) + "个视频.");
 
   service.ClearFaults();
   EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了" + std::to_string(6 - savedFirst) + "个视频.\n跳过" +
