@@ -325,24 +325,34 @@ TEST_F(DownloadTest, StopCutsALookupThatGetsNoAnswer) {
 TEST_F(DownloadTest, RowsWaitingTheirTurnSayWaitingAndAStopSaysStopped) {
   List({VideoPost("w1", "一", 60000), VideoPost("w2", "二", 60000), VideoPost("w3", "三", 60000),
         VideoPost("w4", "四", 60000), VideoPost("w5", "五", 60000)});
+  // Every body is held until the stop: whichever row passes the gate first keeps it.
   std::promise<void> release;
   std::shared_future<void> letGo = release.get_future().share();
-  Fault held = Trickle("w1", 60000);
-  held.stallMs = 0;
-  held.hold = [letGo] { letGo.wait(); };
-  service.SetFault("/media/w1", held);
+  for (const char* id : {"w1", "w2", "w3", "w4", "w5"}) {
+    Fault held = Trickle(id, 60000);
+    held.stallMs = 0;
+    held.hold = [letGo] { letGo.wait(); };
+    service.SetFault(std::string("/media/") + id, held);
+  }
   const std::size_t boxes = gui.windows.Boxes().size();
   OnDownloadAllChosen(context);
-  ASSERT_EQ(WaitForStatus("正在下载!"), 0);
-  // The two other workers' rows resolve and then wait at the gate.
+  const int downloading = WaitForStatus("正在下载!");
+  ASSERT_NE(downloading, -1);
+  // The other workers' rows (at least two) resolve and then wait at the gate.
+  const std::vector<Text> atTheGate = {"等待中", "下载开始", "解析成功", "等待中"};
+  const auto rowsAtTheGate = [&] {
+    int rows = 0;
+    for (int row = 0; row < 5; ++row) rows += gui.list.StatusHistory(row) == atTheGate;
+    return rows;
+  };
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  const auto atGate = [this](int row) { return gui.list.StatusHistory(row).size() >= 4; };
-  while (!(atGate(1) && atGate(2)) && std::chrono::steady_clock::now() < limit) {
+  while (rowsAtTheGate() < 2 && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  for (int row = 1; row < 5; ++row) EXPECT_EQ(gui.list.CellText(row, 3), "等待中") << row;
-  EXPECT_EQ(gui.list.StatusHistory(1), (std::vector<Text>{"等待中", "下载开始", "解析成功", "等待中"}));
-  for (int row = 1; row < 5; ++row) {
+  EXPECT_GE(rowsAtTheGate(), 2);
+  for (int row = 0; row < 5; ++row) {
+    EXPECT_EQ(gui.list.CellText(row, 3), row == downloading ? "正在下载!" : "等待中") << row;
+    if (row == downloading) continue;
     const std::vector<Text> history = gui.list.StatusHistory(row);
     EXPECT_EQ(history.front(), "等待中") << row;
     EXPECT_EQ(std::count(history.begin(), history.end(), Text("正在下载!")), 0) << row << " said so while waiting";
