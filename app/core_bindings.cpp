@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QLabel>
+#include <QString>
 
 #include "app/app_shell.h"
 #include "app/globals.h"
@@ -28,6 +29,9 @@
 
 namespace tavrimo {
 namespace {
+
+// Followed by the folder's path.
+constexpr char kFolderNotOpenedMessage[] = "无法打开下载文件夹（未找到文件管理器）: ";
 
 ListingSession* g_listing = nullptr;
 DownloadContext* g_downloadContext = nullptr;
@@ -119,10 +123,23 @@ void BindCoreHandlers(MainWindow& window, QtProgram& program) {
   window.onDownloadSelectedChosen = [] { OnDownloadSelectedChosen(*downloadContext); };
   window.onStopDownloadChosen = [] { OnStopDownloadChosen(*downloadContext); };
   window.onDownloadShownChosen = [](const std::vector<int>& rows) { OnDownloadRowsChosen(*downloadContext, rows); };
-  window.onOpenFolderChosen = [&program] { program.OpenFolder(FolderToOpen(*downloadContext)); };
+  window.onOpenFolderChosen = [&program, &window] {
+    const Text folder = FolderToOpen(*downloadContext);
+    if (program.OpenFolder(folder)) return;
+    const Text said = kFolderNotOpenedMessage + folder;
+    window.ShowActivity(QString::fromStdString(said));
+    program.Prompts().ShowTimedMessage(said, kProgramCaption);
+  };
   // "停止下载" is offered while a run has rows to go.
   QObject::connect(window.VideoList(), &VideoListModel::RunProgressChanged, &window,
                    [&window](int /*ended*/, int total) { window.SetRunGoingOn(total > 0); });
+  // The status line: the listing's steps and ends, and each run's end as its box says it (the box goes, the line
+  // keeps it until the next action).
+  listing->onActivity = [&window](const Text& text) { window.ShowActivity(QString::fromStdString(text)); };
+  browser.onLoadFailed = [](const Text& address, const Text& error) { listing->OnPageFailed(address, error); };
+  downloadContext->onRunEnded = [&window, &program](const Text& text) {
+    program.Executor().Post([&window, text] { window.ShowActivity(QString::fromStdString(text)); });
+  };
   program.Player().onCreated = [&program] { OnPlayerWindowCreated(program.Player(), PreviewAddress, PreviewTitle); };
 }
 

@@ -56,8 +56,11 @@ void QtProgram::SetHomepageLinkText(const Text& text) {
   });
 }
 
-void QtProgram::OpenFolder(const Text& folder) {
-  CallOnGuiThread([&folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder))); });
+bool QtProgram::OpenFolder(const Text& folder) {
+  return CallOnGuiThread([this, &folder] {
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(folder));
+    return openUrl ? openUrl(url) : QDesktopServices::openUrl(url);
+  });
 }
 
 }  // namespace tavrimo

@@ -13,6 +13,8 @@
 #include "listing/listing_session.h"
 #include "runtime/video_list_store.h"
 
+class QUrl;
+
 namespace tavrimo {
 
 class LiveViewWindow;
@@ -41,8 +43,10 @@ class QtProgram {
   // The text of the homepage link box; "" before the main window exists. Any thread.
   Text HomepageLinkText();
   void SetHomepageLinkText(const Text& text);
-  // Shows folder in the desktop's file manager. Any thread.
-  void OpenFolder(const Text& folder);
+  // Asks the desktop to show folder in its file manager; false when it cannot (no file manager is installed).
+  bool OpenFolder(const Text& folder);
+  // How a folder is shown; the desktop's own unless a test puts another in its place.
+  std::function<bool(const QUrl&)> openUrl;
 
   // The hidden browser, made with the program and started by StartBrowser. GUI thread.
   ChromiumBrowser& Browser() { return browser_.Browser(); }

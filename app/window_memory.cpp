@@ -76,7 +76,8 @@ void Save(const MainWindow& window) {
   // A hidden column's width reads 0, which is no width to come back to: it is kept at the header's default.
   const auto keptWidth = [&window](int column) {
     const QTableView* list = window.VideoListView();
-    return list->isColumnHidden(column) ? list->horizontalHeader()->defaultSectionSize() : list->columnWidth(column);
+    return list->isColumnHidden(column) ? list->horizontalHeader()->defaultSectionSize()
+                                        : window.ColumnWidthToKeep(column);
   };
   for (int column = 0; column < kColumnCount; ++column) widths.append(keptWidth(column));
   settings.setValue(QString::fromLatin1(kColumnWidthsKey), widths);

@@ -113,9 +113,14 @@ Text FolderToOpen(DownloadContext& context) {
   return folder;
 }
 
-Text CompletionText(int saved, int skipped) {
-  Text text = "下载完成,一共下载了" + std::to_string(saved) + "个视频.";
-  if (skipped > 0) text += "\n跳过" + std::to_string(skipped) + "个已下载的作品";
+Text CompletionText(int saved, int skipped) { return CompletionText(RunTally{saved, 0, skipped, false}); }
+
+Text CompletionText(const RunTally& tally) {
+  Text saved;
+  if (tally.videos > 0 || tally.images == 0) saved = std::to_string(tally.videos) + "个视频";
+  if (tally.images > 0) saved += (saved.empty() ? "" : "，") + std::to_string(tally.images) + "张图片";
+  Text text = (tally.stopped ? "下载已停止,已下载了" : "下载完成,一共下载了") + saved + ".";
+  if (tally.skipped > 0) text += "\n跳过" + std::to_string(tally.skipped) + "个已下载的作品";
   return text;
 }
 
@@ -179,6 +184,10 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
     list.SetCellTextInListing(run->listing, row, kStatusColumn,
                               RowStatusText(ignored ? RowStatus::kIgnored : RowStatus::kAlreadySaved));
   }
+  // Every planned row waits its turn in words until a worker takes it.
+  for (const PlannedRow& row : run->rows) {
+    list.SetCellTextInListing(run->listing, row.listRow, kStatusColumn, RowStatusText(RowStatus::kWaiting));
+  }
   const int planned = static_cast<int>(run->rows.size());
   list.SetRunProgress(0, planned);
 
@@ -208,22 +217,31 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
     list.SetRunProgress(run->ended.load(), planned);
   }
   runner.Stop();
+  // Rows a stop or a full disk kept from starting wait no more.
+  const Text notStarted = control.stop ? RowStatusText(RowStatus::kStopped) : "";
+  for (const PlannedRow& row : run->rows) {
+    if (list.CellText(row.listRow, kStatusColumn) == RowStatusText(RowStatus::kWaiting)) {
+      list.SetCellTextInListing(run->listing, row.listRow, kStatusColumn, notStarted);
+    }
+  }
   list.SetRunProgress(0, 0);
+  RunTally tally;
+  tally.videos = run->saved.load() - run->savedImagePosts.load();
+  tally.images = run->savedImages.load();
+  tally.skipped = run->skipped;
+  tally.stopped = control.stop;
   const int saved = run->saved.load();
-  const int skipped = run->skipped;
   const bool diskFull = run->diskFull;
   run.reset();
   const bool stopped = control.stop.load();
   control.running = false;
   if (end != nullptr) {
-    *end = RunEnd{true, Text(), planned, saved, skipped, diskFull, stopped};
+    *end = RunEnd{true, Text(), planned, saved, tally.skipped, diskFull, stopped};
     return;
   }
-  if (diskFull) {
-    context.prompts.ShowTimedMessage(kDiskFullMessage, kDownloadDoneTitle);
-    return;
-  }
-  context.prompts.ShowTimedMessage(CompletionText(saved, skipped), kDownloadDoneTitle);
+  const Text text = diskFull ? Text(kDiskFullMessage) : CompletionText(tally);
+  if (context.onRunEnded) context.onRunEnded(text);
+  context.prompts.ShowTimedMessage(text, tally.stopped && !diskFull ? kDownloadStoppedTitle : kDownloadDoneTitle);
 }
 
 }  // namespace tavrimo

@@ -24,6 +24,7 @@ class ThreadPool;  // concurrency/thread_pool.h
 
 inline constexpr char kPoolStartFailedMessage[] = "线程创建失败，请重试！";
 inline constexpr char kDownloadDoneTitle[] = "下载完成";
+inline constexpr char kDownloadStoppedTitle[] = "下载已停止";
 inline constexpr char kDiskFullMessage[] = "磁盘空间不足，下载已停止";
 // Followed by the folder's path.
 inline constexpr char kFolderFailedMessage[] = "无法创建下载文件夹: ";
@@ -52,6 +53,8 @@ struct DownloadContext {
   PostRefresher* refresher = nullptr;
   std::chrono::seconds addressEndMargin = kAddressEndMargin;
   RunControl control{};
+  // Told, on the coordinator's thread, the text of the box that ends each run (as the box says it); empty: nobody is.
+  std::function<void(const Text&)> onRunEnded{};
 };
 
 // Menu handlers (GUI thread). The runs start DownloadCoordinator on a detached thread and return at once.
@@ -91,5 +94,16 @@ void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chose
 
 // The completion box's text: what this run saved, and on a second line what it skipped.
 Text CompletionText(int saved, int skipped);
+
+// What a run saved, videos and images apart, and whether the person stopped it.
+struct RunTally {
+  int videos = 0;   // video posts saved
+  int images = 0;   // images of the image posts saved
+  int skipped = 0;  // chosen posts left out as saved already
+  bool stopped = false;
+};
+// "下载完成,一共下载了N个视频，M张图片." (a count of none is left out, "0个视频" when nothing was saved), or after
+// "停止下载" "下载已停止,已下载了…"; on a second line what was skipped.
+Text CompletionText(const RunTally& tally);
 
 }  // namespace tavrimo

@@ -62,6 +62,9 @@ struct DownloadRun {
   int skipped = 0;            // chosen rows left out because their post is saved already
   std::vector<int> ignoredRows;  // chosen rows left out because their post is marked "不再下载", ascending
   std::atomic<int> saved{0};
+  // Of the saved posts, the image posts and the images they hold: the completion box counts images apart.
+  std::atomic<int> savedImagePosts{0};
+  std::atomic<int> savedImages{0};
 
   std::atomic<int> ended{0};  // tasks that have ended, for the run's overall progress
   std::atomic<bool> diskFull{false};  // a body could not be saved for want of space: no further row starts

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "download/address_expiry.h"
 #include "download/body_fetch.h"
@@ -61,6 +62,10 @@ class RowReport {
   RowReport(DownloadRun& run, int row) : run_(run), list_(run.list), row_(row) {}
   // False when the row is no longer this run's: the task then stops without another write.
   bool Status(RowStatus status) { return StatusText(RowStatusText(status)); }
+  // The row's first body waits for its turn at the run's gate as "等待中" and shows "正在下载!" once past it; later
+  // bodies of the row (the images of an image post, another address) keep what the cell shows.
+  bool WaitingForFirstBody() { return bodyStarted_ || Status(RowStatus::kWaiting); }
+  bool FirstBodyStarted() { return std::exchange(bodyStarted_, true) || Status(RowStatus::kDownloading); }
   bool StatusText(const Text& text) { return list_.SetCellTextInListing(run_.listing, row_, kStatusColumn, text); }
   void Note(const Text& note) { list_.SetRowNote(run_.listing, row_, note); }
   bool Current() { return list_.Listing() == run_.listing; }
@@ -74,6 +79,7 @@ class RowReport {
   DownloadRun& run_;
   VideoListView& list_;
   int row_;
+  bool bodyStarted_ = false;
 };
 
 // Shows a body's progress on its row now and then, and puts "正在下载!" back once a retried body comes in again.
@@ -210,9 +216,14 @@ BodyOutcome DownloadInto(DownloadRun& run, RowReport& report, const Text& addres
                          const PostPart& part, std::optional<RowProgress> fixedProgress,
                          const std::function<bool()>& endsBy, AddressAnswer& answer) {
   answer = AddressAnswer{};
+  if (!report.WaitingForFirstBody()) return BodyOutcome::kStale;
   GatePass pass(run.gate, &run.stop);
   if (!pass.Entered() || run.stop) return BodyOutcome::kStopped;
   if (!report.Current()) return BodyOutcome::kStale;
+  {
+    LockedScope locked(run.lock);
+    if (!report.FirstBodyStarted()) return BodyOutcome::kStale;
+  }
   // A row may wait long at the gate: its address is looked at again just before the body starts.
   if (endsBy && endsBy()) return BodyOutcome::kEnded;
   const Text path = post.PathOf(part);
@@ -368,8 +379,6 @@ bool DownloadVideo(DownloadRun& run, RowReport& report, const PlannedRow& planne
       fetched.push_back(video);
       if (!resolved) {
         if (!report.Status(RowStatus::kResolved)) return false;
-        LockedScope locked(run.lock);
-        if (!report.Status(RowStatus::kDownloading)) return false;
         resolved = true;
       }
       // The address a play address leads to carries its own end, if any; a quality's own is the post's.
@@ -416,10 +425,6 @@ bool DownloadImages(DownloadRun& run, RowReport& report, const PlannedRow& plann
   const std::size_t images = planned.media.imageAddresses.size();
   if (images == 0) return report.Status(RowStatus::kResolveFailed);
   if (!report.Status(RowStatus::kResolved)) return false;
-  {
-    LockedScope locked(run.lock);
-    if (!report.Status(RowStatus::kDownloading)) return false;
-  }
   const auto count = static_cast<std::int64_t>(images);
   bool all = true;
   BodyOutcome last = BodyOutcome::kFailed;
@@ -498,7 +503,13 @@ void DownloadPlannedRow(DownloadRun& run, int row) {
   } else {
     current = DownloadVideo(run, report, planned, post, saved);
   }
-  if (saved) ++run.saved;
+  if (saved) {
+    if (planned.media.kind == PostMedia::Kind::kImages) {
+      ++run.savedImagePosts;
+      run.savedImages += static_cast<int>(planned.media.imageAddresses.size());
+    }
+    ++run.saved;
+  }
   if (current) report.Ended();
 }
 

@@ -10,7 +10,7 @@ namespace tavrimo {
 inline constexpr char kRecordFailedNote[] = "无法写入下载记录";
 
 // Downloads planned row `row` of the run, on one of the run's workers. Walks the row's status cell through
-// RowStatus kStarted, kResolveFailed (and ends) or kResolved, kDownloading, then kSaved, kFailed or, when the person
+// RowStatus kStarted, kResolveFailed (and ends) or kResolved, kWaiting for the gate, kDownloading, then kSaved, kFailed or, when the person
 // stopped the run, kStopped. A video is tried at the row's address, then at the post's other play addresses in order;
 // an image post saves every image and its live-photo clip, taking over what an earlier run saved of it. At most the
 // run's gate of bodies download at once. Each saved file goes into the run's record at once (a post saved in part as

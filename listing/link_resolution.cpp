@@ -1,6 +1,7 @@
 // Homepage link resolution.
 #include "listing/link_resolution.h"
 
+#include "listing/listing_activity.h"
 #include "listing/pasted_link.h"
 #include "listing/listing_session.h"
 #include "net/fetch.h"
@@ -17,11 +18,17 @@ constexpr char kBlankPage[] = "about:blank";
 }  // namespace
 
 Text ResolveShortLink(const Text& link) {
+  bool reached = false;
+  return ResolveShortLink(link, reached);
+}
+
+Text ResolveShortLink(const Text& link, bool& reached) {
   FetchRequest request;
   request.address = link;
   request.followRedirects = false;
   const FetchedBody answer = Fetch(request);
-  if (answer.status == 0) return Text();
+  reached = answer.status != 0;
+  if (!reached) return Text();
   const Text anchor = TextBetween(answer.body, "<a href=\"", "\"");
   return IsWebAddress(anchor) ? anchor : Text();
 }
@@ -41,14 +48,16 @@ Text ListFromPastedText(ListingPorts ports, ListingSession& listing, const Text&
     ports.prompts.ShowMessage(kNoBrowserMessage);
     return Text();
   }
-  listing.Begin();
-  ports.list.DeleteAllRows();
+  // Text without a link leaves the list and the listing as they were.
   const PastedSource source = ReadPastedSource(pasted);
   const Text& link = source.link;
   if (source.kind == PastedSource::Kind::kNone) {
-    RefuseLink(ports.page, ports.prompts);
+    listing.Tell(kNoHomepageLinkMessage);
+    ports.prompts.ShowTimedMessage(kNoHomepageLinkMessage, kProgramCaption);
     return Text();
   }
+  listing.Begin();
+  ports.list.DeleteAllRows();
   if (source.kind == PastedSource::Kind::kSource) {
     listing.Open(link, source.source);
     return link;
@@ -58,10 +67,14 @@ Text ListFromPastedText(ListingPorts ports, ListingSession& listing, const Text&
   const std::uint64_t generation = listing.Generation();
   Executor& executor = ports.executor;
   executor.StartDetached([ports, &listing, link, generation] {
-    const Text address = ResolveShortLink(link);
-    ports.executor.Post([ports, &listing, address, generation] {
+    bool reached = false;
+    const Text address = ResolveShortLink(link, reached);
+    ports.executor.Post([ports, &listing, address, reached, generation] {
       if (listing.Generation() != generation) return;
-      if (address.empty()) return RefuseLink(ports.page, ports.prompts);
+      if (address.empty()) {
+        listing.Tell(reached ? kNoHomepageLinkMessage : kSiteUnreachableText);
+        return RefuseLink(ports.page, ports.prompts);
+      }
       listing.Open(address, SourceOfAddress(address));
     });
   });

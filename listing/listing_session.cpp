@@ -7,6 +7,7 @@
 #include "runtime/row_status.h"
 #include "listing/check_rule.h"
 #include "listing/list_request.h"
+#include "listing/listing_activity.h"
 #include "listing/sign_in_rule.h"
 #include "net/fetch.h"
 #include "util/program_texts.h"
@@ -18,6 +19,7 @@ ListingSession::~ListingSession() {
   Cancel(nudgeTimer_);
   Cancel(stallTimer_);
   Cancel(verificationTimer_);
+  Cancel(shownTextTimer_);
   for (WaitingFetch& waiting : waiting_) Cancel(waiting.timer);
 }
 
@@ -25,6 +27,7 @@ void ListingSession::Move(ListingState next, Closing closing) {
   switch (state_) {
     case ListingState::kAwaitingList:
       Cancel(verificationTimer_);
+      Cancel(shownTextTimer_);
       break;
     case ListingState::kAwaitingCheck:
       if (closing == Closing::kByProgram) ports_.prompts.HideCheck();
@@ -46,10 +49,12 @@ void ListingSession::Move(ListingState next, Closing closing) {
   switch (next) {
     case ListingState::kAwaitingList:
       verificationTimer_ = StartTimer(limits_.verificationMs, &ListingSession::OnCheckTime);
+      shownTextTimer_ = StartTimer(0, &ListingSession::ReadShownPageNow);
       break;
     case ListingState::kAwaitingCheck:
       // Nobody to complete the check: the listing ends as when its window is closed.
       if (!ports_.prompts.ShowCheck()) return NobodyToAct(ListingHalt::kNeedsCheck);
+      Tell(kCheckShownText);
       break;
     case ListingState::kPaging:
       // The stall time runs from this page; the nudge from this scroll.
@@ -63,6 +68,7 @@ void ListingSession::Move(ListingState next, Closing closing) {
       ports_.page.ScrollToEnd();
       // Nobody to sign in: the listing ends as when the wall is closed, without its message.
       if (!ports_.prompts.ShowLoginWall()) return NobodyToAct(ListingHalt::kNeedsLogin);
+      Tell(kLoginShownText);
       break;
     case ListingState::kIdle:
     case ListingState::kAwaitingFirstPage:
@@ -85,6 +91,7 @@ void ListingSession::StartListing(ListingState next, Closing closing) {
   source_ = ListSource{};
   paging_ = PagingRule();
   stop_ = PagingStop{};
+  pagesListed_ = 0;
   ports_.page.SetListing(generation_);
 }
 
@@ -99,6 +106,7 @@ void ListingSession::NobodyToAct(ListingHalt halt) {
   StartListing(ListingState::kEnded, Closing::kByPerson);
   if (halt == ListingHalt::kNeedsCheck) ports_.page.Open("about:blank");
   halt_ = halt;
+  Tell(halt == ListingHalt::kNeedsCheck ? kNeedsCheckText : kNeedsLoginText);
 }
 
 void ListingSession::OnRequest(const Text& address) {
@@ -217,7 +225,13 @@ void ListingSession::AddPage(const ListAnswer& answer, const Text& address, bool
                                                     : Text();
     list.AppendRow(VideoRow{std::to_string(list.RowCount() + 1), post->title, post->address, status}, media);
   }
-  Move(taken.step == PageStep::kAskNext ? ListingState::kPaging : ListingState::kFinished);
+  if (!taken.fresh.empty()) ++pagesListed_;
+  if (taken.step == PageStep::kAskNext) {
+    Tell(PagesListedText(list.RowCount(), pagesListed_));
+    return Move(ListingState::kPaging);
+  }
+  Move(ListingState::kFinished);
+  Tell(ListingFinishedText(source_, list.RowCount()));
 }
 
 void ListingSession::NudgePage() {
@@ -236,6 +250,7 @@ void ListingSession::OnStalled() {
   stallTimer_ = 0;
   if (paging_.PromisedMore()) return OnPagingBlocked();
   Move(ListingState::kFinished);
+  Tell(ListingFinishedText(source_, ports_.list.RowCount()));
 }
 
 void ListingSession::OnPagingBlocked() {
@@ -252,6 +267,7 @@ void ListingSession::OnPagingBlocked() {
       case SessionVerdict::kLoginWall:
         return Move(ListingState::kAtLoginWall);
       case SessionVerdict::kPartialList:
+        Tell(PartialListText(ports_.list.RowCount()));
         ports_.prompts.ShowTimedMessage(PartialListText(ports_.list.RowCount()), kProgramCaption, {},
                                         limits_.partialListBoxMs);
         return;
@@ -273,6 +289,7 @@ void ListingSession::OnLoginWallClosed() {
   const std::optional<ListingState> next = AfterLoginWallClosed(state_);
   if (!next) return;
   Move(*next, Closing::kByPerson);
+  Tell(NotSignedInText(ports_.list.RowCount()));
   ports_.prompts.ShowTimedMessage(NotSignedInText(ports_.list.RowCount()), kProgramCaption, {},
                                   limits_.partialListBoxMs);
 }
@@ -286,13 +303,16 @@ void ListingSession::Open(const Text& address, const ListSource& source, PagingS
   paging_.SetStop(std::move(stop));
   opened_ = true;
   homepage_ = address;
+  Tell(OpeningText(source));
   ports_.page.Open(address);
 }
 
 void ListingSession::OnBrowserLost() {
   const bool cutShort = opened_ && StillListing(state_);
   StartListing(ListingState::kEnded);
-  if (cutShort) ports_.prompts.ShowTimedMessage(kBrowserLostMessage, kProgramCaption);
+  if (!cutShort) return;
+  Tell(kBrowserLostMessage);
+  ports_.prompts.ShowTimedMessage(kBrowserLostMessage, kProgramCaption);
 }
 
 void ListingSession::OnBrowserClosed() { EndQuietly(); }
@@ -317,10 +337,57 @@ void ListingSession::OnVerificationClosed() {
   if (!next) return;
   StartListing(*next, Closing::kByPerson);
   ports_.page.Open("about:blank");
+  Tell(kCheckClosedText);
+}
+
+void ListingSession::OnPageFailed(const Text& address, const Text& /*reason*/) {
+  // Only the listing's own page counts, and only until its first page: later pages come from its requests.
+  if (!opened_ || !IsWebAddress(address)) return;
+  switch (state_) {
+    case ListingState::kIdle:
+    case ListingState::kAwaitingList:
+    case ListingState::kAwaitingCheck:
+    case ListingState::kAwaitingFirstPage:
+      return EndWith(ListingHalt::kUnreachable, kSiteUnreachableText);
+    default:
+      return;
+  }
+}
+
+void ListingSession::EndWith(ListingHalt halt, const char* text) {
+  StartListing(ListingState::kEnded);
+  halt_ = halt;
+  Tell(text);
+}
+
+void ListingSession::ReadShownPageNow() {
+  shownTextTimer_ = 0;
+  const std::uint64_t generation = generation_;
+  ports_.page.ReadShownText([this, generation](const Text& shown) {
+    if (generation == generation_) OnShownText(shown);
+  });
+}
+
+void ListingSession::OnShownText(const Text& shown) {
+  if (state_ != ListingState::kAwaitingList) return;
+  switch (ReadShownPage(shown)) {
+    case ShownPage::kNoSuchUser:
+      // The check window must not open over a page that says the user does not exist.
+      EndWith(ListingHalt::kNoSuchUser, kNoSuchUserText);
+      ports_.page.Open("about:blank");
+      return;
+    case ShownPage::kCheck:
+      return Move(ListingState::kAwaitingCheck);
+    case ShownPage::kOther:
+      shownTextTimer_ = StartTimer(limits_.shownTextPollMs, &ListingSession::ReadShownPageNow);
+      return;
+  }
 }
 
 void ListingSession::ReportUnreadableFirstPage(ListAnswer::Reading reading) {
-  if (reading == ListAnswer::Reading::kNotJson) ports_.prompts.ShowMessage(kParseFailedMessage);
+  if (reading != ListAnswer::Reading::kNotJson) return;
+  Tell(kParseFailedMessage);
+  ports_.prompts.ShowMessage(kParseFailedMessage);
 }
 
 void ListingSession::Cancel(std::uint64_t& timer) {

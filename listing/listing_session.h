@@ -34,6 +34,8 @@ enum class ListingHalt {
   kNone,
   kNeedsCheck,  // the service asked for its check and no person was there to complete it
   kNeedsLogin,  // the service asked for a sign-in and no person was there to sign in
+  kUnreachable, // the page could not be loaded: the site cannot be reached
+  kNoSuchUser,  // the page says the user does not exist
 };
 
 // The times and limits of a listing; the program runs with these values, tests may shorten them.
@@ -43,6 +45,7 @@ struct ListingLimits {
   int partialListBoxMs = 5000; // how long the box saying the list is partial stays
   int verificationMs = 20000;  // a loaded page with no list request by then shows its check
   int ownAnswerWaitMs = 10000; // how long an unreadable fetched answer waits for the page's own
+  int shownTextPollMs = 1000;  // while no list request came, how often the page's shown text is read for its check
   int maxPages = 2000;
   std::size_t recentOwnAnswers = 8;
 };
@@ -84,6 +87,17 @@ class ListingSession {
   void OnLoginWallClosed();
   // Ends the listing without a message, keeping its rows: the page is about to be used for something else.
   void EndQuietly();
+
+  // The page opened for this listing failed to load (reason: the browser's words): before its first page the
+  // listing ends, saying the site cannot be reached; the rows of a listing that has pages stay.
+  void OnPageFailed(const Text& address, const Text& reason);
+  // Told each step of the listing in a person's words (listing/listing_activity.h): opening, each page, and how it
+  // ended; the text stays until the next one.
+  std::function<void(const Text&)> onActivity;
+  // Passes text on to onActivity: what others (the pasted link) say of a listing.
+  void Tell(const Text& text) {
+    if (onActivity) onActivity(text);
+  }
 
   // Told what the list holds (HoldingText) when a listing's first rows come, and "" when a new listing begins.
   std::function<void(const Text&)> onHolding;
@@ -148,6 +162,10 @@ class ListingSession {
   void OnPagingBlocked();
   void OnStalled();
   void OnCheckTime();
+  // Reads the page's shown text while no list request came: a missing user ends the listing, a check shows at once.
+  void ReadShownPageNow();
+  void OnShownText(const Text& shown);
+  void EndWith(ListingHalt halt, const char* text);
   // While the login wall is shown the page belongs to the person signing in: what it asks and receives then (its own
   // reload after the sign-in included) lists nothing. The listing starts again once the session is there. An ended
   // listing reads nothing until the next one begins.
@@ -176,6 +194,8 @@ class ListingSession {
   std::uint64_t nudgeTimer_ = 0;         // kPaging's, until the page asks by itself
   std::uint64_t stallTimer_ = 0;         // kPaging's
   std::uint64_t verificationTimer_ = 0;  // kAwaitingList's
+  std::uint64_t shownTextTimer_ = 0;     // kAwaitingList's
+  int pagesListed_ = 0;                  // pages that listed new rows, for the status line
   // Per address, across states: an answer of the program's fetch may settle in any state of its listing.
   std::vector<WaitingFetch> waiting_;
   std::deque<OwnAnswer> recentOwnAnswers_;

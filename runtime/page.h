@@ -49,6 +49,11 @@ class Page : public PageIdentity {
   virtual void CheckSignedIn(std::function<void(bool signedIn)> done) { done(false); }
   // Deletes the site's cookies and stored data from the browser.
   virtual void SignOut() {}
+  // Runs done later, on the owning thread, with the text the page shows now (hidden parts left out, its first few
+  // thousand characters); "" when there is no page to read. A page without a browser answers "" at once.
+  virtual void ReadShownText(std::function<void(const Text& shown)> done) { done(Text()); }
+  // A page that failed to load (an unreachable site, a refused connection) is reported by the browser to the
+  // listing (ListingSession::OnPageFailed), as its loads are.
 };
 
 }  // namespace tavrimo

@@ -24,6 +24,7 @@ constexpr StatusText kStatusTexts[] = {
     {RowStatus::kFailed, "下载失败!"},
     {RowStatus::kStopped, "已停止"},
     {RowStatus::kIgnored, "不再下载"},
+    {RowStatus::kWaiting, "等待中"},
 };
 
 // The table is read by index: a line out of place would give a status another's text.
@@ -33,7 +34,7 @@ constexpr bool InEnumOrder() {
   }
   return true;
 }
-static_assert(InEnumOrder() && std::size(kStatusTexts) == static_cast<std::size_t>(RowStatus::kIgnored) + 1);
+static_assert(InEnumOrder() && std::size(kStatusTexts) == static_cast<std::size_t>(RowStatus::kWaiting) + 1);
 
 // "(k/n)" with k and n written in ASCII digits, k from 1.
 bool IsRetryCount(const Text& text) {

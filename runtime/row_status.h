@@ -20,6 +20,7 @@ enum class RowStatus {
   kFailed,         // no address gave the whole body, or the disk or the record refused it
   kStopped,        // the person stopped the run while this row was under way
   kIgnored,        // the person marked the post "不再下载": no run and no sync fetches it
+  kWaiting,        // planned in a run, waiting for a worker or for its turn among the bodies downloading at once
 };
 
 // The text of status in the cell.

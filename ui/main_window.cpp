@@ -6,11 +6,13 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTableView>
@@ -22,6 +24,7 @@
 #include "ui/filter_bar.h"
 #include "ui/list_export_runner.h"
 #include "ui/progress_delegate.h"
+#include "ui/status_line.h"
 #include "ui/transparent_label.h"
 #include "ui/video_list_model.h"
 #include "ui/video_list_proxy.h"
@@ -40,8 +43,12 @@ constexpr QRect kLinkEditPlace(136, 16, 280, 20);
 constexpr QRect kStartButtonPlace(432, 8, 80, 32);
 constexpr QRect kSessionLabelPlace(524, 16, 72, 20);
 constexpr QRect kListPlace(-1, 48, 605, 296);
-// Under the list, in the strip down to the window's bottom edge.
-constexpr QRect kHoldingLabelPlace(8, 348, 590, 20);
+// Under the list, in the strip down to the window's bottom edge: what the list holds at the left, the status line
+// beside it, taking the width the window grows by.
+constexpr QRect kHoldingLabelPlace(8, 348, 200, 20);
+constexpr QRect kStatusLinePlace(212, 348, 386, 20);
+
+constexpr char kCloseQuestionText[] = "正在下载，确定要退出吗？\n退出后未完成的下载将停止。";
 
 // The strip between the list's edge and the window's, of designGap at the smallest size, once the window has grown
 // by grown: it closes as the window grows, so that a larger window is filled to its edge; a list that reaches past
@@ -95,6 +102,12 @@ void MainWindow::BuildControls(VideoListStore& store) {
   holdingLabel_->setGeometry(kHoldingLabelPlace);
   holdingLabel_->setFont(small);
   holdingLabel_->setStyleSheet(QStringLiteral("color: #666;"));
+  statusLine_ = new StatusLine(this);
+  statusLine_->setGeometry(kStatusLinePlace);
+  statusLine_->setFont(small);
+  statusLine_->setStyleSheet(QStringLiteral("color: #444;"));
+  // Enter in the link box starts as the button does.
+  connect(homepageLinkEdit_, &QLineEdit::returnPressed, this, [this] { Run(onStartClicked); });
 
   videoList_ = new QTableView(this);
   videoList_->setObjectName(QStringLiteral("超级列表框1"));
@@ -117,6 +130,17 @@ void MainWindow::BuildControls(VideoListStore& store) {
   for (int column = 0; column < kColumnCount; ++column) {
     videoList_->setColumnWidth(column, kColumnWidths[column]);
   }
+  // The title takes the width a grown window gives; the other columns keep theirs.
+  titleWidth_ = kColumnWidths[kTitleColumn];
+  connect(videoList_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+    if (fittingTitle_) return;
+    if (column == kTitleColumn) titleWidth_ = size;
+    FitTitleColumn();
+  });
+  videoList_->viewport()->installEventFilter(this);
+  connect(videoList_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { PreviewRowAt(index); });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { UpdateMenuItems(); });
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateMenuItems(); });
   videoList_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(videoList_, &QWidget::customContextMenuRequested, this, [this] { Run(onListRightClick); });
   connect(videoList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { RecordSelection(); });
@@ -127,7 +151,8 @@ void MainWindow::BuildControls(VideoListStore& store) {
   videoList_->setItemDelegateForColumn(kStatusColumn, new ProgressDelegate(videoList_));
   // "3/20" while a download-all runs, the caption again when it ends.
   connect(model_, &VideoListModel::RunProgressChanged, this, [this](int ended, int total) {
-    setWindowTitle(total > 0 ? QStringLiteral("%1/%2").arg(ended).arg(total) : QString::fromUtf8(kCaption));
+    setWindowTitle(RunProgressTitle(ended, total));
+    if (total > 0) ShowActivity(RunProgressText(ended, total));
   });
   connect(model_, &VideoListModel::RowEnded, this, [this](int row) {
     const QModelIndex shown = proxy_->mapFromSource(model_->index(row, 0));
@@ -141,6 +166,9 @@ void MainWindow::BuildMenu() {
   popupMenu_->setObjectName(QStringLiteral("菜单"));
   QAction* preview = popupMenu_->addAction(QStringLiteral("视频预览"));
   QAction* downloadAll = popupMenu_->addAction(QStringLiteral("全部下载"));
+  previewItem_ = preview;
+  downloadAllItem_ = downloadAll;
+  connect(popupMenu_, &QMenu::aboutToShow, this, [this] { UpdateMenuItems(); });
   popupMenu_->addSeparator();
   QAction* about = popupMenu_->addAction(QStringLiteral("关于"));
   popupMenu_->addSeparator();
@@ -183,11 +211,77 @@ void MainWindow::BuildMenu() {
   collectionsItem_->setEnabled(false);
   downloadSelectedItem_->setEnabled(false);  // no row is selected yet
   stopDownloadItem_->setEnabled(false);
+  UpdateMenuItems();
 }
 
 void MainWindow::PopUpMenuAtCursor() { popupMenu_->popup(QCursor::pos()); }
 
-void MainWindow::SetRunGoingOn(bool goingOn) { stopDownloadItem_->setEnabled(goingOn); }
+void MainWindow::SetRunGoingOn(bool goingOn) {
+  stopDownloadItem_->setEnabled(goingOn);
+  runGoingOn_ = goingOn;
+}
+
+void MainWindow::ShowActivity(const QString& text) { statusLine_->Show(text); }
+
+void MainWindow::UpdateMenuItems() {
+  VideoListStore& store = model_->Store();
+  const std::vector<int> selected = store.SelectedRows();
+  // A preview needs a video to play: an image post, or a row without any address, would open an empty player.
+  bool video = false;
+  if (selected.size() == 1) {
+    const int row = selected.front();
+    video = store.RowMedia(row).kind == PostMedia::Kind::kVideo && !store.CellText(row, kAddressColumn).empty();
+  }
+  previewItem_->setEnabled(video);
+  downloadAllItem_->setEnabled(store.RowCount() > 0);
+  downloadSelectedItem_->setEnabled(!selected.empty());
+  ignoreItem_->setEnabled(!selected.empty());
+  unignoreItem_->setEnabled(!selected.empty());
+}
+
+void MainWindow::PreviewRowAt(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  UpdateMenuItems();
+  // Queued as the menu's items are: the player's modal window opens once the click's events are over.
+  if (previewItem_->isEnabled()) QMetaObject::invokeMethod(this, [this] { Run(onPreviewChosen); }, Qt::QueuedConnection);
+}
+
+int MainWindow::ColumnWidthToKeep(int column) const {
+  return column == kTitleColumn ? titleWidth_ : videoList_->columnWidth(column);
+}
+
+void MainWindow::FitTitleColumn() {
+  if (fittingTitle_) return;
+  QHeaderView* header = videoList_->horizontalHeader();
+  const int others = header->length() - header->sectionSize(kTitleColumn);
+  const bool grown = width() > minimumWidth();
+  const int fitted = grown ? std::max(titleWidth_, videoList_->viewport()->width() - others) : titleWidth_;
+  if (header->sectionSize(kTitleColumn) == fitted) return;
+  fittingTitle_ = true;
+  header->resizeSection(kTitleColumn, fitted);
+  fittingTitle_ = false;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == videoList_->viewport() && event->type() == QEvent::Resize) FitTitleColumn();
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::AskBeforeClosing() {
+  if (closeQuestion_) return closeQuestion_->raise();
+  closeQuestion_ = new QMessageBox(QMessageBox::Question, QString::fromUtf8(kCaption),
+                                   QString::fromUtf8(kCloseQuestionText), QMessageBox::Yes | QMessageBox::No, this);
+  closeQuestion_->setObjectName(QStringLiteral("退出确认"));
+  closeQuestion_->setDefaultButton(QMessageBox::No);
+  closeQuestion_->setAttribute(Qt::WA_DeleteOnClose);
+  // Asked without a modal loop of its own: the run's progress goes on being shown meanwhile.
+  connect(closeQuestion_, &QMessageBox::finished, this, [this](int answer) {
+    if (answer != QMessageBox::Yes) return;
+    closeAgreed_ = true;
+    close();
+  });
+  closeQuestion_->open();
+}
 
 void MainWindow::SetSignedIn(bool signedIn) {
   sessionLabel_->setText(QString::fromUtf8(signedIn ? kSignedInText : kSignedOutText));
@@ -205,9 +299,7 @@ void MainWindow::RecordSelection() {
     rows.push_back(proxy_->mapToSource(index).row());
   }
   model_->Store().SetSelectedRows(std::move(rows));
-  downloadSelectedItem_->setEnabled(!model_->Store().SelectedRows().empty());
-  ignoreItem_->setEnabled(downloadSelectedItem_->isEnabled());
-  unignoreItem_->setEnabled(downloadSelectedItem_->isEnabled());
+  UpdateMenuItems();
 }
 
 // At the smallest size every control sits at its designed place. Growth widens the link box, moves the start button
@@ -220,13 +312,15 @@ void MainWindow::ArrangeControls() {
   startButton_->setGeometry(kStartButtonPlace.translated(grownWidth, 0));
   sessionLabel_->setGeometry(kSessionLabelPlace.translated(grownWidth, 0));
   const int right = width() - ListGap(least.width() - (kListPlace.x() + kListPlace.width()), grownWidth);
-  const int bottom = height() - ListGap(least.height() - (kListPlace.y() + kListPlace.height()), grownHeight);
+  // The strip under the list stays at every size: the status line and what the list holds live there.
+  const int bottom = height() - (least.height() - (kListPlace.y() + kListPlace.height()));
   // The filter bar takes the list's top strip while there is a list to filter.
   const int top = filterBar_ != nullptr && filterBar_->isVisibleTo(this) ? kListPlace.y() + FilterBar::kHeight
                                                                           : kListPlace.y();
   if (filterBar_ != nullptr) filterBar_->setGeometry(0, kListPlace.y(), width(), FilterBar::kHeight);
   videoList_->setGeometry(kListPlace.x(), top, right - kListPlace.x(), bottom - top);
-  holdingLabel_->setGeometry(kHoldingLabelPlace.translated(0, grownHeight).adjusted(0, 0, grownWidth, 0));
+  holdingLabel_->setGeometry(kHoldingLabelPlace.translated(0, grownHeight));
+  statusLine_->setGeometry(kStatusLinePlace.translated(0, grownHeight).adjusted(0, 0, grownWidth, 0));
 }
 
 // The filter bar, sorting, the column menu, "下载筛选结果" and "导出列表".
@@ -299,9 +393,16 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Kept in the tray, the window only hides: a run goes on there, so nothing needs asking.
   if (keepInTrayOnClose && keepInTrayOnClose()) {
     event->ignore();
     hide();
+    return;
+  }
+  // A close while a run goes on asks first; "是" closes as any close does, "否" keeps the run going.
+  if (runGoingOn_ && !closeAgreed_) {
+    event->ignore();
+    AskBeforeClosing();
     return;
   }
   event->accept();

@@ -1,6 +1,8 @@
 // The main window (MainWindow): homepage link, start button, video list with its popup menu.
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -10,6 +12,7 @@
 
 class QAction;
 class QLabel;
+
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -18,6 +21,7 @@ class QTableView;
 namespace tavrimo {
 
 class FilterBar;
+class StatusLine;
 class VideoListModel;
 class VideoListProxy;
 
@@ -99,6 +103,18 @@ class MainWindow : public QWidget {
   // Says what goes on now (a sync's progress) in the line under the list. GUI thread.
   void ShowActivity(const QString& text);
 
+  // The status line under the list: what the program is doing now, in words; it stays until the next text.
+  // ShowActivity is the one way to write it (the listing, the runs and any other part of the program).
+  void ShowActivity(const QString& text);
+  StatusLine* ActivityLine() const { return statusLine_; }
+  // The question asked when the window is closed while a run goes on; null while none is asked.
+  QMessageBox* CloseQuestion() const { return closeQuestion_; }
+  // Greys out the menu items that have nothing to act on: "视频预览" without a selected video row, "全部下载" on an
+  // empty list, "下载选中" without a selection. Runs whenever the list or its selection changes.
+  void UpdateMenuItems();
+  // The width of column to keep between runs: the title's own (as set or dragged), not the free width it fills.
+  int ColumnWidthToKeep(int column) const;
+
  signals:
   // The user closed the window.
   void Closed();
@@ -138,6 +154,21 @@ class MainWindow : public QWidget {
   QAction* followItem_ = nullptr;
   QAction* ignoreItem_ = nullptr;
   QAction* unignoreItem_ = nullptr;
+  // The status line, the items greyed out when they have nothing to act on, and the question before a close.
+  void AskBeforeClosing();
+  // A grown window gives the list's free width to the title column, never less than the title's own width; at the
+  // smallest size the title keeps its own.
+  void FitTitleColumn();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  int titleWidth_ = 0;
+  bool fittingTitle_ = false;
+  void PreviewRowAt(const QModelIndex& index);
+  StatusLine* statusLine_ = nullptr;
+  QAction* previewItem_ = nullptr;
+  QAction* downloadAllItem_ = nullptr;
+  bool runGoingOn_ = false;
+  bool closeAgreed_ = false;
+  QPointer<QMessageBox> closeQuestion_;
 };
 
 }  // namespace tavrimo

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/browser/page_origin.h"
 
 namespace tavrimo {
@@ -41,6 +43,15 @@ void BrowserPage::CheckSignedIn(std::function<void(bool signedIn)> done) {
     if (onSessionChecked) onSessionChecked(signedIn);
     if (done) done(signedIn);
   });
+}
+
+void BrowserPage::ReadShownText(std::function<void(const Text& shown)> done) {
+  // innerText leaves out what the page hides, so a check drawn but not shown is not read as shown.
+  browser_.Evaluate("(document.body ? document.body.innerText : '').slice(0, 4000)",
+                    [done = std::move(done)](const std::string& json) {
+                      const nlohmann::json value = nlohmann::json::parse(json, nullptr, false);
+                      done(value.is_string() ? value.get<std::string>() : Text());
+                    });
 }
 
 void BrowserPage::SignOut() {

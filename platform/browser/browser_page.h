@@ -32,6 +32,7 @@ class BrowserPage final : public Page {
   // outcome too.
   void CheckSignedIn(std::function<void(bool signedIn)> done) override;
   void SignOut() override;
+  void ReadShownText(std::function<void(const Text& shown)> done) override;
 
   // "https://host[:port]/" of the last web address opened.
   const Text& Site() const { return site_; }

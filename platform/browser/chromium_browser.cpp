@@ -426,7 +426,21 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
       pendingNavigation = address;
       return;
     }
-    PageCommand("Page.navigate", {{"url", address}});
+    // A page that cannot be loaded at all (a refused connection, a name that does not resolve) answers the
+    // navigation with the network's error and shows the browser's own error page, whose load is never reported.
+    // A navigation cut off by the next one (ERR_ABORTED) failed nothing.
+    const std::uint64_t owner = listing;
+    PageCommand("Page.navigate", {{"url", address}}, [address, owner](Impl& impl, CommandResult result) {
+      if (!result.ok) return;
+      FieldReader fields(result.result);
+      const std::string error = fields.String("errorText");
+      if (fields.Malformed()) {
+        ++impl.malformed;
+        return;
+      }
+      if (error.empty() || error == "net::ERR_ABORTED" || owner != impl.listing) return;
+      if (impl.onLoadFailed) impl.onLoadFailed(address, error);
+    });
   }
 
   std::uint64_t ListingOfLoader(const std::string& loaderId) const {
@@ -676,6 +690,7 @@ struct ChromiumBrowser::Impl : std::enable_shared_from_this<Impl> {
   std::function<void(const std::string&)> onRequest;
   std::function<void(const std::string&, const std::string&)> onAnswer;
   std::function<void(const std::string&)> onLoaded;
+  std::function<void(const std::string&, const std::string&)> onLoadFailed;
   std::function<void(const PageFrame&)> onFrame;
 };
 
@@ -689,6 +704,9 @@ ChromiumBrowser::ChromiumBrowser(Post post) : impl_(std::make_shared<Impl>(std::
     if (onAnswer) onAnswer(address, body);
   };
   impl_->onLoaded = [this](const std::string& address) { if (onLoaded) onLoaded(address); };
+  impl_->onLoadFailed = [this](const std::string& address, const std::string& error) {
+    if (onLoadFailed) onLoadFailed(address, error);
+  };
   impl_->onFrame = [this](const PageFrame& frame) { if (onFrame) onFrame(frame); };
 }
 

@@ -61,6 +61,8 @@ class ChromiumBrowser {
   std::function<void(const std::string& address, const std::string& body)> onAnswer;
   // The page finished loading (its load event).
   std::function<void(const std::string& address)> onLoaded;
+  // A page of the current listing could not be loaded at all; error is the network's ("net::ERR_CONNECTION_REFUSED").
+  std::function<void(const std::string& address, const std::string& error)> onLoadFailed;
   static constexpr std::int64_t kMaxAnswerBytes = 16ll << 20;
 
   // The address of the page now ("" before any page), and how many page loads have finished since the start.

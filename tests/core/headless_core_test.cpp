@@ -29,6 +29,7 @@
 #include "runtime/event_loop.h"
 #include "runtime/no_person_prompts.h"
 #include "runtime/video_list_store.h"
+#include "fakes/saved_tally.h"
 
 namespace tavrimo {
 namespace {
@@ -78,6 +79,7 @@ class HeadlessProgram {
       if (!refresher_.OnPageAnswer(address, body)) listing.OnPageAnswer(address, body);
     };
     browser_.onLoaded = [this](const Text& address) { listing.OnPageLoaded(address); };
+    browser_.onLoadFailed = [this](const Text& address, const Text& error) { listing.OnPageFailed(address, error); };
     browser_.onLost = [this] { listing.OnBrowserLost(); };
     browser_.onStarted = [this](bool ok) { started_ = ok ? 1 : -1; };
   }
@@ -305,7 +307,7 @@ TEST_F(HeadlessCoreTest, ListsAPagedHomepageWholeThenDownloadsEveryFileAndSkipsT
   }
   for (const auto& [name, bytes] : saved) EXPECT_EQ(expected.count(name), 1u) << "unexpected file " << name;
   ASSERT_FALSE(program->prompts.Messages().empty());
-  EXPECT_EQ(program->prompts.Messages().back(), CompletionText(static_cast<int>(user.videos.size()), 0));
+  EXPECT_EQ(program->prompts.Messages().back(), CompletionText(testing::TallyOfSaved(user.videos)));
   for (const FakeVideo& video : user.videos) {
     Result<std::optional<SavedPost>> post = program->Record()->Find(video.id);
     ASSERT_TRUE(post.Ok()) << post.Error();

@@ -85,7 +85,7 @@ TEST_F(CaseInsensitiveDiskTest, TitlesThatDifferInCaseGiveOneFileEach) {
        {{2, 2}, {3, 2}});
   DownloadAll();
   for (int row = 0; row < 4; ++row) EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
-  EXPECT_EQ(gui.windows.Boxes().back().text, "下载完成,一共下载了4个视频.");
+  EXPECT_EQ(gui.windows.Boxes().back().text, "下载完成,一共下载了2个视频，4张图片.");
   EXPECT_EQ(Files(), (std::vector<std::string>{"Album_1.jpg", "Album_2.jpg", "Video.mp4", "album (2)_1.jpg",
                                                "album (2)_2.jpg", "video (2).mp4"}));
   EXPECT_TRUE(fixtures::FileContents(DayFolder() / "Video.mp4") == FakeVideoService::MediaBytes("cv1", 30000));

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <map>
@@ -278,14 +279,15 @@ TEST_F(DownloadTest, FailedRowsEndHonestlyAndWriteNothing) {
   DownloadAll();
 
   EXPECT_EQ(gui.list.StatusHistory(0), kSavedHistory);
-  const std::vector<Text> failed = {"下载开始", "解析成功", "正在下载!", "下载失败!"};
+  const std::vector<Text> failed = {"等待中", "下载开始", "解析成功", "等待中", "正在下载!", "下载失败!"};
   EXPECT_EQ(gui.list.StatusHistory(1), failed);
   // A body cut off every time is tried again three times before the row fails.
-  const std::vector<Text> retriedAndFailed = {"下载开始",    "解析成功",    "正在下载!",   "重试中(1/3)",
+  const std::vector<Text> retriedAndFailed = {"等待中",      "下载开始",    "解析成功",    "等待中",
+                                              "正在下载!",   "重试中(1/3)",
                                               "正在下载!",   "重试中(2/3)", "正在下载!",   "重试中(3/3)",
                                               "正在下载!",   "下载失败!"};
   EXPECT_EQ(gui.list.StatusHistory(2), retriedAndFailed);
-  EXPECT_EQ(gui.list.StatusHistory(3), (std::vector<Text>{"下载开始", "解析失败"}));
+  EXPECT_EQ(gui.list.StatusHistory(3), (std::vector<Text>{"等待中", "下载开始", "解析失败"}));
   EXPECT_EQ(Files(), (std::vector<std::string>{"中断.mp4", "好的.mp4"}));
   EXPECT_EQ(fixtures::FileContents(DayFolder() / "中断.mp4"), "an earlier download");
   EXPECT_EQ(LastBoxText(), "下载完成,一共下载了1个视频.");
@@ -311,11 +313,59 @@ TEST_F(DownloadTest, StopCutsALookupThatGetsNoAnswer) {
   ASSERT_TRUE(gui.windows.WaitForBoxes(boxes + 1, std::chrono::seconds(60)));
   const auto took = std::chrono::steady_clock::now() - stopped;
   gui.JoinThreads();
-  EXPECT_EQ(gui.list.StatusHistory(0), (std::vector<Text>{"下载开始", "已停止"}));
+  EXPECT_EQ(gui.list.StatusHistory(0), (std::vector<Text>{"等待中", "下载开始", "已停止"}));
   // About a second at most; a lookup without the stop waits out the client's 15 s.
   EXPECT_LT(took, std::chrono::seconds(5));
   EXPECT_EQ(service.MediaRequestsStarted(), 0);
   EXPECT_TRUE(Files().empty());
+}
+
+// One body at a time: while one row's body comes in, no other row says it downloads: the rows held at the gate and
+// those no worker took yet say they wait; a stop then says so in its box and in the rows that never started.
+TEST_F(DownloadTest, RowsWaitingTheirTurnSayWaitingAndAStopSaysStopped) {
+  List({VideoPost("w1", "一", 60000), VideoPost("w2", "二", 60000), VideoPost("w3", "三", 60000),
+        VideoPost("w4", "四", 60000), VideoPost("w5", "五", 60000)});
+  // Every body is held until the stop: whichever row passes the gate first keeps it.
+  std::promise<void> release;
+  std::shared_future<void> letGo = release.get_future().share();
+  for (const char* id : {"w1", "w2", "w3", "w4", "w5"}) {
+    Fault held = Trickle(id, 60000);
+    held.stallMs = 0;
+    held.hold = [letGo] { letGo.wait(); };
+    service.SetFault(std::string("/media/") + id, held);
+  }
+  const std::size_t boxes = gui.windows.Boxes().size();
+  OnDownloadAllChosen(context);
+  const int downloading = WaitForStatus("正在下载!");
+  ASSERT_NE(downloading, -1);
+  // The other workers' rows (at least two) resolve and then wait at the gate.
+  const std::vector<Text> atTheGate = {"等待中", "下载开始", "解析成功", "等待中"};
+  const auto rowsAtTheGate = [&] {
+    int rows = 0;
+    for (int row = 0; row < 5; ++row) rows += gui.list.StatusHistory(row) == atTheGate;
+    return rows;
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (rowsAtTheGate() < 2 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_GE(rowsAtTheGate(), 2);
+  for (int row = 0; row < 5; ++row) {
+    if (row == downloading) continue;
+    // Waiting at the gate or for a worker; a worker the pool adds meanwhile may be taking one on its way there.
+    const Text status = gui.list.CellText(row, 3);
+    EXPECT_TRUE(status == "等待中" || status == "下载开始" || status == "解析成功") << row << ": " << status;
+    const std::vector<Text> history = gui.list.StatusHistory(row);
+    EXPECT_EQ(history.front(), "等待中") << row;
+    EXPECT_EQ(std::count(history.begin(), history.end(), Text("正在下载!")), 0) << row << " said so while waiting";
+  }
+  OnStopDownloadChosen(context);
+  release.set_value();
+  ASSERT_TRUE(gui.windows.WaitForBoxes(boxes + 1, std::chrono::seconds(60)));
+  gui.JoinThreads();
+  EXPECT_EQ(LastBoxText(), "下载已停止,已下载了0个视频.");
+  EXPECT_EQ(gui.windows.Boxes().back().title, "下载已停止");
+  for (int row = 0; row < 5; ++row) EXPECT_EQ(gui.list.CellText(row, 3), "已停止") << row;
 }
 
 TEST_F(DownloadTest, TitlesBecomeFileNamesThatFitAndDoNotCollide) {
@@ -653,7 +703,7 @@ TEST_F(DownloadTest, TodaysAddressesDirectGuardedAndFailedOver) {
     std::vector<std::vector<Text>> histories;
     int saved;
   };
-  const std::vector<Text> unresolved = {"下载开始", "解析失败"};
+  const std::vector<Text> unresolved = {"等待中", "下载开始", "解析失败"};
   const Case cases[] = {
       {"Mozilla/5.0 (X11; Linux x86_64) Chrome/120",
        {kSavedHistory, kSavedHistory, unresolved, kSavedHistory, unresolved},
@@ -731,7 +781,8 @@ TEST_F(DownloadTest, ImagePostsSaveEveryImageAndCountOnce) {
     EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
   }
   EXPECT_TRUE(fixtures::FileContents(DayFolder() / "图集 (2)_2.jpg") == FakeVideoService::ImageBytes("i2", 2));
-  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了3个视频.");
+  // The video, and the images of the two image posts apart.
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了1个视频，5张图片.");
 }
 
 // A body served in pieces, as Trickle, whose first piece waits for hold: an image's bytes when n is given.
@@ -789,7 +840,7 @@ TEST_F(DownloadTest, AFilePutAtTheNameDuringTheRunIsNeverReplaced) {
                 FakeVideoService::ImageBytes("img", n))
         << n;
   }
-  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了3个视频.");
+  EXPECT_EQ(LastBoxText(), "下载完成,一共下载了2个视频，3张图片.");
 }
 
 // An image post saved only in part (image 3 failed, the run stopped while it came in, or the record refused its

@@ -21,8 +21,9 @@
 
 namespace tavrimo {
 
-inline const std::vector<Text> kSavedHistory = {"下载开始", "解析成功", "正在下载!", "下载成功!"};
-inline const std::vector<Text> kFailedHistory = {"下载开始", "解析成功", "正在下载!", "下载失败!"};
+// A planned row waits until a worker takes it, and again for its turn among the bodies downloading at once.
+inline const std::vector<Text> kSavedHistory = {"等待中", "下载开始", "解析成功", "等待中", "正在下载!", "下载成功!"};
+inline const std::vector<Text> kFailedHistory = {"等待中", "下载开始", "解析成功", "等待中", "正在下载!", "下载失败!"};
 
 class DownloadRunFixture : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include "download/post_refresher.h"
 #include "fixtures/file_contents.h"
 #include "runtime/row_status.h"
+#include "fakes/saved_tally.h"
 
 namespace tavrimo {
 namespace {
@@ -195,7 +196,7 @@ TEST_F(ExpiryRunTest, RowsWhoseAddressesEndedBeforeTheRunAskForTheirPostFirst) {
   ExpectEachRowAskedOnceAtMost(details);
   EXPECT_EQ(refresher.asked.size(), videos.size());
   EXPECT_EQ(service.ExpiredRefusals(), 0);
-  EXPECT_EQ(gui.windows.Boxes().back().text, CompletionText(30, 0));
+  EXPECT_EQ(gui.windows.Boxes().back().text, CompletionText(testing::TallyOfSaved(videos)));
 }
 
 // The addresses end while the run goes on, one body at a time: the rows that meet an ended address ask for their post
@@ -282,7 +283,11 @@ TEST_F(ExpiryRunTest, ARefusalAfterAnAnswerAsksOnceAndAFailureEndsOnlyItsRow) {
     EXPECT_TRUE(fixtures::FileContents(DayFolder() / ("作品7500000005_" + std::to_string(n) + ".jpg")) ==
                 FakeVideoService::ImageBytes("7500000005", n));
   }
-  EXPECT_EQ(gui.windows.Boxes().back().text, CompletionText(3, 0));
+  std::vector<FakeVideo> savedPosts;
+  for (std::size_t k = 0; k < videos.size(); ++k) {
+    if (Text(cases[k].status) == "下载成功!") savedPosts.push_back(videos[k]);
+  }
+  EXPECT_EQ(gui.windows.Boxes().back().text, CompletionText(testing::TallyOfSaved(savedPosts)));
 }
 
 // Without a refresher a row goes on with its planned addresses, as before: a refusal is the row's failure and no

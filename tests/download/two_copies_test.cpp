@@ -80,7 +80,9 @@ int RunCopy(const std::string& baseUrl, char copy, const fs::path& folder, const
   DownloadCoordinator(context, {});
   gui.JoinThreads();
   const auto boxes = gui.windows.Boxes();
-  const Text expected = "下载完成,一共下载了" + std::to_string(posts.size()) + "个视频.";
+  // Every video, and every image of the image post, counted apart.
+  const Text expected = "下载完成,一共下载了" + std::to_string(posts.size() - 1) + "个视频，" + std::to_string(kImages) +
+                        "张图片.";
   return !boxes.empty() && boxes.back().text == expected ? 0 : 1;
 }
 

@@ -1,5 +1,10 @@
 // The download and preview roads end to end: "全部下载" and "视频预览" chosen from the list's popup menu of the
 // real window, the files in today's folder, the boxes the program shows, the progress bar and the player window.
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +14,7 @@
 #include "fixtures/test_clip.h"
 #include "fake_service/fake_video_service.h"
 #include "ui/main_window.h"
+#include "ui/player_window.h"
 #include "ui/video_list_model.h"
 
 namespace tavrimo::e2e {
@@ -146,13 +152,22 @@ TEST_F(PreviewE2eTest, PreviewPlaysTheSelectedRowsRedirectTargetInAModalPlayerWi
   EXPECT_EQ(RequestsTo("/play/", "video_id=p1"), 1);
   EXPECT_EQ(RequestsTo("/play/", "video_id=p2"), 1);
 
-  // No selected row: a player window with nothing to play and no caption, and the program goes on.
+  // No selected row: "视频预览" is greyed out, a click on it opens no empty player, and the program goes on.
   SelectRow(-1);
   ASSERT_EQ(Store().SelectedRow(), -1);
-  PlayerVisit none = PreviewAndClose(false);
-  EXPECT_TRUE(none.opened);
-  EXPECT_EQ(none.caption, "");
-  EXPECT_EQ(none.url, "");
+  QTableView* list = Window().VideoListView();
+  const QPoint at(20, 20);
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &rightClick);
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Window().PopupMenu()->isVisible(); }, 5s));
+  for (QAction* item : Window().PopupMenu()->actions()) {
+    if (item->text() != QStringLiteral("视频预览")) continue;
+    EXPECT_FALSE(item->isEnabled());
+    item->trigger();
+  }
+  Window().PopupMenu()->hide();
+  EXPECT_FALSE(ProcessEventsUntil([] { return VisibleTopLevel<PlayerWindow>() != nullptr; }, 1s))
+      << "an empty player window opened";
   EXPECT_EQ(Store().RowCount(), 2);
   EXPECT_TRUE(boxes->Seen().empty());
 }
@@ -224,7 +239,7 @@ TEST_F(MediaE2eTest, ImagePostSavesItsThreeImages) {
       {"一个视频.mp4", FakeVideoService::MediaBytes("iv1", 20000)}};
   EXPECT_TRUE(DayFiles() == expected) << DayFiles().size() << " files";
   EXPECT_EQ(service.ImageRequests(), 3);
-  EXPECT_EQ(boxes->WithText("下载完成,一共下载了2个视频.").size(), 1u) << "the image post counts once";
+  EXPECT_EQ(boxes->WithText("下载完成,一共下载了1个视频，3张图片.").size(), 1u) << "the images count apart";
 }
 
 TEST_F(MediaE2eTest, ProgressBarMovesWhileTheBodyComesIn) {
@@ -251,7 +266,7 @@ TEST_F(MediaE2eTest, ProgressBarMovesWhileTheBodyComesIn) {
   EXPECT_LT(second, 1000);
   // Rows ended of the run: the short second body may come in before or after the trickling first one.
   const std::string title = Window().windowTitle().toStdString();
-  EXPECT_TRUE(title == "0/2" || title == "1/2") << title;
+  EXPECT_TRUE(title == "TavrimoV1.0 - 0/2" || title == "TavrimoV1.0 - 1/2") << title;
   const char* shot = std::getenv("TAVRIMO_PROGRESS_SCREENSHOT");
   if (shot != nullptr) Window().grab().save(QString::fromLocal8Bit(shot));
 

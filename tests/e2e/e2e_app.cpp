@@ -384,7 +384,7 @@ void E2eTest::SelectRow(int row) {
   EXPECT_TRUE(ProcessEventsUntil([this, row] { return Store().SelectedRow() == row; }, 5s));
 }
 
-PlayerVisit E2eTest::PreviewAndClose(bool waitForMedia) {
+PlayerVisit E2eTest::PreviewAndClose(bool waitForMedia, const std::function<void()>& choose) {
   PlayerVisit visit;
   QElapsedTimer openFor;
   bool closing = false;
@@ -418,7 +418,11 @@ PlayerVisit E2eTest::PreviewAndClose(bool waitForMedia) {
     }
   });
   probe.start();
-  ChooseMenuItem("视频预览");
+  if (choose) {
+    choose();
+  } else {
+    ChooseMenuItem("视频预览");
+  }
   EXPECT_TRUE(ProcessEventsUntil([&] { return visit.opened && VisibleTopLevel<PlayerWindow>() == nullptr; }, 60s))
       << "the player window did not open and close";
   return visit;

@@ -207,7 +207,8 @@ class E2eTest : public ::testing::Test {
   void SelectRow(int row);
   // Chooses "视频预览" and, from inside the player window's modal loop, records what it shows and closes it: at
   // once, or once the media is loaded (or after 30 s) when waitForMedia.
-  PlayerVisit PreviewAndClose(bool waitForMedia);
+  // choose, when given, asks for the preview instead of the menu item (a double click on a row).
+  PlayerVisit PreviewAndClose(bool waitForMedia, const std::function<void()>& choose = {});
   // Chooses "全部下载" and waits until the run has ended: the pool stopped and a completion or refusal box seen and
   // gone. False on time-out.
   bool DownloadAllAndWait(std::chrono::milliseconds limit = 60s);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "app/qt_program.h"
 #include "fake_service/fake_video_service.h"
 #include "ui/main_window.h"
+#include "ui/video_list_model.h"
 
 namespace {
 
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
     auto stage = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, &window, [&window, &program, service, moment, poll, clock, stage] {
       tavrimo::VideoListView& list = program.VideoList();
-      if (*stage == 0 && list.RowCount() == kVideos) {
+      // "全部下载" acts once the window shows the rows, as a person sees them.
+      if (*stage == 0 && list.RowCount() == kVideos && window.VideoList()->rowCount() == kVideos) {
         std::printf("rows=%d\n", list.RowCount());
         for (QAction* action : window.PopupMenu()->actions()) {
           if (action->text() == QStringLiteral("全部下载")) action->trigger();
@@ -96,6 +99,16 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         poll->stop();
         window.close();
+        // A close during a run asks first; the person answers "是".
+        auto* answer = new QTimer(&window);
+        answer->setInterval(10);
+        QObject::connect(answer, &QTimer::timeout, &window, [&window, answer] {
+          QMessageBox* question = window.CloseQuestion();
+          if (question == nullptr || !question->isVisible()) return;
+          answer->stop();
+          question->button(QMessageBox::Yes)->click();
+        });
+        answer->start();
       }
     });
     poll->start();

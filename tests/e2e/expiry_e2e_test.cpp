@@ -15,6 +15,7 @@
 #include "fake_service/fake_video_service.h"
 #include "ui/main_window.h"
 #include "ui/video_list_model.h"
+#include "fakes/saved_tally.h"
 
 namespace tavrimo::e2e {
 namespace {
@@ -170,7 +171,7 @@ TEST_F(ExpiryE2eTest, RowsThatMeetAnEndedAddressAskThePageOnceAndEverythingIsSav
   }
   EXPECT_TRUE(DayFiles() == expected) << "the folder holds other files or other bytes";
   ASSERT_FALSE(boxes->WithPrefix(kDonePrefix).empty());
-  EXPECT_EQ(boxes->WithPrefix(kDonePrefix).back().text, CompletionText(30, 0));
+  EXPECT_EQ(boxes->WithPrefix(kDonePrefix).back().text, CompletionText(testing::TallyOfSaved(user.videos)));
 
   // A detail request per post that met an ended address and no other: each asked post asked once, at or after the
   // moment its listed addresses counted as ended, and from then on only its fresh addresses; each other post asked

@@ -2,7 +2,12 @@
 // misbehave, addresses of other schemes, awkward titles and download runs that overlap. In every case the program
 // must not crash or hang, must show the right message or status, must not report a file saved that was not, and
 // must leave the other rows alone.
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -617,12 +622,23 @@ TEST_F(DownloadFaultTest, ListingAgainDuringARunNeverSavesOneVideoUnderAnothersT
 }
 
 // "全部下载" on an empty list: nothing runs and the box says none were downloaded.
-TEST_F(DownloadFaultTest, DownloadAllOnAnEmptyListReportsNone) {
+// "全部下载" on an empty list is greyed out: choosing it starts no run and shows no box.
+TEST_F(DownloadFaultTest, DownloadAllOnAnEmptyListIsGreyedOut) {
   ASSERT_EQ(Store().RowCount(), 0);
-  ASSERT_TRUE(DownloadAllAndWait(30s));
-  std::vector<SeenBox> done = boxes->WithPrefix(kDonePrefix);
-  ASSERT_EQ(done.size(), 1u);
-  EXPECT_EQ(done[0].text, "下载完成,一共下载了0个视频.");
+  QTableView* list = Window().VideoListView();
+  const QPoint at(20, 20);
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &rightClick);
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Window().PopupMenu()->isVisible(); }, 5s));
+  for (QAction* item : Window().PopupMenu()->actions()) {
+    if (item->text() != QStringLiteral("全部下载")) continue;
+    EXPECT_FALSE(item->isEnabled());
+    item->trigger();
+  }
+  Window().PopupMenu()->hide();
+  ProcessEventsUntil([this] { return !boxes->Seen().empty(); }, 2s);
+  EXPECT_TRUE(boxes->Seen().empty()) << boxes->Seen().front().text;
+  EXPECT_EQ(DownloadPool->State(), kStopped);
   EXPECT_EQ(service.MediaRequestsStarted(), 0);
   EXPECT_TRUE(DayFiles().empty());
 }

@@ -26,6 +26,8 @@ TEST_F(ListingLimitsE2eTest, TheCheckWindowShowsTwentySecondsAfterAPageLoadsWith
   FakeUser checked = fake::DemoUserToday(40000, "");
   for (fake::FakeVideo& video : checked.videos) video.id[1] = '8';
   checked.verification = true;
+  // A check the page shows without its words: nothing on the page tells it, so the check time decides.
+  checked.checkWithoutWords = true;
   service.AddUser(fake::kDemoSecUidChecked, checked);
   QtProgram& program = AppUnderTest::Get().Program();
   auto shown = [&] { return program.LiveViewOf() != nullptr && program.LiveViewOf()->isVisible(); };

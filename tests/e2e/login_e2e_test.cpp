@@ -14,6 +14,7 @@
 #include "platform/browser/chromium_browser.h"
 #include "ui/live_view_window.h"
 #include "ui/main_window.h"
+#include "fakes/saved_tally.h"
 
 namespace tavrimo::e2e {
 namespace {
@@ -126,7 +127,7 @@ TEST_F(LoginE2eTest, AVisitorSignsInAtTheWallAndEveryPostIsListedOnceInOrderThen
   const std::vector<std::string> statuses = Statuses();
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), kSaved), 41) << "every post saved";
   ASSERT_EQ(boxes->WithPrefix(kDonePrefix).size(), 1u);
-  EXPECT_EQ(boxes->WithPrefix(kDonePrefix)[0].text, std::string(kDonePrefix) + "41个视频.");
+  EXPECT_EQ(boxes->WithPrefix(kDonePrefix)[0].text, CompletionText(testing::TallyOfSaved(user.videos)));
 }
 
 // A page that draws each answer half a second after it came, as a heavy page on a busy machine does: every scroll

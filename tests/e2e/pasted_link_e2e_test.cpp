@@ -45,8 +45,8 @@ TEST_F(PastedLinkE2eTest, ShareTextHoldingTheShortLinkFillsTheList) {
   EXPECT_TRUE(boxes->Seen().empty());
 }
 
-// Each refused text comes after a listed homepage: the list is emptied, the old page is replaced by a blank one so
-// it cannot add rows, and the one box names the refusal. A page script typed into the box never runs (it would
+// Each refused text comes after a listed homepage and the one box names the refusal. Text without a link keeps the
+// list; a short link that leads nowhere empties it and replaces the old page by a blank one so it cannot add rows. A page script typed into the box never runs (it would
 // show a script alert box).
 TEST_F(PastedLinkE2eTest, NoLinkOrUnreachableShortLinkShowsTheTimedBoxAndOpensNothing) {
   service.AddUser("2001", TwoVideos());
@@ -60,6 +60,14 @@ TEST_F(PastedLinkE2eTest, NoLinkOrUnreachableShortLinkShowsTheTimedBoxAndOpensNo
     const std::uint64_t loadsBefore = Browser().LoadsFinished();
     PasteAndClickStart(pasted);
     ASSERT_TRUE(ProcessEventsUntil([&] { return boxes->Seen().size() > seenBefore && !boxes->AnyOpen(); }, 30s));
+    // Text without a link leaves the list and its page as they were; a short link that leads nowhere empties it.
+    const bool shortLink = pasted.rfind("http://127.0.0.1", 0) == 0;
+    if (!shortLink) {
+      EXPECT_TRUE(WaitForSettledRows(2)) << "a paste without a link emptied the list: " << Store().RowCount();
+      EXPECT_NE(Browser().PageAddress(), "about:blank") << "the listed page was replaced";
+      EXPECT_EQ(boxes->Seen().back().text, kNoHomepageLink);
+      continue;
+    }
     ASSERT_TRUE(ProcessEventsUntil(
         [&] { return Browser().LoadsFinished() > loadsBefore && Browser().PageAddress() == "about:blank"; }, 30s))
         << "the old page was not replaced by a blank one: " << Browser().PageAddress();

@@ -154,7 +154,7 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
   ASSERT_TRUE(ProcessEventsUntil(
       [&] {
         auto seen = boxes->Seen();
-        return seen.size() > before && seen.back().title == kDoneTitle && seen.back().goneMs >= 0;
+        return seen.size() > before && seen.back().title == "下载已停止" && seen.back().goneMs >= 0;
       },
       30s));
   ASSERT_TRUE(WaitForPoolStopped(30s));
@@ -179,7 +179,7 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
     }
   }
   EXPECT_EQ(static_cast<int>(files.size()), savedFirst);
-  EXPECT_EQ(boxes->Seen().back().text, "下载完成,一共下载了" + std::to_string(savedFirst) + "个视频.");
+  EXPECT_EQ(boxes->Seen().back().text, "下载已停止,已下载了" + std::to_string(savedFirst) + "个视频.");
 
   service.ClearFaults();
   EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了" + std::to_string(6 - savedFirst) + "个视频.\n跳过" +

@@ -165,8 +165,10 @@ std::string ProfileHtml(const std::string& secUid, const FakeUser& user) {
   return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>的主页 - 抖音</title>\n"
          "<script src=\"/static/secsdk.js\"></script>\n" +
          std::string(kPageStyle) +
-         "</head>\n<body><div id=\"captcha\" style=\"display:none\">请完成下列验证后继续\n"
-         "  <div id=\"track\"><div id=\"knob\"></div></div>按住左边按钮拖动完成上方拼图</div>\n"
+         "</head>\n<body><div id=\"captcha\" style=\"display:none\">" +
+         (user.checkWithoutWords ? "" : "请完成下列验证后继续\n") +
+         "  <div id=\"track\"><div id=\"knob\"></div></div>" +
+         (user.checkWithoutWords ? "" : "按住左边按钮拖动完成上方拼图") + "</div>\n"
          "<div id=\"profile\"></div><ul id=\"posts\"></ul>\n" + kLoginOverlayHtml + "<script>\n" +
          kPageHelpersJs + kLoginOverlayJs + "var secUid = " + JsonString(secUid) + ";\n" +
          "var needsCheck = " + (user.verification ? "true" : "false") + ";\n" +

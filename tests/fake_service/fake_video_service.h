@@ -84,6 +84,7 @@ struct FakeUser {
   enum class HasMoreForm { kNumber, kBoolean, kAlternating };
   HasMoreForm hasMoreForm = HasMoreForm::kNumber;
   bool verification = false;               // today: the page shows a check and asks for no list until it is done
+  bool checkWithoutWords = false;          // today: the check shows its slider alone, with none of its words
   bool listThroughFetch = false;           // today: the page asks for its list with fetch instead of XMLHttpRequest
   bool lateListRequest = false;            // 2020: as the page goes away, it asks for its first list page once more
   // today: a visitor without a session sees the first page without the 3 newest posts; the next page is answered

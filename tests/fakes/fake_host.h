@@ -351,6 +351,13 @@ class FakeHost : public Page, public Prompts, public Executor, public Player {
   std::int64_t clockMs = 0;
 
   void SetListing(std::uint64_t generation) override { browserListing = generation; }
+  // What the page shows now, as ReadShownText answers it at once; the reads are counted.
+  Text shownText;
+  int shownTextReads = 0;
+  void ReadShownText(std::function<void(const Text&)> done) override {
+    ++shownTextReads;
+    done(shownText);
+  }
   bool ObservesAnswers() override { return observesPageAnswers; }
   void ScrollToEnd() override { ++scrolls; }
   void SendFromPage(const Text& address) override { sentFromPage.push_back(address); }

@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/program_settings.h"
 #include "app/window_memory.h"
+#include "ui/status_line.h"
 #include "gui_test_support.h"
 #include "runtime/video_list_store.h"
 #include "ui/main_window.h"
@@ -28,8 +30,10 @@ constexpr int kFilledWithin = 2;
 void ExpectListFillsTheWindow(const MainWindow& window) {
   QRect list = window.VideoListView()->geometry();
   EXPECT_LE(std::abs(list.x() + list.width() - window.width()), kFilledWithin) << list.width() << " " << window.width();
-  EXPECT_LE(std::abs(list.y() + list.height() - window.height()), kFilledWithin)
-      << list.height() << " " << window.height();
+  // Down to the strip under it, where the status line says what is happening.
+  const QRect line = window.ActivityLine()->geometry();
+  EXPECT_LE(std::abs(list.y() + list.height() - line.top()), 6) << list.height() << " " << line.top();
+  EXPECT_LE(std::abs(line.bottom() + 1 - window.height()), 6) << line.bottom() << " " << window.height();
   EXPECT_EQ(list.top(), 48);  // below the top strip
 }
 
@@ -151,9 +155,16 @@ TEST_F(MainWindowGrowthTest, SizeMaximisedStateAndColumnWidthsOutliveTheWindow) 
           << second.width() << "x" << second.height();
       EXPECT_FALSE(second.isMaximized());
     }
+    // Every width is kept; the grown window's title column shows at least its own, filling the list's free width.
+    QTableView* list = second.VideoListView();
+    int others = 0;
     for (int column = 0; column < kColumnCount; ++column) {
-      EXPECT_EQ(second.VideoListView()->columnWidth(column), run.widths[column]) << column;
+      EXPECT_EQ(second.ColumnWidthToKeep(column), run.widths[column]) << column;
+      if (column == kTitleColumn) continue;
+      EXPECT_EQ(list->columnWidth(column), run.widths[column]) << column;
+      others += run.widths[column];
     }
+    EXPECT_EQ(list->columnWidth(kTitleColumn), std::max(run.widths[kTitleColumn], list->viewport()->width() - others));
     second.showNormal();
     second.close();
   }

@@ -85,12 +85,14 @@ int main(int argc, char** argv) {
   store.SetCellText(1, 3, "下载成功!");
   store.SetCellText(2, 3, "正在下载!");
   store.SetCellText(3, 3, "下载开始");
+  store.SetCellText(4, 3, "等待中");
 
   bool ok = true;
   tavrimo::MainWindow main(store);
   main.show();
   Settle();
   main.VideoListView()->selectRow(2);
+  main.ShowActivity(QStringLiteral("获取完成，共5个作品"));
   ok &= Save(main, output, "main_window.png");
 
   // The popup menu over the list, drawn into the main window's picture where a right click would open it.
@@ -123,10 +125,16 @@ int main(int argc, char** argv) {
       maximized.setGeometry(screenArea);
       Settle();
     }
+    // A run under way: its progress beside the name in the title and in the status line; the title column wide.
+    store.SetCellText(1, 1, "周末做一道红烧肉，从选肉、焯水到收汁的每一步都拍下来了，跟着做一次就会 #家常菜 #美食教程");
+    store.SetRunProgress(2, 5);
+    Settle();
     maximized.VideoListView()->selectRow(1);
     maximized.VideoListView()->selectionModel()->select(
         maximized.ListProxy()->mapFromSource(maximized.VideoList()->index(3, 0)), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ok &= Save(maximized, output, "main_window_maximized.png");
+    store.SetRunProgress(0, 0);
+    store.SetCellText(1, 1, titles[1]);
   }
 
   {

@@ -114,16 +114,16 @@ TEST_F(MainWindowTest, ListIsInReportStyleWithTheDesignedFourColumnsFirstAndNoRo
 }
 
 // The designed items first, in their order; the download and settings items below a separator, the own lists below
-// another, following below a third, the sign-in items below a fourth. "下载选中", "不再下载" and "恢复下载" need a
-// selected row, "关注" a list that holds a homepage or a mix, "停止下载" a run going on and the own lists a
-// signed-in person; none is there at first.
+// another, following below a third, the sign-in items below a fourth. "视频预览" needs a selected video row,
+// "全部下载" a row, "下载选中", "不再下载" and "恢复下载" a selected row, "关注" a list that holds a homepage or a mix,
+// "停止下载" a run going on and the own lists a signed-in person; none is there at first.
 TEST_F(MainWindowTest, PopupMenuHoldsTheDesignedItemsFirstThenTheNewOnes) {
   QMenu* menu = window.PopupMenu();
   EXPECT_EQ(menu->title().toStdString(), "菜单");
   const struct {
     const char* text;  // null: a separator
     bool enabled;
-  } expected[] = {{"视频预览", true}, {"全部下载", true}, {nullptr, true},          {"关于", true},
+  } expected[] = {{"视频预览", false}, {"全部下载", false}, {nullptr, true},         {"关于", true},
                   {nullptr, true},    {"下载选中", false}, {"停止下载", false},     {"打开下载文件夹", true},
                   {"设置", true},     {nullptr, true},    {"我的喜欢", false},     {"我的收藏", false},
                   {nullptr, true},    {"关注", false},    {"关注列表", true},     {"不再下载", false},
@@ -237,6 +237,7 @@ TEST_F(MainWindowTest, EventsRunTheirBoundHandlers) {
   window.onOpenFolderChosen = [&] { ++openFolder; };
   window.onSettingsChosen = [&] { ++settings; };
   store.AppendRow();
+  store.SetCellText(0, kAddressColumn, "https://v/1");  // a video to preview
   ASSERT_TRUE(ProcessEventsUntil([&] { return window.VideoList()->rowCount() == 1; }));
   window.VideoListView()->selectRow(0);
   window.SetRunGoingOn(true);
@@ -259,6 +260,7 @@ TEST_F(MainWindowTest, EventsRunTheirBoundHandlers) {
   EXPECT_EQ(stop, 1);
   EXPECT_EQ(openFolder, 1);
   EXPECT_EQ(settings, 2);
+  window.SetRunGoingOn(false);
 }
 
 // "关于" loads the About window modally over the main window; a second choice shows the same content again.

@@ -94,9 +94,10 @@ TEST_F(ListingTest, OtherWebLinksAreOpenedAsTyped) {
   EXPECT_TRUE(gui.windows.Boxes().empty());
 }
 
-// Each refusal loads a blank page (no earlier homepage keeps adding rows) and shows the timed box; nothing else
-// is opened. Redirect pages name a page script, a local file, a data page or nothing.
-TEST_F(ListingTest, NoWebLinkLoadsABlankPageAndShowsTheTimedBox) {
+// Each refusal shows the timed box and opens nothing else. Text without a link leaves the list and the page as they
+// were; a short link that leads nowhere empties the list and loads a blank page (no earlier homepage keeps adding
+// rows). Redirect pages name a page script, a local file, a data page or nothing.
+TEST_F(ListingTest, NoWebLinkKeepsTheListAndShowsTheTimedBox) {
   const struct {
     const char* name;
     Text pasted;
@@ -130,8 +131,16 @@ TEST_F(ListingTest, NoWebLinkLoadsABlankPageAndShowsTheTimedBox) {
     gui.linkText = c.pasted;
     testing::ClickStart(gui, session);
     gui.Settle();
-    EXPECT_EQ(gui.list.RowCount(), 0);
-    EXPECT_EQ(gui.openedAddresses, std::vector<Text>{"about:blank"});
+    const bool shortLink = c.pasted.rfind("http://127.0.0.1", 0) == 0;
+    if (shortLink) {
+      EXPECT_EQ(gui.list.RowCount(), 0);
+      EXPECT_EQ(gui.openedAddresses, std::vector<Text>{"about:blank"});
+    } else {
+      ASSERT_EQ(gui.list.RowCount(), 1) << "a paste without a link emptied the list";
+      EXPECT_EQ(gui.list.CellText(0, 1), "old");
+      EXPECT_EQ(gui.openedAddresses, std::vector<Text>{});
+      gui.list.DeleteAllRows();
+    }
     const auto boxes = gui.windows.Boxes();
     ASSERT_EQ(boxes.size(), boxesBefore + 1);
     EXPECT_EQ(boxes.back().text, "未找到主页链接");

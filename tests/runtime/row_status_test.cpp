@@ -26,6 +26,7 @@ TEST(RowStatus, TextsAndBack) {
       {RowStatus::kFailed, "下载失败!"},
       {RowStatus::kStopped, "已停止"},
       {RowStatus::kIgnored, "不再下载"},
+      {RowStatus::kWaiting, "等待中"},
   };
   std::set<Text> seen;
   for (const Case& c : cases) {
