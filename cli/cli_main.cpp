@@ -38,9 +38,13 @@ int ListLink(const CliContext& cli, HeadlessProgram& program, const Text& link) 
     std::fprintf(cli.err, "tavrimo: the listing did not end in time (%s)\n", ListingStateName(state));
     return kExitFailures;
   }
-  if (program.listing.Halt() != ListingHalt::kNone) {
+  if (NeedsPerson(program.listing.Halt())) {
     std::fprintf(cli.err, "tavrimo: %s\n", NeedsPersonText(program.listing.Halt()));
     return kExitNeedsPerson;
+  }
+  if (program.listing.Halt() != ListingHalt::kNone) {
+    std::fprintf(cli.err, "tavrimo: %s\n", HaltText(program.listing.Halt()));
+    return kExitFailures;
   }
   if (state == ListingState::kEnded) {
     std::fprintf(cli.err, "tavrimo: the listing was cut short\n");

@@ -182,9 +182,14 @@ void SourceSync::Listed() {
   Running& run = *running_;
   ListingSession& session = ports_.session;
   SourceResult& result = run.result;
-  if (session.Halt() != ListingHalt::kNone) {
+  if (NeedsPerson(session.Halt())) {
     result.halt = session.Halt();
     result.state = result.halt == ListingHalt::kNeedsCheck ? kFollowStateNeedsCheck : kFollowStateNeedsLogin;
+    return Finish(result);
+  }
+  // A site that cannot be reached, or an author who is gone, is this source's error: the sync goes on to the next.
+  if (session.Halt() != ListingHalt::kNone) {
+    result.state = HaltText(session.Halt());
     return Finish(result);
   }
   if (run.stopped) {

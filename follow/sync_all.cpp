@@ -50,6 +50,9 @@ Text SyncSummaryText(const SyncTotals& totals) {
     case ListingHalt::kNeedsLogin:
       text += "。需要登录：请打开本工具并使用\"登录\"";
       break;
+    case ListingHalt::kUnreachable:
+    case ListingHalt::kNoSuchUser:
+      break;  // a source's own error, counted with the failed sources: no sync stops for it
   }
   return text;
 }

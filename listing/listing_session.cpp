@@ -409,4 +409,18 @@ void OnLoginChosen(Prompts& prompts, ListingSession& listing) {
 
 void OnSignOutChosen(Page& page) { page.SignOut(); }
 
+const char* HaltText(ListingHalt halt) {
+  switch (halt) {
+    case ListingHalt::kUnreachable:
+      return kSiteUnreachableText;
+    case ListingHalt::kNoSuchUser:
+      return kNoSuchUserText;
+    case ListingHalt::kNone:
+    case ListingHalt::kNeedsCheck:
+    case ListingHalt::kNeedsLogin:
+      break;
+  }
+  return "";
+}
+
 }  // namespace tavrimo

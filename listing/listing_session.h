@@ -38,6 +38,11 @@ enum class ListingHalt {
   kNoSuchUser,  // the page says the user does not exist
 };
 
+// True for the halts only a person can lift (the check, the sign-in); the others are the source's own fault.
+inline bool NeedsPerson(ListingHalt halt) { return halt == ListingHalt::kNeedsCheck || halt == ListingHalt::kNeedsLogin; }
+// The words a halt that needs no person ends with; "" for the others.
+const char* HaltText(ListingHalt halt);
+
 // The times and limits of a listing; the program runs with these values, tests may shorten them.
 struct ListingLimits {
   int nudgeMs = 3000;          // after a scroll, how long the page has to ask for the next page

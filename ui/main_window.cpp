@@ -291,8 +291,6 @@ void MainWindow::SetSignedIn(bool signedIn) {
 
 void MainWindow::SetFollowable(bool followable) { followItem_->setEnabled(followable); }
 
-void MainWindow::ShowActivity(const QString& text) { holdingLabel_->setText(text); }
-
 void MainWindow::RecordSelection() {
   std::vector<int> rows;
   for (const QModelIndex& index : videoList_->selectionModel()->selectedRows()) {

@@ -100,8 +100,6 @@ class MainWindow : public QWidget {
   void SetSignedIn(bool signedIn);
   // "关注" can be chosen only while the list holds something that can be followed (a homepage or a mix).
   void SetFollowable(bool followable);
-  // Says what goes on now (a sync's progress) in the line under the list. GUI thread.
-  void ShowActivity(const QString& text);
 
   // The status line under the list: what the program is doing now, in words; it stays until the next text.
   // ShowActivity is the one way to write it (the listing, the runs and any other part of the program).
