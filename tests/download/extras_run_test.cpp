@@ -82,7 +82,8 @@ TEST_F(ExtrasRunTest, EveryChosenExtraIsSavedBesideTheMediaAndRecorded) {
   DownloadAll();
   // The cut music is tried again on the row as a cut video is.
   EXPECT_EQ(gui.list.StatusHistory(0),
-            (std::vector<Text>{"下载开始", "解析成功", "正在下载!", "重试中(1/3)", "正在下载!", "下载成功!"}));
+            (std::vector<Text>{"等待中", "下载开始", "解析成功", "等待中", "正在下载!", "重试中(1/3)", "正在下载!",
+                               "下载成功!"}));
   for (int row = 0; row < 3; ++row) {
     if (row > 0) {
       EXPECT_EQ(gui.list.StatusHistory(row), kSavedHistory) << row;
@@ -159,7 +160,7 @@ TEST_F(ExtrasRunTest, AMissingExtraIsFetchedByTheNextRunWithoutTheMedia) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"图集二.json", "图集二_1.jpg", "图集二_2.jpg", "视频一.json", "视频一.mp4",
                                                "视频一_music.mp3"}));
   EXPECT_EQ(Listed(Sidecar("视频一.json")), OnDisk({"视频一.mp4", "视频一_music.mp3"}));
-  EXPECT_EQ(LastBox(), "下载完成,一共下载了2个视频.");
+  EXPECT_EQ(LastBox(), "下载完成,一共下载了1个视频，2张图片.");
   const int mediaAsked = service.RequestsOf("/media/v1.mp4");
   const int imagesAsked = service.ImageRequests();
   const int musicAsked = service.MusicRequests();
