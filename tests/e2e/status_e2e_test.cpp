@@ -27,6 +27,7 @@
 #include "ui/main_window.h"
 #include "ui/status_line.h"
 #include "ui/video_list_model.h"
+#include "ui/video_list_proxy.h"
 
 namespace tavrimo {
 namespace e2e {
@@ -253,7 +254,7 @@ TEST_F(StatusE2eTest, EnterStartsADoubleClickPreviewsAndAnEmptyListOffersNothing
   ASSERT_TRUE(WaitForSettledRows(3)) << Store().RowCount();
 
   const PlayerVisit visit = PreviewAndClose(false, [this, list] {
-    const QRect cell = list->visualRect(Window().VideoList()->index(1, kTitleColumn));
+    const QRect cell = list->visualRect(Window().ListProxy()->mapFromSource(Window().VideoList()->index(1, kTitleColumn)));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
   });

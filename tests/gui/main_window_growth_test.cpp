@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "app/program_settings.h"
+#include "ui/video_list_model.h"
 #include "app/window_memory.h"
 #include "ui/status_line.h"
 #include "gui_test_support.h"
@@ -163,6 +164,10 @@ TEST_F(MainWindowGrowthTest, SizeMaximisedStateAndColumnWidthsOutliveTheWindow) 
       if (column == kTitleColumn) continue;
       EXPECT_EQ(list->columnWidth(column), run.widths[column]) << column;
       others += run.widths[column];
+    }
+    // The post's columns after the designed four keep their own widths beside them.
+    for (int column = kFirstPostColumn; column < kListColumnCount; ++column) {
+      if (!list->isColumnHidden(column)) others += list->columnWidth(column);
     }
     EXPECT_EQ(list->columnWidth(kTitleColumn), std::max(run.widths[kTitleColumn], list->viewport()->width() - others));
     second.showNormal();

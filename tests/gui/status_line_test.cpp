@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 
 #include "gui_test_support.h"
 #include "ui/main_window.h"
 #include "ui/status_line.h"
 #include "ui/video_list_model.h"
+#include "ui/video_list_proxy.h"
 
 namespace tavrimo {
 namespace {
@@ -55,7 +58,7 @@ class StatusLineTest : public ::testing::Test {
   }
   void DoubleClick(int row) {
     QTableView* list = window.VideoListView();
-    const QRect cell = list->visualRect(window.VideoList()->index(row, kTitleColumn));
+    const QRect cell = list->visualRect(window.ListProxy()->mapFromSource(window.VideoList()->index(row, kTitleColumn)));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
   }
@@ -157,10 +160,16 @@ TEST_F(StatusLineTest, ACutTitleShowsWholeInItsTooltipAndAGrownWindowWidensTheTi
   const int row = AddRow(PostMedia::Kind::kVideo, title, "https://v/1");
   const QModelIndex cell = window.VideoList()->index(row, kTitleColumn);
   EXPECT_EQ(window.VideoList()->data(cell, Qt::ToolTipRole).toString().toStdString(), title);
-  const int before = window.VideoListView()->columnWidth(kTitleColumn);
+  QTableView* list = window.VideoListView();
+  const int before = list->columnWidth(kTitleColumn);
+  // The columns after the designed four may not fit the smallest window; the title takes what is left once they do.
+  const int overflow = std::max(0, list->horizontalHeader()->length() - list->viewport()->width());
   window.resize(window.width() + 400, window.height());
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window.VideoListView()->columnWidth(kTitleColumn) >= before + 390; }))
-      << window.VideoListView()->columnWidth(kTitleColumn);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return list->columnWidth(kTitleColumn) >= before + 390 - overflow; }))
+      << list->columnWidth(kTitleColumn) << " overflow " << overflow;
+  EXPECT_GT(list->columnWidth(kTitleColumn), before);
+  // Nothing is left blank right of the last column.
+  EXPECT_GE(list->horizontalHeader()->length(), list->viewport()->width());
   EXPECT_EQ(window.VideoListView()->columnWidth(kAddressColumn), 200);
 }
 
