@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
+#include <QUrl>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -260,6 +261,35 @@ TEST_F(StatusE2eTest, EnterStartsADoubleClickPreviewsAndAnEmptyListOffersNothing
   });
   EXPECT_TRUE(visit.opened) << "a double click did not preview";
   EXPECT_EQ(visit.caption, Store().CellText(1, kTitleColumn));
+}
+
+// Where no file manager takes the folder, the person is told so, with the folder, in a box and in the status line.
+TEST_F(StatusE2eTest, AFolderThatCannotBeOpenedSaysSo) {
+  QtProgram& program = AppUnderTest::Get().Program();
+  int asked = 0;
+  program.openUrl = [&asked](const QUrl&) {
+    ++asked;
+    return false;
+  };
+  ChooseMenuItem("打开下载文件夹");
+  const std::string said = "无法打开下载文件夹（未找到文件管理器）: ";
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Line().rfind(said, 0) == 0; }, 10s)) << Line();
+  EXPECT_EQ(asked, 1);
+  EXPECT_GT(Line().size(), said.size()) << "the line names the folder";
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !boxes->WithPrefix(said).empty(); }, 10s));
+
+  // Where it opens, nothing is said.
+  program.openUrl = [&asked](const QUrl&) {
+    ++asked;
+    return true;
+  };
+  Window().ShowActivity(QString());
+  const std::size_t boxesBefore = boxes->WithPrefix(said).size();
+  ChooseMenuItem("打开下载文件夹");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return asked == 2; }, 10s));
+  EXPECT_EQ(Line(), "");
+  EXPECT_EQ(boxes->WithPrefix(said).size(), boxesBefore);
+  program.openUrl = nullptr;
 }
 
 }  // namespace
