@@ -331,7 +331,11 @@ void MainWindow::BuildFilterAndExport() {
   filterBar_ = new FilterBar(this);
   filterBar_->hide();
   filterBar_->ShowCount(0, 0);
-  connect(filterBar_, &FilterBar::FilterChanged, this, [this](const ListFilter& filter) { proxy_->SetFilter(filter); });
+  // A changed filter is the person's latest action: the status line says what it left shown.
+  connect(filterBar_, &FilterBar::FilterChanged, this, [this](const ListFilter& filter) {
+    proxy_->SetFilter(filter);
+    ShowActivity(QStringLiteral("筛选后显示%1个作品，共%2个").arg(proxy_->ShownCount()).arg(proxy_->TotalCount()));
+  });
   downloadShownItem_ = new QAction(QStringLiteral("下载筛选结果"), popupMenu_);
   exportItem_ = new QAction(QStringLiteral("导出列表"), popupMenu_);
   const auto counted = [this](int shown, int total) {

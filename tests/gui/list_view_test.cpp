@@ -21,6 +21,7 @@
 #include "gui_test_support.h"
 #include "ui/filter_bar.h"
 #include "ui/main_window.h"
+#include "ui/status_line.h"
 #include "ui/video_list_model.h"
 #include "ui/video_list_proxy.h"
 
@@ -198,6 +199,9 @@ TEST_F(ListViewTest, TheFilterHidesRowsAndSaysHowManyAreShown) {
     ASSERT_FALSE(counts.isEmpty()) << f.text;
     EXPECT_EQ(counts.last().at(0).toInt(), static_cast<int>(f.rows.size())) << f.text;
     EXPECT_EQ(counts.last().at(1).toInt(), kPostCount);
+    EXPECT_EQ(window.ActivityLine()->text().toStdString(),
+              "筛选后显示" + std::to_string(f.rows.size()) + "个作品，共6个")
+        << f.text;
   }
   EXPECT_EQ(bar->CountLabel()->text().toStdString(), "共 6");
   // The controls themselves: typing narrows, the kind box and the date box apply.
