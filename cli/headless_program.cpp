@@ -37,6 +37,7 @@ HeadlessProgram::HeadlessProgram(const HeadlessFolders& folders)
   context.record = record_.get();
   context.refresher = &refresher_;
   listing.isSaved = [this](const PostMedia& media) { return IsPostSaved(record_.get(), media); };
+  listing.isIgnored = [this](const PostMedia& media) { return IsPostIgnored(record_.get(), media); };
   browser_.answerWanted = [](const Text& address) { return IsAnySourceRequest(address) || IsDetailRequest(address); };
   browser_.onRequest = [this](const Text& address) { listing.OnRequest(address); };
   // A refresh's answer is the refresher's alone, as in the window.
@@ -44,6 +45,7 @@ HeadlessProgram::HeadlessProgram(const HeadlessFolders& folders)
     if (!refresher_.OnPageAnswer(address, body)) listing.OnPageAnswer(address, body);
   };
   browser_.onLoaded = [this](const Text& address) { listing.OnPageLoaded(address); };
+  browser_.onLoadFailed = [this](const Text& address, const Text& error) { listing.OnPageFailed(address, error); };
   browser_.onLost = [this] { listing.OnBrowserLost(); };
   browser_.onStarted = [this](bool ok) { started_ = ok ? 1 : -1; };
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fake_service/fake_video_service.h"
+#include "fixtures/closed_port.h"
 #include "fixtures/file_contents.h"
 #include "fixtures/owner_thread_queue.h"
 #include "script/json_document.h"
@@ -345,6 +346,25 @@ TEST_F(CliProcessTest, APostThatCannotBeSavedEndsWith1AndTheOthersAreSaved) {
   EXPECT_EQ(saved.count(*user.videos[2].title + ".mp4"), 0u);
   EXPECT_EQ(saved.count(*user.videos[0].title + ".mp4"), 1u);
   EXPECT_EQ(saved.count(*user.videos[3].title + ".mp4"), 1u);
+}
+
+// A source that is not there is no person's to fix: it fails (1) and says why, in the window's words.
+TEST_F(CliProcessTest, ASiteOutOfReachAndAnUnknownUserEndWith1AndSayWhy) {
+  const int closed = fixtures::ClosedPort();
+  ASSERT_GT(closed, 0);
+  const struct {
+    std::string link;
+    const char* words;
+  } cases[] = {
+      {"HTTP://127.0.0.1:" + std::to_string(closed) + "/user/MS4wLjABAAAAY2xvc2Vk", "无法访问该网站"},
+      {Typed(service.ProfileLink("MS4wLjABAAAAbm9ib2R5LWtub3dz")), "该用户不存在"},
+  };
+  for (const auto& c : cases) {
+    const Ended ended = Run({"--list", c.link}, std::chrono::seconds(60));
+    EXPECT_EQ(ended.code, 1) << c.link << ": " << ended.err;
+    EXPECT_NE(ended.err.find(c.words), std::string::npos) << ended.err;
+    EXPECT_EQ(ended.out, "") << "no post is listed";
+  }
 }
 
 TEST_F(CliProcessTest, TheLoginWallWithoutASessionEndsWith2AndSaysToSignInWithTheTool) {

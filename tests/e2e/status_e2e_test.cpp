@@ -2,9 +2,6 @@
 // its own words in the status line (and the check window only for a check), the rows of a one-at-a-time run waiting
 // in words, a stop said as a stop, Enter and a double click, and nothing offered on an empty list.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +19,7 @@
 #include "app/core_bindings.h"
 #include "app/qt_program.h"
 #include "e2e_app.h"
+#include "fixtures/closed_port.h"
 #include "listing/listing_activity.h"
 #include "listing/sign_in_rule.h"
 #include "ui/live_view_window.h"
@@ -39,22 +37,6 @@ using fake::FakeVideo;
 
 constexpr char kCheckTitle[] = "请完成验证";
 constexpr char kWallTitle[] = "请登录后继续";
-
-// A port of 127.0.0.1 where nothing listens: bound once by the system's choice, then closed.
-int ClosedPort() {
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (socket >= 0) ::close(socket);
-    return 0;
-  }
-  ::close(socket);
-  return ntohs(address.sin_port);
-}
 
 class StatusE2eTest : public E2eTest {
  protected:
@@ -119,7 +101,7 @@ TEST_F(StatusE2eTest, EachListingEndSaysItsOwnWords) {
   walled.loginWall = true;
   for (FakeVideo& video : walled.videos) video.id[1] = '7';
   service.AddUser("MS4wLjABAAAAd2FsbGVk", walled);
-  const int closed = ClosedPort();
+  const int closed = fixtures::ClosedPort();
   ASSERT_GT(closed, 0);
 
   const struct {
