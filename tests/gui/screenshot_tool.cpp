@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "runtime/video_list_store.h"
@@ -80,6 +81,13 @@ int main(int argc, char** argv) {
     store.SetCellText(row, 0, std::to_string(row + 1));
     store.SetCellText(row, 1, titles[i]);
     store.SetCellText(row, 2, "http://127.0.0.1:8080/play/?video_id=v0" + std::to_string(200 + i) + "&ratio=720p");
+    // What a listed post brings: its date, length and likes fill the columns after the designed four.
+    tavrimo::PostMedia media;
+    media.postId = "74" + std::to_string(100 + i);
+    media.createTime = 1717990000 - i * 86400 * 3;
+    media.details.durationMs = 15000 + i * 41000;
+    media.details.likes = 12 + i * 917;
+    store.SetRowMedia(row, media);
   }
   store.SetCellText(0, 3, "下载成功!");
   store.SetCellText(1, 3, "下载成功!");
@@ -97,6 +105,10 @@ int main(int argc, char** argv) {
 
   // The popup menu over the list, drawn into the main window's picture where a right click would open it.
   QMenu* menu = main.PopupMenu();
+  // Tall enough for the whole menu, which has grown past the designed window's height.
+  const int shownHeight = main.height();
+  main.resize(main.width(), std::max(main.height(), 60 + menu->sizeHint().height() + 8));
+  Settle();
   menu->popup(main.mapToGlobal(QPoint(230, 60)));
   Settle();
   QPixmap withMenu = main.grab();
@@ -105,6 +117,8 @@ int main(int argc, char** argv) {
     painter.drawPixmap(QPoint(230, 60), menu->grab());
   }
   menu->hide();
+  main.resize(main.width(), shownHeight);
+  Settle();
   QString menuPath = output.filePath(QStringLiteral("main_window_menu.png"));
   ok &= withMenu.save(menuPath, "PNG");
   std::printf("wrote %s\n", qPrintable(menuPath));
