@@ -20,6 +20,7 @@
 
 #include "fake_service/fake_video_service.h"
 #include "fixtures/file_contents.h"
+#include "fixtures/saved_files.h"
 #include "fixtures/owner_thread_queue.h"
 #include "script/json_document.h"
 
@@ -29,6 +30,8 @@ namespace tavrimo {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::FilesIn;
+using fixtures::ExpectedFiles;
 using fake::FakeUser;
 using fake::FakeVideo;
 using fake::FakeVideoService;
@@ -139,30 +142,6 @@ FakeUser Homepage(const std::string& prefix) {
                  fake::VideoPost(prefix + "04", "视频丁" + prefix, 12000)};
   user.videos[1].imageCount = 2;
   return user;
-}
-
-// Every file a post should leave in the folder, by name, with the fake's bytes.
-std::map<std::string, std::string> ExpectedFiles(const FakeUser& user) {
-  std::map<std::string, std::string> files;
-  for (const FakeVideo& video : user.videos) {
-    if (video.imageCount == 0) {
-      files[*video.title + ".mp4"] = FakeVideoService::MediaBytes(video.id, video.mediaSize);
-      continue;
-    }
-    for (int n = 1; n <= video.imageCount; ++n) {
-      files[*video.title + "_" + std::to_string(n) + ".jpg"] = FakeVideoService::ImageBytes(video.id, n);
-    }
-  }
-  return files;
-}
-
-std::map<std::string, std::string> FilesIn(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, error)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = fixtures::FileContents(entry.path());
-  }
-  return files;
 }
 
 // A homepage link as the fake writes it, its scheme in capitals: opened as typed, as the service's https links are,

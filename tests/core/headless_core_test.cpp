@@ -18,6 +18,7 @@
 #include "download/run_planning.h"
 #include "fake_service/fake_video_service.h"
 #include "fixtures/file_contents.h"
+#include "fixtures/saved_files.h"
 #include "fixtures/owner_thread_queue.h"
 #include "listing/link_resolution.h"
 #include "listing/list_request.h"
@@ -35,6 +36,8 @@ namespace tavrimo {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::FilesIn;
+using fixtures::ExpectedFiles;
 using fake::FakeUser;
 using fake::FakeVideo;
 using fake::FakeVideoService;
@@ -194,34 +197,6 @@ FakeUser PagedHomepage() {
   user.videos[4].imageCount = 3;
   user.videos[4].clipImages = {1, 3};
   return user;
-}
-
-// Every file a post should leave in the folder, by name, with the fake's bytes.
-std::map<std::string, std::string> ExpectedFiles(const FakeUser& user) {
-  std::map<std::string, std::string> files;
-  for (const FakeVideo& video : user.videos) {
-    if (video.imageCount == 0) {
-      files[*video.title + ".mp4"] = FakeVideoService::MediaBytes(video.id, video.mediaSize);
-      continue;
-    }
-    for (int n = 1; n <= video.imageCount; ++n) {
-      files[*video.title + "_" + std::to_string(n) + ".jpg"] = FakeVideoService::ImageBytes(video.id, n);
-    }
-    for (int n : video.clipImages) {
-      files[*video.title + "_" + std::to_string(n) + ".mp4"] = FakeVideoService::ClipBytes(video.id, n);
-    }
-  }
-  return files;
-}
-
-// Every file below folder, by its path relative to it, with its bytes; hidden ones included.
-std::map<std::string, std::string> FilesIn(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, error)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = fixtures::FileContents(entry.path());
-  }
-  return files;
 }
 
 // Requests of media bodies and play addresses in the fake's log.

@@ -33,8 +33,6 @@ namespace tavrimo {
 namespace e2e {
 namespace {
 
-using fake::FakeUser;
-using fake::FakeVideo;
 
 constexpr char kCheckTitle[] = "请完成验证";
 constexpr char kWallTitle[] = "请登录后继续";
