@@ -32,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::FilesIn;
 using fixtures::ExpectedFiles;
+using fixtures::ExpectSavedFiles;
 using fake::FakeUser;
 using fake::FakeVideo;
 using fake::FakeVideoService;
@@ -291,12 +292,7 @@ TEST_F(CliProcessTest, DownloadSavesEveryFileByteExactAndSkipsThemTheSecondTime)
   ASSERT_EQ(first.code, 0) << first.err;
   const std::map<std::string, std::string> expected = ExpectedFiles(user);
   const std::map<std::string, std::string> saved = FilesIn(downloads);
-  EXPECT_EQ(saved.size(), expected.size());
-  for (const auto& [name, bytes] : expected) {
-    auto file = saved.find(name);
-    ASSERT_NE(file, saved.end()) << "missing " << name;
-    EXPECT_TRUE(file->second == bytes) << name << ": " << file->second.size() << " bytes, " << bytes.size();
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectSavedFiles(saved, expected));
   // Not a terminal: one plain line per step, every post's end among them.
   for (const FakeVideo& video : user.videos) EXPECT_NE(first.out.find(*video.title), std::string::npos) << first.out;
   EXPECT_EQ(first.out.find("\r"), std::string::npos) << "a rewritten line went to a file";

@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::FilesIn;
 using fixtures::ExpectedFiles;
+using fixtures::ExpectSavedFiles;
 using fixtures::SyncProgram;
 using fake::FakeUser;
 using fake::FakeVideo;
@@ -140,14 +141,7 @@ TEST_F(HeadlessCoreTest, ListsAPagedHomepageWholeThenDownloadsEveryFileAndSkipsT
   ASSERT_TRUE(program->DownloadAll()) << "the run did not end: " << program->RunState();
   const std::map<std::string, std::string> expected = ExpectedFiles(user);
   const std::map<std::string, std::string> saved = FilesIn(downloads);
-  EXPECT_EQ(saved.size(), expected.size());
-  for (const auto& [name, bytes] : expected) {
-    auto file = saved.find(name);
-    ASSERT_NE(file, saved.end()) << "missing " << name;
-    EXPECT_TRUE(file->second == bytes) << name << ": " << file->second.size() << " bytes, " << bytes.size()
-                                       << " expected";
-  }
-  for (const auto& [name, bytes] : saved) EXPECT_EQ(expected.count(name), 1u) << "unexpected file " << name;
+  ASSERT_NO_FATAL_FAILURE(ExpectSavedFiles(saved, expected));
   ASSERT_FALSE(program->prompts.Messages().empty());
   EXPECT_EQ(program->prompts.Messages().back(), CompletionText(testing::TallyOfSaved(user.videos)));
   for (const FakeVideo& video : user.videos) {
