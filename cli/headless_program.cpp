@@ -17,16 +17,19 @@ constexpr int kRunMs = 24 * 60 * 60 * 1000;
 
 }  // namespace
 
-HeadlessProgram::HeadlessProgram(const HeadlessFolders& folders)
+HeadlessProgram::HeadlessProgram(const HeadlessFolders& folders, HeadlessOptions options)
     : keptProfile_(folders.data + "/browser"),
       browser_([this](std::function<void()> routine) { loop.Post(std::move(routine)); }),
       launcher_(folders.data),
       page(browser_, [this] { return launcher_.Start(browser_, BrowserLaunch{}); }),
-      recordPath_(folders.data + "/" + kSavedPostsFile),
-      listing(ListingPorts{page, prompts, loop, rows}),
+      recordPath_(options.recordPath.empty() ? folders.data + "/" + kSavedPostsFile : options.recordPath),
+      listing(ListingPorts{page, prompts, loop, rows}, options.listingLimits),
       refresher_(sender_),
       context{rows, page, prompts, loop, pool_, lock_, nullptr,
-              [file = folders.settingsFile] { return ReadDownloadSettings(IniSettingsFile(file)); },
+              options.settings ? std::move(options.settings)
+                               : std::function<DownloadSettings()>([file = folders.settingsFile] {
+                                   return ReadDownloadSettings(IniSettingsFile(file));
+                                 }),
               &CurrentLocalDateTime, folders.downloadBase} {
   Result<std::unique_ptr<SavedPosts>> opened = SavedPosts::Open(recordPath_);
   if (opened.Ok()) {
@@ -52,7 +55,7 @@ HeadlessProgram::HeadlessProgram(const HeadlessFolders& folders)
 
 HeadlessProgram::~HeadlessProgram() {
   // No run may reach the rows, the page or the record once they go.
-  RunUntil([this] { return !context.control.running.load() && pool_.State() == kStopped; }, 60000, [] {});
+  RunUntil([this] { return RunStopped(); }, 60000, [] {});
   browser_.Close();
 }
 

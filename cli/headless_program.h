@@ -29,10 +29,19 @@ struct HeadlessFolders {
   Text downloadBase;  // where runs save when the settings name no folder
 };
 
+// What a caller other than the command line may set differently; the defaults are the command line's.
+struct HeadlessOptions {
+  ListingLimits listingLimits;
+  // The settings each run reads; empty: the kept settings file's.
+  std::function<DownloadSettings()> settings;
+  // The record of saved posts; empty: <data>/saved_posts.sqlite.
+  Text recordPath;
+};
+
 // Made and used on one thread, which runs its loop. Never destroyed while a run may still use it (see ~).
 class HeadlessProgram {
  public:
-  explicit HeadlessProgram(const HeadlessFolders& folders);
+  explicit HeadlessProgram(const HeadlessFolders& folders, HeadlessOptions options = {});
   // Waits for a download run to end, then closes the browser cleanly so that it writes its profile.
   ~HeadlessProgram();
   HeadlessProgram(const HeadlessProgram&) = delete;
@@ -59,6 +68,9 @@ class HeadlessProgram {
   // look at done() again: runs end on workers that post nothing to it).
   bool RunUntil(const std::function<bool()>& done, int timeoutMs, const std::function<void()>& tick,
                 int periodMs = 200);
+  // True when no download run is under way and its pool has stopped.
+  bool RunStopped() const { return !context.control.running.load() && pool_.State() == kStopped; }
+  std::int32_t PoolState() const { return pool_.State(); }
 
   EventLoop loop;
   NoPersonPrompts prompts;

@@ -21,6 +21,7 @@
 #include "fake_service/fake_video_service.h"
 #include "fixtures/closed_port.h"
 #include "fixtures/file_contents.h"
+#include "fixtures/saved_files.h"
 #include "fixtures/owner_thread_queue.h"
 #include "script/json_document.h"
 
@@ -30,6 +31,9 @@ namespace tavrimo {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::FilesIn;
+using fixtures::ExpectedFiles;
+using fixtures::ExpectSavedFiles;
 using fake::FakeUser;
 using fake::FakeVideo;
 using fake::FakeVideoService;
@@ -140,30 +144,6 @@ FakeUser Homepage(const std::string& prefix) {
                  fake::VideoPost(prefix + "04", "视频丁" + prefix, 12000)};
   user.videos[1].imageCount = 2;
   return user;
-}
-
-// Every file a post should leave in the folder, by name, with the fake's bytes.
-std::map<std::string, std::string> ExpectedFiles(const FakeUser& user) {
-  std::map<std::string, std::string> files;
-  for (const FakeVideo& video : user.videos) {
-    if (video.imageCount == 0) {
-      files[*video.title + ".mp4"] = FakeVideoService::MediaBytes(video.id, video.mediaSize);
-      continue;
-    }
-    for (int n = 1; n <= video.imageCount; ++n) {
-      files[*video.title + "_" + std::to_string(n) + ".jpg"] = FakeVideoService::ImageBytes(video.id, n);
-    }
-  }
-  return files;
-}
-
-std::map<std::string, std::string> FilesIn(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, error)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = fixtures::FileContents(entry.path());
-  }
-  return files;
 }
 
 // A homepage link as the fake writes it, its scheme in capitals: opened as typed, as the service's https links are,
@@ -313,12 +293,7 @@ TEST_F(CliProcessTest, DownloadSavesEveryFileByteExactAndSkipsThemTheSecondTime)
   ASSERT_EQ(first.code, 0) << first.err;
   const std::map<std::string, std::string> expected = ExpectedFiles(user);
   const std::map<std::string, std::string> saved = FilesIn(downloads);
-  EXPECT_EQ(saved.size(), expected.size());
-  for (const auto& [name, bytes] : expected) {
-    auto file = saved.find(name);
-    ASSERT_NE(file, saved.end()) << "missing " << name;
-    EXPECT_TRUE(file->second == bytes) << name << ": " << file->second.size() << " bytes, " << bytes.size();
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectSavedFiles(saved, expected));
   // Not a terminal: one plain line per step, every post's end among them.
   for (const FakeVideo& video : user.videos) EXPECT_NE(first.out.find(*video.title), std::string::npos) << first.out;
   EXPECT_EQ(first.out.find("\r"), std::string::npos) << "a rewritten line went to a file";

@@ -1,6 +1,11 @@
 // The command line's reading of its arguments and its printing of posts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
 #include "cli/command_line.h"
 #include "cli/post_lines.h"
 
@@ -8,6 +13,24 @@ namespace tavrimo {
 namespace {
 
 constexpr char kLink[] = "https://www.douyin.com/user/MS4wLjABAAAAdGVzdA";
+
+// What a printer writing into memory (as onto a terminal when terminal) printed while drive ran and at its Finish;
+// nothing when no stream in memory could be opened.
+std::optional<Text> PrintedBy(bool terminal, const std::function<void(ProgressPrinter&)>& drive) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  if (out == nullptr) return std::nullopt;
+  {
+    ProgressPrinter printer(out, terminal);
+    drive(printer);
+    printer.Finish();
+  }
+  std::fclose(out);
+  const Text printed(text, size);
+  std::free(text);
+  return printed;
+}
 
 TEST(CommandLine, ReadsEachCommandWithItsLinkAndOptions) {
   struct Case {
@@ -126,50 +149,38 @@ TEST(PostLines, ListedRowsCarryTheirLinkKindAuthorAndAddress) {
 }
 
 TEST(ProgressPrinter, PlainLinesForEachStatusChangeAndAnEndOncePerRow) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  ASSERT_NE(out, nullptr);
   VideoListStore rows;
   rows.AppendRow(VideoRow{"1", "甲", "a", ""}, PostMedia{});
   rows.AppendRow(VideoRow{"2", "乙", "b", ""}, PostMedia{});
-  ProgressPrinter printer(out, false);
-  printer.Poll(rows);
-  rows.SetCellText(0, kStatusColumn, "正在下载!");
-  printer.Poll(rows);
-  printer.Poll(rows);
-  rows.SetCellText(0, kStatusColumn, "下载成功!");
-  rows.SetCellText(1, kStatusColumn, "下载失败!");
-  printer.Poll(rows);
-  printer.Poll(rows);
-  printer.Finish();
-  std::fclose(out);
-  const Text printed(text, size);
-  std::free(text);
-  EXPECT_EQ(printed, "[1/2] 甲  正在下载!\n[1/2] 甲  下载成功!\n[2/2] 乙  下载失败!\n");
+  const std::optional<Text> printed = PrintedBy(false, [&](ProgressPrinter& printer) {
+    printer.Poll(rows);
+    rows.SetCellText(0, kStatusColumn, "正在下载!");
+    printer.Poll(rows);
+    printer.Poll(rows);
+    rows.SetCellText(0, kStatusColumn, "下载成功!");
+    rows.SetCellText(1, kStatusColumn, "下载失败!");
+    printer.Poll(rows);
+    printer.Poll(rows);
+  });
+  ASSERT_TRUE(printed.has_value()) << "no stream in memory";
+  EXPECT_EQ(*printed, "[1/2] 甲  正在下载!\n[1/2] 甲  下载成功!\n[2/2] 乙  下载失败!\n");
 }
 
 TEST(ProgressPrinter, OnATerminalRewritesTheRowUnderWayInPlaceAndEndsItOnALineOfItsOwn) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  ASSERT_NE(out, nullptr);
   VideoListStore rows;
   rows.AppendRow(VideoRow{"1", "甲", "a", ""}, PostMedia{});
-  ProgressPrinter printer(out, true);
-  rows.SetCellText(0, kStatusColumn, "正在下载!");
-  rows.SetRowProgress(rows.Listing(), 0, RowProgress{true, 50, 200});
-  printer.Poll(rows);
-  rows.SetRowProgress(rows.Listing(), 0, RowProgress{true, 200, 200});
-  printer.Poll(rows);
-  rows.SetCellText(0, kStatusColumn, "下载成功!");
-  printer.Poll(rows);
-  printer.Poll(rows);
-  printer.Finish();
-  std::fclose(out);
-  const Text printed(text, size);
-  std::free(text);
-  EXPECT_EQ(printed,
+  const std::optional<Text> printed = PrintedBy(true, [&](ProgressPrinter& printer) {
+    rows.SetCellText(0, kStatusColumn, "正在下载!");
+    rows.SetRowProgress(rows.Listing(), 0, RowProgress{true, 50, 200});
+    printer.Poll(rows);
+    rows.SetRowProgress(rows.Listing(), 0, RowProgress{true, 200, 200});
+    printer.Poll(rows);
+    rows.SetCellText(0, kStatusColumn, "下载成功!");
+    printer.Poll(rows);
+    printer.Poll(rows);
+  });
+  ASSERT_TRUE(printed.has_value()) << "no stream in memory";
+  EXPECT_EQ(*printed,
             "\r\033[K[1/1] 甲  正在下载!  25% (50/200 bytes)"
             "\r\033[K[1/1] 甲  正在下载!  100% (200/200 bytes)"
             "\r\033[K[1/1] 甲  下载成功!\n");

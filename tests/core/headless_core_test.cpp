@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,23 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "concurrency/critical_section.h"
-#include "concurrency/thread_pool.h"
 #include "download/download_all.h"
-#include "download/page_post_refresher.h"
-#include "download/run_planning.h"
 #include "fake_service/fake_video_service.h"
 #include "fixtures/file_contents.h"
+#include "fixtures/saved_files.h"
+#include "fixtures/sync_program.h"
 #include "fixtures/owner_thread_queue.h"
-#include "listing/link_resolution.h"
-#include "listing/list_request.h"
 #include "listing/listing_session.h"
-#include "platform/browser/browser_launcher.h"
-#include "platform/browser/browser_page.h"
-#include "platform/browser/chromium_browser.h"
 #include "record/saved_posts.h"
-#include "runtime/event_loop.h"
-#include "runtime/no_person_prompts.h"
 #include "runtime/video_list_store.h"
 #include "fakes/saved_tally.h"
 
@@ -35,6 +27,10 @@ namespace tavrimo {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::FilesIn;
+using fixtures::ExpectedFiles;
+using fixtures::ExpectSavedFiles;
+using fixtures::SyncProgram;
 using fake::FakeUser;
 using fake::FakeVideo;
 using fake::FakeVideoService;
@@ -53,131 +49,6 @@ std::vector<std::string> MappedFiles() {
   return files;
 }
 
-// Everything the program's window would otherwise own, wired as app/core_bindings.cpp wires it, on this thread.
-class HeadlessProgram {
- public:
-  explicit HeadlessProgram(const std::string& dataFolder, const std::string& downloadFolder,
-                           const std::string& recordPath)
-      : browser_([this](std::function<void()> routine) { loop.Post(std::move(routine)); }),
-        launcher_(dataFolder),
-        page(browser_, [this] { return launcher_.Start(browser_, BrowserLaunch{}); }),
-        record_(OpenRecord(recordPath)),
-        listing(ListingPorts{page, prompts, loop, rows}, QuickCheckLimits()),
-        refresher_(sender_),
-        context{rows, page, prompts, loop, pool_, lock_, record_.get(),
-                [] {
-                  DownloadSettings settings;
-                  settings.dayFolder = false;
-                  return settings;
-                },
-                {}, downloadFolder} {
-    context.refresher = &refresher_;
-    listing.isSaved = [this](const PostMedia& media) { return IsPostSaved(record_.get(), media); };
-    browser_.answerWanted = [](const Text& address) { return IsListRequest(address) || IsDetailRequest(address); };
-    browser_.onRequest = [this](const Text& address) { listing.OnRequest(address); };
-    browser_.onAnswer = [this](const Text& address, const Text& body) {
-      if (!refresher_.OnPageAnswer(address, body)) listing.OnPageAnswer(address, body);
-    };
-    browser_.onLoaded = [this](const Text& address) { listing.OnPageLoaded(address); };
-    browser_.onLoadFailed = [this](const Text& address, const Text& error) { listing.OnPageFailed(address, error); };
-    browser_.onLost = [this] { listing.OnBrowserLost(); };
-    browser_.onStarted = [this](bool ok) { started_ = ok ? 1 : -1; };
-  }
-  ~HeadlessProgram() {
-    // No run may reach the rows, the page or the record once they go.
-    WaitFor([this] { return !context.control.running.load() && pool_.State() == kStopped; }, 60000);
-    browser_.Close();
-  }
-
-  // Starts the hidden browser and waits for it; false when it did not become ready.
-  bool StartBrowser() {
-    if (!launcher_.Start(browser_, BrowserLaunch{})) return false;
-    return loop.RunUntil([this] { return started_ != 0; }, 60000) && started_ == 1;
-  }
-  std::string BrowserError() const { return browser_.StartError(); }
-  // Where a run stands, for the message of a run that did not end.
-  std::string RunState() {
-    std::string state = "running " + std::to_string(context.control.running.load()) + ", pool state " +
-                        std::to_string(pool_.State()) + ", messages:";
-    for (const Text& message : prompts.Messages()) state += " [" + message + "]";
-    state += ", statuses:";
-    for (int row = 0; row < rows.RowCount(); ++row) state += " [" + rows.CellText(row, kStatusColumn) + "]";
-    return state;
-  }
-  SavedPosts* Record() { return record_.get(); }
-
-  // "开始获取" on text, then waits until the listing has stopped asking for pages or ended.
-  void ListFrom(const std::string& text) {
-    const std::uint64_t before = listing.Generation();
-    ListFromPastedText(ListingPorts{page, prompts, loop, rows}, listing, text);
-    loop.RunUntil(
-        [&] {
-          return listing.Generation() > before &&
-                 (listing.State() == ListingState::kFinished || listing.State() == ListingState::kEnded);
-        },
-        120000);
-  }
-  // "全部下载", then waits until the run has ended and its pool stopped.
-  bool DownloadAll() {
-    const std::size_t messagesBefore = prompts.Messages().size();
-    OnDownloadAllChosen(context);
-    return WaitFor(
-        [&] {
-          return !context.control.running.load() && pool_.State() == kStopped &&
-                 prompts.Messages().size() > messagesBefore;
-        },
-        120000);
-  }
-
-  // Runs the loop until done() holds, for at most timeoutMs. A run ends on its workers, which post nothing to this
-  // thread (the prompts with no person only keep its box), so a tick wakes the loop to look again.
-  bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    std::uint64_t tick = 0;
-    std::function<void()> again = [&] { tick = loop.StartTimer(10, again); };
-    again();
-    const bool held = loop.RunUntil(done, timeoutMs);
-    loop.CancelTimer(tick);
-    return held;
-  }
-
-  EventLoop loop;
-  NoPersonPrompts prompts;
-  VideoListStore rows;
-
- private:
-  ChromiumBrowser browser_;
-  BrowserLauncher launcher_;
-
- public:
-  BrowserPage page;
-
- private:
-  static std::unique_ptr<SavedPosts> OpenRecord(const std::string& path) {
-    Result<std::unique_ptr<SavedPosts>> opened = SavedPosts::Open(path);
-    return opened.Ok() ? std::move(opened).Value() : nullptr;
-  }
-  // The check's wait at 3 s instead of 20 s, so that the case without a person does not sit out the program's.
-  static ListingLimits QuickCheckLimits() {
-    ListingLimits limits;
-    limits.verificationMs = 3000;
-    return limits;
-  }
-  std::unique_ptr<SavedPosts> record_;
-
- public:
-  ListingSession listing;
-
- private:
-  PageSenderFromWorkers sender_{page, loop};
-  PagePostRefresher refresher_;
-  ThreadPool pool_;
-  CriticalSection lock_;
-  int started_ = 0;
-
- public:
-  DownloadContext context;
-};
-
 // Today's homepage in pages of 3 (3 + 3 + 1): videos, an image post and a live photo whose images 1 and 3 carry clips.
 FakeUser PagedHomepage() {
   FakeUser user;
@@ -194,34 +65,6 @@ FakeUser PagedHomepage() {
   user.videos[4].imageCount = 3;
   user.videos[4].clipImages = {1, 3};
   return user;
-}
-
-// Every file a post should leave in the folder, by name, with the fake's bytes.
-std::map<std::string, std::string> ExpectedFiles(const FakeUser& user) {
-  std::map<std::string, std::string> files;
-  for (const FakeVideo& video : user.videos) {
-    if (video.imageCount == 0) {
-      files[*video.title + ".mp4"] = FakeVideoService::MediaBytes(video.id, video.mediaSize);
-      continue;
-    }
-    for (int n = 1; n <= video.imageCount; ++n) {
-      files[*video.title + "_" + std::to_string(n) + ".jpg"] = FakeVideoService::ImageBytes(video.id, n);
-    }
-    for (int n : video.clipImages) {
-      files[*video.title + "_" + std::to_string(n) + ".mp4"] = FakeVideoService::ClipBytes(video.id, n);
-    }
-  }
-  return files;
-}
-
-// Every file below folder, by its path relative to it, with its bytes; hidden ones included.
-std::map<std::string, std::string> FilesIn(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, error)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = fixtures::FileContents(entry.path());
-  }
-  return files;
 }
 
 // Requests of media bodies and play addresses in the fake's log.
@@ -247,9 +90,9 @@ class HeadlessCoreTest : public ::testing::Test {
     ASSERT_TRUE(fs::create_directory(downloads));
     service.CloseEachConnection();
     ASSERT_TRUE(service.Start());
-    program = std::make_unique<HeadlessProgram>(data.Path() + "/profile", downloads.string(),
-                                                data.Path() + "/saved_posts.sqlite");
-    ASSERT_NE(program->Record(), nullptr) << "the record of saved posts did not open";
+    program = std::make_unique<SyncProgram>(data.Path() + "/profile", downloads.string(),
+                                            data.Path() + "/saved_posts.sqlite", std::time(nullptr));
+    ASSERT_NE(program->record, nullptr) << "the record of saved posts did not open";
     ASSERT_TRUE(program->StartBrowser()) << program->BrowserError();
   }
   void TearDown() override {
@@ -260,7 +103,7 @@ class HeadlessCoreTest : public ::testing::Test {
   testing::TemporaryFolder data;
   fs::path downloads = fs::path(data.Path()) / "downloads";
   FakeVideoService service;
-  std::unique_ptr<HeadlessProgram> program;
+  std::unique_ptr<SyncProgram> program;
 };
 
 TEST(HeadlessCoreProcess, MapsNoWindowLibraryAndTheCheckSeesTheLibrariesItDoes) {
@@ -298,18 +141,11 @@ TEST_F(HeadlessCoreTest, ListsAPagedHomepageWholeThenDownloadsEveryFileAndSkipsT
   ASSERT_TRUE(program->DownloadAll()) << "the run did not end: " << program->RunState();
   const std::map<std::string, std::string> expected = ExpectedFiles(user);
   const std::map<std::string, std::string> saved = FilesIn(downloads);
-  EXPECT_EQ(saved.size(), expected.size());
-  for (const auto& [name, bytes] : expected) {
-    auto file = saved.find(name);
-    ASSERT_NE(file, saved.end()) << "missing " << name;
-    EXPECT_TRUE(file->second == bytes) << name << ": " << file->second.size() << " bytes, " << bytes.size()
-                                       << " expected";
-  }
-  for (const auto& [name, bytes] : saved) EXPECT_EQ(expected.count(name), 1u) << "unexpected file " << name;
+  ASSERT_NO_FATAL_FAILURE(ExpectSavedFiles(saved, expected));
   ASSERT_FALSE(program->prompts.Messages().empty());
   EXPECT_EQ(program->prompts.Messages().back(), CompletionText(testing::TallyOfSaved(user.videos)));
   for (const FakeVideo& video : user.videos) {
-    Result<std::optional<SavedPost>> post = program->Record()->Find(video.id);
+    Result<std::optional<SavedPost>> post = program->record->Find(video.id);
     ASSERT_TRUE(post.Ok()) << post.Error();
     ASSERT_TRUE(post.Value().has_value()) << "not recorded: " << video.id;
     const std::size_t files = video.imageCount == 0 ? 1 : video.imageCount + video.clipImages.size();

@@ -24,24 +24,10 @@
 namespace tavrimo::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-using fake::FakeUser;
-using fake::FakeVideo;
-using fake::FakeVideoService;
 
 constexpr int kDateColumn = kFirstPostColumn + static_cast<int>(PostColumn::kDate);
 
 QDate LocalDay(std::int64_t seconds) { return QDateTime::fromSecsSinceEpoch(seconds).date(); }
-
-// Every file under today's folder, by its path there.
-std::map<std::string, std::string> TreeFiles() {
-  std::map<std::string, std::string> files;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(DayFolder(), error), end; !error && it != end; it.increment(error)) {
-    if (it->is_regular_file()) files[fs::relative(it->path(), DayFolder()).string()] = fixtures::FileContents(it->path());
-  }
-  return files;
-}
 
 std::string Hex(const std::string& text) {
   static const char digits[] = "0123456789abcdef";
@@ -165,7 +151,7 @@ TEST_F(ColumnsE2eTest, ListedSortedFilteredDownloadedAndExported) {
   const std::string done = RunAndWait("下载筛选结果");
   EXPECT_EQ(done.rfind("下载完成", 0), 0u) << done;
   std::vector<std::string> saved;
-  for (const auto& [name, bytes] : TreeFiles()) saved.push_back(bytes);
+  for (const auto& [name, bytes] : DayTreeFiles()) saved.push_back(bytes);
   std::vector<std::string> images;
   for (int row : expected) {
     const FakeVideo& video = user.videos[static_cast<std::size_t>(row)];

@@ -20,9 +20,6 @@
 namespace tavrimo::e2e {
 namespace {
 
-using fake::FakeUser;
-using fake::FakeVideo;
-using fake::FakeVideoService;
 using fake::Fault;
 using fake::VideoPost;
 
@@ -155,17 +152,7 @@ TEST_F(PreviewE2eTest, PreviewPlaysTheSelectedRowsRedirectTargetInAModalPlayerWi
   // No selected row: "视频预览" is greyed out, a click on it opens no empty player, and the program goes on.
   SelectRow(-1);
   ASSERT_EQ(Store().SelectedRow(), -1);
-  QTableView* list = Window().VideoListView();
-  const QPoint at(20, 20);
-  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-  QApplication::sendEvent(list->viewport(), &rightClick);
-  ASSERT_TRUE(ProcessEventsUntil([this] { return Window().PopupMenu()->isVisible(); }, 5s));
-  for (QAction* item : Window().PopupMenu()->actions()) {
-    if (item->text() != QStringLiteral("视频预览")) continue;
-    EXPECT_FALSE(item->isEnabled());
-    item->trigger();
-  }
-  Window().PopupMenu()->hide();
+  ASSERT_TRUE(TriggerGreyedMenuItem("视频预览"));
   EXPECT_FALSE(ProcessEventsUntil([] { return VisibleTopLevel<PlayerWindow>() != nullptr; }, 1s))
       << "an empty player window opened";
   EXPECT_EQ(Store().RowCount(), 2);

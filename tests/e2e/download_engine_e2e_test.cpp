@@ -14,23 +14,9 @@
 namespace tavrimo::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-using fake::FakeUser;
-using fake::FakeVideo;
-using fake::FakeVideoService;
 using fake::Fault;
 using fake::Generation;
 using fake::VideoPost;
-
-// The names in today's folder.
-std::set<std::string> DayNames() {
-  std::set<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator it(DayFolder(), error), end; !error && it != end; it.increment(error)) {
-    names.insert(it->path().filename().string());
-  }
-  return names;
-}
 
 class DownloadEngineE2eTest : public E2eTest {
  protected:

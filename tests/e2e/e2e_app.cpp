@@ -42,8 +42,6 @@
 namespace tavrimo::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-
 AppUnderTest* g_app = nullptr;
 
 }  // namespace
@@ -208,6 +206,30 @@ std::map<std::string, std::string> DayFiles() {
   return files;
 }
 
+std::map<std::string, std::string> DayTreeFiles() {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(DayFolder(), error), end; !error && it != end; it.increment(error)) {
+    if (it->is_regular_file()) files[fs::relative(it->path(), DayFolder()).string()] = fixtures::FileContents(it->path());
+  }
+  return files;
+}
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& files) {
+  std::vector<std::string> names;
+  for (const auto& entry : files) names.push_back(entry.first);
+  return names;
+}
+
+std::set<std::string> DayNames() {
+  std::set<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(DayFolder(), error), end; !error && it != end; it.increment(error)) {
+    names.insert(it->path().filename().string());
+  }
+  return names;
+}
+
 std::string ExpectedTitle(const fake::FakeVideo& video, int index) {
   if (!video.title) return "";
   if (*video.title == kBlankTitle) return *video.title + kBlankTitleNote + std::to_string(index);
@@ -235,8 +257,10 @@ std::vector<std::vector<std::string>> Cells(const std::vector<VideoRow>& rows) {
 }
 
 std::string TypedHomepageLink(const fake::FakeVideoService& service, const std::string& userId) {
-  return "HTTP" + service.HomepageLink(userId).substr(4);
+  return TypedLink(service.HomepageLink(userId));
 }
+
+std::string TypedLink(const std::string& address) { return "HTTP" + address.substr(4); }
 
 ListingLimits ShortListingLimits() {
   ListingLimits limits;
@@ -368,6 +392,21 @@ void E2eTest::ChooseMenuItem(const std::string& text) {
   ASSERT_NE(chosen, nullptr) << text;
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
   ASSERT_TRUE(ProcessEventsUntil([menu] { return !menu->isVisible(); }, 5s)) << "the menu stayed open";
+}
+
+bool E2eTest::TriggerGreyedMenuItem(const std::string& text) {
+  QTableView* list = Window().VideoListView();
+  const QPoint at(20, 20);
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &rightClick);
+  if (!ProcessEventsUntil([this] { return Window().PopupMenu()->isVisible(); }, 5s)) return false;
+  for (QAction* item : Window().PopupMenu()->actions()) {
+    if (item->text().toStdString() != text) continue;
+    EXPECT_FALSE(item->isEnabled()) << text;
+    item->trigger();
+  }
+  Window().PopupMenu()->hide();
+  return true;
 }
 
 void E2eTest::SelectRow(int row) {

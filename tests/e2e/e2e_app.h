@@ -11,9 +11,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,11 @@ class QtProgram;
 namespace e2e {
 
 using namespace std::chrono_literals;
+// The names every e2e test reaches for.
+namespace fs = std::filesystem;
+using fake::FakeUser;
+using fake::FakeVideo;
+using fake::FakeVideoService;
 
 // The texts the program shows.
 inline constexpr char kParseFailed[] = "解析失败!";
@@ -137,6 +144,12 @@ std::string DayFolder();
 void RemoveDayFolder();
 // The files of today's folder, by name, with their contents; hidden temporary files included.
 std::map<std::string, std::string> DayFiles();
+// Every regular file under today's folder, subfolders included, by its path relative to the folder, with its contents.
+std::map<std::string, std::string> DayTreeFiles();
+// The names of files, for comparisons that print readable names rather than bytes.
+std::vector<std::string> Names(const std::map<std::string, std::string>& files);
+// The names directly in today's folder, files and folders alike.
+std::set<std::string> DayNames();
 
 // Rows the listing should show for a user's videos, numbered on from firstNumber.
 std::vector<VideoRow> ExpectedRows(const fake::FakeUser& user, const fake::FakeVideoService& service,
@@ -148,6 +161,8 @@ std::vector<std::vector<std::string>> Cells(const std::vector<VideoRow>& rows);
 
 // The HTTP homepage link written with the scheme in capitals, which the program opens as typed.
 std::string TypedHomepageLink(const fake::FakeVideoService& service, const std::string& userId);
+// The same for any link to the fake: "HTTP" in capitals takes no short-link road.
+std::string TypedLink(const std::string& address);
 
 // What a test saw of one player window.
 struct PlayerVisit {
@@ -203,6 +218,9 @@ class E2eTest : public ::testing::Test {
   std::vector<std::string> Statuses();
   // Right-clicks the list, waits for the popup menu and clicks its item text.
   void ChooseMenuItem(const std::string& text);
+  // Right-clicks the list near its top-left corner, expects every item text in the popup greyed out and triggers it
+  // anyway, then hides the popup; false when the popup never showed.
+  bool TriggerGreyedMenuItem(const std::string& text);
   // Selects row by a click on it; -1 clears the selection.
   void SelectRow(int row);
   // Chooses "视频预览" and, from inside the player window's modal loop, records what it shows and closes it: at

@@ -20,9 +20,6 @@
 namespace tavrimo::e2e {
 namespace {
 
-using fake::FakeUser;
-using fake::FakeVideo;
-using fake::FakeVideoService;
 using fake::Fault;
 using fake::Generation;
 

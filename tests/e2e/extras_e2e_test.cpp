@@ -13,22 +13,9 @@
 namespace tavrimo::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-using fake::FakeUser;
-using fake::FakeVideo;
-using fake::FakeVideoService;
 using fake::Generation;
 using fake::VideoPost;
 using Json = nlohmann::json;
-
-std::set<std::string> DayNames() {
-  std::set<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator it(DayFolder(), error), end; !error && it != end; it.increment(error)) {
-    names.insert(it->path().filename().string());
-  }
-  return names;
-}
 
 Json SidecarOf(const std::string& name) {
   return Json::parse(fixtures::FileContents(fs::path(DayFolder()) / (name + ".json")), nullptr, false);

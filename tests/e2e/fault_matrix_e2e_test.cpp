@@ -26,10 +26,7 @@
 namespace tavrimo::e2e {
 namespace {
 
-using fake::FakeUser;
-using fake::FakeVideo;
 using fake::VideoPost;
-using fake::FakeVideoService;
 using fake::Fault;
 
 constexpr char kListPath[] = "/web/api/v2/aweme/post/";
@@ -625,17 +622,7 @@ TEST_F(DownloadFaultTest, ListingAgainDuringARunNeverSavesOneVideoUnderAnothersT
 // "全部下载" on an empty list is greyed out: choosing it starts no run and shows no box.
 TEST_F(DownloadFaultTest, DownloadAllOnAnEmptyListIsGreyedOut) {
   ASSERT_EQ(Store().RowCount(), 0);
-  QTableView* list = Window().VideoListView();
-  const QPoint at(20, 20);
-  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-  QApplication::sendEvent(list->viewport(), &rightClick);
-  ASSERT_TRUE(ProcessEventsUntil([this] { return Window().PopupMenu()->isVisible(); }, 5s));
-  for (QAction* item : Window().PopupMenu()->actions()) {
-    if (item->text() != QStringLiteral("全部下载")) continue;
-    EXPECT_FALSE(item->isEnabled());
-    item->trigger();
-  }
-  Window().PopupMenu()->hide();
+  ASSERT_TRUE(TriggerGreyedMenuItem("全部下载"));
   ProcessEventsUntil([this] { return !boxes->Seen().empty(); }, 2s);
   EXPECT_TRUE(boxes->Seen().empty()) << boxes->Seen().front().text;
   EXPECT_EQ(DownloadPool->State(), kStopped);

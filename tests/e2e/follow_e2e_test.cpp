@@ -26,10 +26,6 @@
 namespace tavrimo::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-using fake::FakeUser;
-using fake::FakeVideo;
-using fake::FakeVideoService;
 
 // The session bus must be there before the program first reaches for it (the tray's check does, when it starts).
 testing::NotificationBus* g_bus = nullptr;
@@ -60,25 +56,6 @@ std::map<std::string, std::string> Saved(const std::vector<FakeVideo>& videos) {
     files[*video.title + ".mp4"] = FakeVideoService::MediaBytes(video.id, video.mediaSize);
   }
   return files;
-}
-
-std::map<std::string, std::string> AllDayFiles() {
-  std::map<std::string, std::string> files;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(DayFolder(), error)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), DayFolder()).string()] = fixtures::FileContents(entry.path());
-    }
-  }
-  return files;
-}
-
-std::string Typed(const std::string& address) { return "HTTP" + address.substr(4); }
-
-std::vector<std::string> Names(const std::map<std::string, std::string>& files) {
-  std::vector<std::string> names;
-  for (const auto& [name, bytes] : files) names.push_back(name);
-  return names;
 }
 
 class FollowE2eTest : public E2eTest {
@@ -172,7 +149,7 @@ TEST_F(FollowE2eTest, TheFirstSyncTakesWhatEachChoiceSaysAndTheNextOnlyWhatCameS
   ASSERT_NO_FATAL_FAILURE(Follow({FirstSyncKind::kFromNow, 0}));
   ListUser(recentId, recent);
   ASSERT_NO_FATAL_FAILURE(Follow({FirstSyncKind::kLastDays, days}));
-  TypeLinkAndClickStart(Typed(service.MixPage(kMixId)));
+  TypeLinkAndClickStart(TypedLink(service.MixPage(kMixId)));
   ASSERT_TRUE(WaitForSettledRows(3, 30s, 1500ms));
   ASSERT_NO_FATAL_FAILURE(Follow({FirstSyncKind::kEverything, 0}));
   ASSERT_EQ(Followed().size(), 4u);
@@ -190,7 +167,7 @@ TEST_F(FollowE2eTest, TheFirstSyncTakesWhatEachChoiceSaysAndTheNextOnlyWhatCameS
   std::map<std::string, std::string> expected = Saved(every.videos);
   expected.merge(Saved(recentTaken));
   expected.merge(Saved(mix.videos));
-  const std::map<std::string, std::string> first = AllDayFiles();
+  const std::map<std::string, std::string> first = DayTreeFiles();
   EXPECT_TRUE(first == expected) << ::testing::PrintToString(Names(first)) << "\nexpected "
                                  << ::testing::PrintToString(Names(expected));
   const std::size_t firstSaved = every.videos.size() + recentTaken.size() + mix.videos.size();
@@ -219,7 +196,7 @@ TEST_F(FollowE2eTest, TheFirstSyncTakesWhatEachChoiceSaysAndTheNextOnlyWhatCameS
   const int recentBefore = service.ListRequestsOf(recentId);
 
   ASSERT_NO_FATAL_FAILURE(SyncAll());
-  std::map<std::string, std::string> added = AllDayFiles();
+  std::map<std::string, std::string> added = DayTreeFiles();
   for (const auto& [name, bytes] : first) {
     ASSERT_TRUE(added.count(name)) << name << " went";
     EXPECT_TRUE(added.at(name) == bytes) << name << " changed";

@@ -24,8 +24,6 @@
 namespace tavrimo::e2e {
 namespace {
 
-using fake::FakeUser;
-using fake::FakeVideo;
 using fake::Generation;
 
 // The title a post of a paged generation shows: its share description when not empty, else its caption; the

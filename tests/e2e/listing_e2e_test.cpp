@@ -14,8 +14,6 @@
 namespace tavrimo::e2e {
 namespace {
 
-using fake::FakeUser;
-using fake::FakeVideo;
 using fake::Fault;
 
 // Four videos: an emoji title, the blank default title, quotes and markup, no share description and one play

@@ -13,7 +13,6 @@
 namespace tavrimo::e2e {
 namespace {
 
-using fake::FakeUser;
 using fake::Fault;
 using fake::VideoPost;
 

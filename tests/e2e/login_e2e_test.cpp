@@ -19,8 +19,6 @@
 namespace tavrimo::e2e {
 namespace {
 
-using fake::FakeUser;
-using fake::FakeVideo;
 
 constexpr char kWallTitle[] = "请登录后继续";
 

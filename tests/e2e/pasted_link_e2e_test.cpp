@@ -15,7 +15,6 @@
 namespace tavrimo::e2e {
 namespace {
 
-using fake::FakeUser;
 
 constexpr char kMainCaption[] = "TavrimoV1.0";
 

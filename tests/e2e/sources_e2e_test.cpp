@@ -25,10 +25,6 @@
 namespace tavrimo::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-using fake::FakeUser;
-using fake::FakeVideo;
-using fake::FakeVideoService;
 
 constexpr std::size_t kMediaSize = 6000;
 
@@ -53,21 +49,6 @@ std::map<std::string, std::string> Saved(const std::vector<FakeVideo>& videos, c
   }
   return files;
 }
-
-// Every file under the day folder, by its path relative to it.
-std::map<std::string, std::string> AllDayFiles() {
-  std::map<std::string, std::string> files;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(DayFolder(), error)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), DayFolder()).string()] = fixtures::FileContents(entry.path());
-    }
-  }
-  return files;
-}
-
-// A link to the fake as the program opens it typed: "HTTP" in capitals takes no short-link road.
-std::string Typed(const std::string& address) { return "HTTP" + address.substr(4); }
 
 class SourcesE2eTest : public E2eTest {
  protected:
@@ -121,8 +102,8 @@ TEST_F(SourcesE2eTest, EachKindOfPostLinkListsThatOnePostAndSavesIt) {
     std::string pasted;
     const FakeVideo& post;
   } cases[] = {
-      {"video link", Typed(service.PostPage(v[0].id)), v[0]},
-      {"note link", Typed(service.BaseUrl() + "/note/" + v[1].id), v[1]},
+      {"video link", TypedLink(service.PostPage(v[0].id)), v[0]},
+      {"note link", TypedLink(service.BaseUrl() + "/note/" + v[1].id), v[1]},
       {"short link", service.PostShortLink(v[2].id), v[2]},
       {"share text", "2.05 复制打开抖音，看看【单条作者的作品】" + *v[3].title + " " + service.PostShortLink(v[3].id) +
                          " t@R.kb 07/19 ",
@@ -138,7 +119,7 @@ TEST_F(SourcesE2eTest, EachKindOfPostLinkListsThatOnePostAndSavesIt) {
     EXPECT_EQ(Holding(), "单条作者");
     ASSERT_TRUE(DownloadAllAndWait());
     EXPECT_EQ(Statuses(), std::vector<std::string>{kSaved});
-    EXPECT_TRUE(AllDayFiles() == Saved({c.post})) << AllDayFiles().size() << " files";
+    EXPECT_TRUE(DayTreeFiles() == Saved({c.post})) << DayTreeFiles().size() << " files";
   }
   EXPECT_EQ(service.SourcePagesServed(), 0) << "no post here is in a mix";
   EXPECT_TRUE(boxes->WithText(kNoHomepageLink).empty());
@@ -155,7 +136,7 @@ TEST_F(SourcesE2eTest, AMixIsListedWholeInItsOrderAndItsPostsAreSkippedOnTheAuth
   settings.nameTemplate = "{mix}/{title}";
   UseDownloadSettings(settings);
 
-  TypeLinkAndClickStart(Typed(service.MixPage(kMixId)));
+  TypeLinkAndClickStart(TypedLink(service.MixPage(kMixId)));
   ASSERT_TRUE(WaitForSettledRows(40, 60s, 1500ms)) << Store().RowCount();
   std::vector<std::string> titles;
   for (const FakeVideo& video : mix.videos) titles.push_back(*video.title);
@@ -164,7 +145,7 @@ TEST_F(SourcesE2eTest, AMixIsListedWholeInItsOrderAndItsPostsAreSkippedOnTheAuth
   EXPECT_EQ(Store().RowMedia(39).sourceName, mix.name);
   EXPECT_GE(service.SourcePagesServed(), 4);
   ASSERT_TRUE(DownloadAllAndWait(120s));
-  EXPECT_TRUE(AllDayFiles() == Saved(mix.videos, mix.name)) << AllDayFiles().size() << " files";
+  EXPECT_TRUE(DayTreeFiles() == Saved(mix.videos, mix.name)) << DayTreeFiles().size() << " files";
 
   // The author's homepage holds three posts of the mix and two others: only the two are saved.
   FakeUser author;
@@ -181,7 +162,7 @@ TEST_F(SourcesE2eTest, AMixIsListedWholeInItsOrderAndItsPostsAreSkippedOnTheAuth
   ASSERT_TRUE(DownloadAllAndWait());
   std::map<std::string, std::string> expected = Saved(mix.videos, mix.name);
   expected.merge(Saved(others));
-  EXPECT_TRUE(AllDayFiles() == expected) << AllDayFiles().size() << " files";
+  EXPECT_TRUE(DayTreeFiles() == expected) << DayTreeFiles().size() << " files";
 }
 
 TEST_F(SourcesE2eTest, TheOwnListsAreGreyedOutUntilSignedInThenListAndSaveAndNoHomepageTakesThem) {
@@ -221,7 +202,7 @@ TEST_F(SourcesE2eTest, TheOwnListsAreGreyedOutUntilSignedInThenListAndSaveAndNoH
     EXPECT_EQ(Titles(), titles) << "the list in its order, without the own posts its page asks for too";
     EXPECT_EQ(Holding(), c.item);
     ASSERT_TRUE(DownloadAllAndWait(120s));
-    EXPECT_TRUE(AllDayFiles() == Saved(c.posts)) << AllDayFiles().size() << " files";
+    EXPECT_TRUE(DayTreeFiles() == Saved(c.posts)) << DayTreeFiles().size() << " files";
   }
   EXPECT_EQ(service.OwnListRefusals(), refusalsSignedIn);
 

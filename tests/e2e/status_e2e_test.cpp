@@ -32,8 +32,6 @@ namespace tavrimo {
 namespace e2e {
 namespace {
 
-using fake::FakeUser;
-using fake::FakeVideo;
 
 constexpr char kCheckTitle[] = "请完成验证";
 constexpr char kWallTitle[] = "请登录后继续";

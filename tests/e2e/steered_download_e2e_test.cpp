@@ -17,32 +17,11 @@
 namespace tavrimo::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-using fake::FakeUser;
-using fake::FakeVideo;
-using fake::FakeVideoService;
 using fake::Fault;
 using fake::VideoPost;
 
 constexpr char kAlreadySaved[] = "已下载";
 constexpr char kStopped[] = "已停止";
-
-// Every file under the day folder, by its path relative to it, with its contents; hidden temporary files included.
-std::map<std::string, std::string> TreeFiles() {
-  std::map<std::string, std::string> files;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(DayFolder(), error), end; !error && it != end; it.increment(error)) {
-    if (it->is_regular_file()) files[fs::relative(it->path(), DayFolder()).string()] = fixtures::FileContents(it->path());
-  }
-  return files;
-}
-
-// The names of files, for comparisons that print readable names rather than bytes.
-std::vector<std::string> Names(const std::map<std::string, std::string>& files) {
-  std::vector<std::string> names;
-  for (const auto& entry : files) names.push_back(entry.first);
-  return names;
-}
 
 // Compares names first, then every file's bytes without printing them.
 void ExpectTree(const std::map<std::string, std::string>& actual, const std::map<std::string, std::string>& expected) {
@@ -96,7 +75,7 @@ TEST_F(SteeredDownloadE2eTest, TheNextRunSkipsSavedPostsAndFetchesADeletedOneAga
                  VideoPost("sk4", "第四条", 33000)};
   ListUser("5101", user);
   EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了4个视频.");
-  const std::map<std::string, std::string> saved = TreeFiles();
+  const std::map<std::string, std::string> saved = DayTreeFiles();
   ASSERT_EQ(saved.size(), 4u);
 
   // Listed again, every row says it is saved; the run fetches nothing and says what it skipped.
@@ -105,7 +84,7 @@ TEST_F(SteeredDownloadE2eTest, TheNextRunSkipsSavedPostsAndFetchesADeletedOneAga
   const int mediaBefore = service.MediaRequestsStarted();
   EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了0个视频.\n跳过4个已下载的作品");
   EXPECT_EQ(service.MediaRequestsStarted(), mediaBefore);
-  ExpectTree(TreeFiles(), saved);
+  ExpectTree(DayTreeFiles(), saved);
 
   // One file deleted: only that post is fetched again, byte for byte.
   fs::remove(fs::path(DayFolder()) / "第三条.mp4");
@@ -113,7 +92,7 @@ TEST_F(SteeredDownloadE2eTest, TheNextRunSkipsSavedPostsAndFetchesADeletedOneAga
   EXPECT_EQ(Statuses(), (std::vector<std::string>{kAlreadySaved, kAlreadySaved, "", kAlreadySaved}));
   EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了1个视频.\n跳过3个已下载的作品");
   EXPECT_EQ(service.MediaRequestsStarted(), mediaBefore + 1);
-  ExpectTree(TreeFiles(), saved);
+  ExpectTree(DayTreeFiles(), saved);
 }
 
 TEST_F(SteeredDownloadE2eTest, TwoHomepagesWithATitleInCommonKeepBothFiles) {
@@ -126,7 +105,7 @@ TEST_F(SteeredDownloadE2eTest, TwoHomepagesWithATitleInCommonKeepBothFiles) {
   ListUser("5202", second);
   EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了2个视频.");
   const std::string blank = std::string(kBlankTitle) + kBlankTitleNote + "1";  // its index in the answer
-  ExpectTree(TreeFiles(), {{"同一个标题.mp4", Bytes(first.videos[0])},
+  ExpectTree(DayTreeFiles(), {{"同一个标题.mp4", Bytes(first.videos[0])},
                            {blank + ".mp4", Bytes(first.videos[1])},
                            {"同一个标题 (2).mp4", Bytes(second.videos[0])},
                            {blank + " (2).mp4", Bytes(second.videos[1])}});
@@ -161,7 +140,7 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
   // Every row is saved whole, stopped with nothing of it left, or never started; row 3 was cut.
   const std::vector<std::string> statuses = Statuses();
   EXPECT_EQ(statuses[2], kStopped);
-  const std::map<std::string, std::string> files = TreeFiles();
+  const std::map<std::string, std::string> files = DayTreeFiles();
   for (const auto& [name, bytes] : files) {
     EXPECT_NE(name.front(), '.') << "a temporary file was left: " << name;
   }
@@ -186,7 +165,7 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
                                         std::to_string(savedFirst) + "个已下载的作品");
   std::map<std::string, std::string> expected;
   for (int i = 1; i <= 6; ++i) expected["停" + std::to_string(i) + ".mp4"] = Bytes(user.videos[static_cast<std::size_t>(i - 1)]);
-  ExpectTree(TreeFiles(), expected);
+  ExpectTree(DayTreeFiles(), expected);
 }
 
 TEST_F(SteeredDownloadE2eTest, DownloadSelectedSavesExactlyTheSelectedRows) {
@@ -195,7 +174,7 @@ TEST_F(SteeredDownloadE2eTest, DownloadSelectedSavesExactlyTheSelectedRows) {
   ListUser("5401", user);
   SelectRows({1, 3, 4});
   EXPECT_EQ(RunAndWait("下载选中"), "下载完成,一共下载了3个视频.");
-  ExpectTree(TreeFiles(), {{"选2.mp4", Bytes(user.videos[1])},
+  ExpectTree(DayTreeFiles(), {{"选2.mp4", Bytes(user.videos[1])},
                            {"选4.mp4", Bytes(user.videos[3])},
                            {"选5.mp4", Bytes(user.videos[4])}});
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"", kSaved, "", kSaved, kSaved, ""}));
@@ -218,7 +197,7 @@ TEST_F(SteeredDownloadE2eTest, TheTemplateMakesAFolderPerAuthorAndDatedNames) {
     expected["旅行作者/" + date.toStdString() + "_" + *user.videos[static_cast<std::size_t>(row)].title + ".mp4"] =
         Bytes(user.videos[static_cast<std::size_t>(row)]);
   }
-  ExpectTree(TreeFiles(), expected);
+  ExpectTree(DayTreeFiles(), expected);
 }
 
 }  // namespace

@@ -27,8 +27,6 @@
 namespace tavrimo::e2e {
 namespace {
 
-using fake::FakeUser;
-using fake::FakeVideo;
 using testing::XWindow;
 
 constexpr char kProfileTitle[] = "的主页 - 抖音";  // the title of today's homepage of the fake

@@ -14,6 +14,7 @@
 #include "download/ignored_rows.h"
 #include "fake_service/fake_video_service.h"
 #include "fixtures/file_contents.h"
+#include "fixtures/saved_files.h"
 #include "fixtures/owner_thread_queue.h"
 #include "fixtures/sync_program.h"
 #include "follow/follow_list.h"
@@ -27,6 +28,7 @@ namespace tavrimo {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::FilesIn;
 using fake::FakeMix;
 using fake::FakeUser;
 using fake::FakeVideo;
@@ -51,16 +53,6 @@ FakeUser Homepage(std::vector<FakeVideo> videos, const std::string& nickname) {
   user.videos = std::move(videos);
   user.nickname = nickname;
   return user;
-}
-
-// Every file below folder by name, with its bytes.
-std::map<std::string, std::string> FilesIn(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, error)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = fixtures::FileContents(entry.path());
-  }
-  return files;
 }
 
 // The files the videos leave, by name, with the fake's bytes.

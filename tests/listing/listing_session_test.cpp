@@ -8,6 +8,7 @@
 #include "listing/link_resolution.h"
 #include "listing/list_request.h"
 #include "listing/listing_session.h"
+#include "listing_pages.h"
 #include "platform/kernel/pending_events.h"
 #include "runtime/video_list_store.h"
 
@@ -20,14 +21,8 @@ namespace {
 
 using fixtures::JsonString;
 
-constexpr char kToday[] =
-    "https://127.0.0.1:1/aweme/v1/web/aweme/post/?device_platform=webapp&aid=6383&sec_user_id=MS4wLjABAAAAu"
-    "&max_cursor=0&count=18&msToken=tok&a_bogus=";
-
-// A signed request of today's page: each signing makes a new a_bogus.
-Text Signed(std::int64_t cursor, int signing) {
-  return NextPageAddress(kToday, cursor) + "&msToken=tok&a_bogus=b" + std::to_string(signing);
-}
+using listing_pages::kToday;
+using listing_pages::Signed;
 
 // An answer listing the posts ids (titles "t<id>").
 Text Page(const std::vector<std::string>& ids, const char* hasMore, std::int64_t cursor) {

@@ -11,19 +11,14 @@
 #include "fakes/fake_host.h"
 #include "listing/list_request.h"
 #include "listing/listing_session.h"
+#include "listing_pages.h"
 
 namespace tavrimo {
 namespace {
 
-constexpr char kHomepage[] = "https://127.0.0.1:1/user/MS4wLjABAAAAu";
-constexpr char kToday[] =
-    "https://127.0.0.1:1/aweme/v1/web/aweme/post/?device_platform=webapp&aid=6383&sec_user_id=MS4wLjABAAAAu"
-    "&max_cursor=0&count=18&msToken=tok&a_bogus=";
-
-// A signed request of today's page from cursor; each signing makes a new a_bogus.
-Text Signed(std::int64_t cursor, int signing) {
-  return NextPageAddress(kToday, cursor) + "&msToken=tok&a_bogus=b" + std::to_string(signing);
-}
+using listing_pages::kHomepage;
+using listing_pages::kToday;
+using listing_pages::Signed;
 
 // An answer listing one post, id, whose next page is at cursor.
 Text OnePost(const std::string& id, bool more, std::int64_t cursor) {

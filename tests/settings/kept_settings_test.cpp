@@ -6,20 +6,12 @@
 #include <map>
 #include <tuple>
 
+#include "fixtures/map_store.h"
+
 namespace tavrimo {
 namespace {
 
-// The texts by key, as a settings file holds them.
-class MapStore : public KeyValueStore {
- public:
-  std::optional<Text> Read(std::string_view key) const override {
-    const auto found = values.find(Text(key));
-    return found == values.end() ? std::nullopt : std::optional<Text>(found->second);
-  }
-  void Write(std::string_view key, const Text& value) override { values[Text(key)] = value; }
-
-  std::map<Text, Text> values;
-};
+using fixtures::MapStore;
 
 auto Fields(const DownloadSettings& settings) {
   return std::make_tuple(settings.folder, settings.nameTemplate, settings.dayFolder, settings.simultaneousDownloads,

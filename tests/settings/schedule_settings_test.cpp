@@ -5,19 +5,12 @@
 
 #include <map>
 
+#include "fixtures/map_store.h"
+
 namespace tavrimo {
 namespace {
 
-class MapStore : public KeyValueStore {
- public:
-  std::optional<Text> Read(std::string_view key) const override {
-    const auto found = values.find(Text(key));
-    return found == values.end() ? std::nullopt : std::optional<Text>(found->second);
-  }
-  void Write(std::string_view key, const Text& value) override { values[Text(key)] = value; }
-
-  std::map<Text, Text> values;
-};
+using fixtures::MapStore;
 
 TEST(ScheduleSettings, NothingKeptIsOffWithADayBetweenSyncs) {
   const ScheduleSettings read = ReadScheduleSettings(MapStore{});
