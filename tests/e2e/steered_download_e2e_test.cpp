@@ -148,7 +148,12 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
   }
   const std::size_t before = boxes->Seen().size();
   ChooseMenuItem("全部下载");
-  // Stopped while row 3's slow body (3 s in all) is part-way in.
+  // Stopped once rows 1 and 2 (fast bodies) are saved and while row 3's slow body (3 s in all) is part-way in. Rows
+  // 1 and 2 are waited for: on a busy machine they may still be coming in when row 3 is, and would be cut too.
+  const auto fastRowsSaved = [this] {
+    return Store().CellText(0, kStatusColumn) == kSaved && Store().CellText(1, kStatusColumn) == kSaved;
+  };
+  ASSERT_TRUE(ProcessEventsUntil(fastRowsSaved, 30s)) << "rows 1 and 2 were not saved";
   ASSERT_TRUE(ProcessEventsUntil([this] { return Store().Progress(2).done > 20000; }, 30s)) << "row 3 never came in";
   ChooseMenuItem("停止下载");
   ASSERT_TRUE(ProcessEventsUntil(
@@ -180,6 +185,9 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
   }
   EXPECT_EQ(static_cast<int>(files.size()), savedFirst);
   EXPECT_EQ(boxes->Seen().back().text, "下载已停止,已下载了" + std::to_string(savedFirst) + "个视频.");
+
+  // Rows saved before the stop stay saved; the next run's box then always has its skipped line.
+  ASSERT_GE(savedFirst, 2);
 
   service.ClearFaults();
   EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了" + std::to_string(6 - savedFirst) + "个视频.\n跳过" +
