@@ -592,8 +592,9 @@ TEST_F(DownloadFaultTest, ListingAgainDuringARunNeverSavesOneVideoUnderAnothersT
   TypeLinkAndClickStart(service.ShortLink("3602"));
   ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes->WithPrefix(kDonePrefix).empty() && !boxes->AnyOpen(); }, 60s));
   ASSERT_TRUE(WaitForPoolStopped(10s));
-
-  ASSERT_EQ(Store().RowCount(), 3);
+  // The run's tasks give up once the list is another listing's, so on a busy machine the run may end before the
+  // second listing has brought its rows in: they are waited for, not read as they happen to be.
+  ASSERT_TRUE(WaitForSettledRows(3)) << "rows: " << Store().RowCount();
   const std::map<std::string, std::string> files = DayFiles();
   // How many were saved is what the run itself reports; every file is then checked.
   EXPECT_EQ(boxes->WithPrefix(kDonePrefix).back().text, kDonePrefix + std::to_string(files.size()) + "个视频.");

@@ -3,9 +3,11 @@
 #include <QDateTime>
 #include <QTableView>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "e2e_app.h"
 #include "fixtures/file_contents.h"
@@ -115,6 +117,9 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
   FakeUser user;
   for (int i = 1; i <= 6; ++i) user.videos.push_back(VideoPost("st" + std::to_string(i), "停" + std::to_string(i), 300000));
   ListUser("5301", user);
+  // Row 3's body is held back until rows 1 and 2 (fast bodies) are saved: on a busy machine they could otherwise
+  // still be coming in when the stop comes, or row 3 be over before they are. The hold gives up after 30 s.
+  const auto released = std::make_shared<std::atomic<bool>>(false);
   // Rows 3 to 6 come slowly: 300 KB in pieces of 10 KB, 100 ms apart.
   for (int i = 3; i <= 6; ++i) {
     Fault slow;
@@ -123,10 +128,21 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
     slow.body = Bytes(user.videos[static_cast<std::size_t>(i - 1)]);
     slow.pieceBytes = 10000;
     slow.stallMs = 100;
+    if (i == 3) {
+      slow.hold = [released] {
+        for (int k = 0; k < 3000 && !*released; ++k) std::this_thread::sleep_for(10ms);
+      };
+    }
     service.SetFault("/media/st" + std::to_string(i), slow);
   }
   const std::size_t before = boxes->Seen().size();
   ChooseMenuItem("全部下载");
+  const auto fastRowsSaved = [this] {
+    return Store().CellText(0, kStatusColumn) == kSaved && Store().CellText(1, kStatusColumn) == kSaved;
+  };
+  const bool fastSaved = ProcessEventsUntil(fastRowsSaved, 30s);
+  *released = true;
+  ASSERT_TRUE(fastSaved) << "rows 1 and 2 were not saved";
   // Stopped while row 3's slow body (3 s in all) is part-way in.
   ASSERT_TRUE(ProcessEventsUntil([this] { return Store().Progress(2).done > 20000; }, 30s)) << "row 3 never came in";
   ChooseMenuItem("停止下载");
@@ -159,6 +175,9 @@ TEST_F(SteeredDownloadE2eTest, StopCutsTheRunningBodiesAndTheNextRunCompletesThe
   }
   EXPECT_EQ(static_cast<int>(files.size()), savedFirst);
   EXPECT_EQ(boxes->Seen().back().text, "下载已停止,已下载了" + std::to_string(savedFirst) + "个视频.");
+
+  // Rows saved before the stop stay saved; the next run's box then always has its skipped line.
+  ASSERT_GE(savedFirst, 2);
 
   service.ClearFaults();
   EXPECT_EQ(RunAndWait("全部下载"), "下载完成,一共下载了" + std::to_string(6 - savedFirst) + "个视频.\n跳过" +
