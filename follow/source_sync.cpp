@@ -278,10 +278,8 @@ void SourceSync::Downloaded(std::uint64_t number, const RunEnd& end) {
 }
 
 void SourceSync::Finish(SourceResult result) {
-  std::unique_ptr<Running> run = std::move(running_);
+  std::shared_ptr<Running> run(std::move(running_));
   if (run->watchTimer != 0) ports_.listing.executor.CancelTimer(run->watchTimer);
-  // A halt, a stop or an error still keeps what was settled before it: the saved posts are saved.
-  Status noted = ports_.follows.MarkKnown(run->source.id, run->settle);
   CheckOutcome outcome;
   outcome.checkedAt = ports_.now ? ports_.now() : SystemNow();
   outcome.newPostsFound = result.newFound;
@@ -293,10 +291,20 @@ void SourceSync::Finish(SourceResult result) {
   if (!checked && run->source.lastCheckedAt == 0) outcome.checkedAt = 0;
   // The first sync's cut holds for every later one, so that what it left out stays out.
   if (checked && run->source.lastCheckedAt == 0) outcome.takesFrom = run->cut;
-  Status recorded = ports_.follows.RecordCheck(run->source.id, outcome);
-  if (result.state == kFollowStateNormal && !noted.Ok()) result.state = noted.Error();
-  if (result.state == kFollowStateNormal && !recorded.Ok()) result.state = recorded.Error();
-  run->done(result);
+  // The follow list's commits wait on the disk: a worker makes them, and the end comes back as an event.
+  FollowList& follows = ports_.follows;
+  Executor& executor = ports_.listing.executor;
+  std::shared_ptr<bool> alive = alive_;
+  executor.StartDetached([&follows, &executor, alive, run, outcome, result]() mutable {
+    // A halt, a stop or an error still keeps what was settled before it: the saved posts are saved.
+    const Status noted = follows.MarkKnown(run->source.id, run->settle);
+    const Status recorded = follows.RecordCheck(run->source.id, outcome);
+    if (result.state == kFollowStateNormal && !noted.Ok()) result.state = noted.Error();
+    if (result.state == kFollowStateNormal && !recorded.Ok()) result.state = recorded.Error();
+    executor.Post([alive, run, result] {
+      if (*alive) run->done(result);
+    });
+  });
 }
 
 }  // namespace tavrimo
