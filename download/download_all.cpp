@@ -113,8 +113,6 @@ Text FolderToOpen(DownloadContext& context) {
   return folder;
 }
 
-Text CompletionText(int saved, int skipped) { return CompletionText(RunTally{saved, 0, skipped, false}); }
-
 Text CompletionText(const RunTally& tally) {
   Text saved;
   if (tally.videos > 0 || tally.images == 0) saved = std::to_string(tally.videos) + "个视频";

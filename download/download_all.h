@@ -92,9 +92,6 @@ struct RunEnd {
 // rows' statuses say what became of each one.
 void DownloadCoordinator(DownloadContext& context, const std::vector<int>& chosen, RunEnd* end);
 
-// The completion box's text: what this run saved, and on a second line what it skipped.
-Text CompletionText(int saved, int skipped);
-
 // What a run saved, videos and images apart, and whether the person stopped it.
 struct RunTally {
   int videos = 0;   // video posts saved

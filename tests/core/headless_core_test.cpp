@@ -157,7 +157,7 @@ TEST_F(HeadlessCoreTest, ListsAPagedHomepageWholeThenDownloadsEveryFileAndSkipsT
   // Once more over the same rows: every post is saved, so nothing is fetched and nothing on disk changes.
   const int mediaBefore = MediaRequests(service);
   ASSERT_TRUE(program->DownloadAll()) << "the second run did not end: " << program->RunState();
-  EXPECT_EQ(program->prompts.Messages().back(), CompletionText(0, static_cast<int>(user.videos.size())));
+  EXPECT_EQ(program->prompts.Messages().back(), CompletionText(RunTally{0, 0, static_cast<int>(user.videos.size()), false}));
   EXPECT_EQ(MediaRequests(service), mediaBefore) << "a saved post was fetched again";
   EXPECT_TRUE(FilesIn(downloads) == saved) << "the second run changed the folder";
 }

@@ -23,7 +23,6 @@ TEST(CompletionText, CountsVideosAndImagesApartAndSaysAStop) {
   for (const auto& c : cases) {
     EXPECT_EQ(CompletionText(c.tally), c.text) << c.text;
   }
-  EXPECT_EQ(CompletionText(4, 2), CompletionText(RunTally{4, 0, 2, false}));
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ TEST_F(ExpiryE2eTest, APostWhoseFreshAddressesAreRefusedTooFailsAndTheRunGoesOn)
                             {"第一个.mp4", FakeVideoService::MediaBytes("7420000000101", 20000)},
                             {"第三个.mp4", FakeVideoService::MediaBytes("7420000000103", 20000)}}));
   ASSERT_FALSE(boxes->WithPrefix(kDonePrefix).empty());
-  EXPECT_EQ(boxes->WithPrefix(kDonePrefix).back().text, CompletionText(2, 0));
+  EXPECT_EQ(boxes->WithPrefix(kDonePrefix).back().text, CompletionText(RunTally{2, 0, 0, false}));
 }
 
 }  // namespace

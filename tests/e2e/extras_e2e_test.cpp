@@ -76,7 +76,7 @@ TEST_F(ExtrasE2eTest, TheSidecarHoldsTheServedValuesAndTheCoverAndMusicAreTheSer
   EXPECT_EQ(first["link"], "https://www.douyin.com/video/ex1");
   EXPECT_EQ(first["title"], "带附加的视频");
   EXPECT_EQ(first["text"], "作品文案 \"引号\" #演示");
-  EXPECT_EQ(first["create_time"], FakeVideoService::CreateTimeOf(0));
+  EXPECT_EQ(first["create_time"], FakeVideoService::PostCreateTime(0));
   // The date is the same moment in local time: its offset taken back gives the served seconds.
   const std::string date = first["date"];
   ASSERT_EQ(date.size(), 25u) << date;
@@ -84,7 +84,7 @@ TEST_F(ExtrasE2eTest, TheSidecarHoldsTheServedValuesAndTheCoverAndMusicAreTheSer
   ASSERT_NE(strptime(date.substr(0, 19).c_str(), "%Y-%m-%dT%H:%M:%S", &local), nullptr) << date;
   const int sign = date[19] == '-' ? -1 : 1;
   const long offset = sign * (std::stol(date.substr(20, 2)) * 3600 + std::stol(date.substr(23, 2)) * 60);
-  EXPECT_EQ(static_cast<std::int64_t>(timegm(&local) - offset), FakeVideoService::CreateTimeOf(0)) << date;
+  EXPECT_EQ(static_cast<std::int64_t>(timegm(&local) - offset), FakeVideoService::PostCreateTime(0)) << date;
   EXPECT_EQ(first["kind"], "视频");
   EXPECT_EQ(first["aweme_type"], 0);
   EXPECT_EQ(first["duration_ms"], FakeVideoService::DurationMsOf(0));

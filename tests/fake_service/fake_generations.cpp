@@ -635,8 +635,4 @@ FakeUser DemoUserToday(std::size_t mediaSize, const std::string& mediaFile) {
   return user;
 }
 
-std::int64_t FakeVideoService::CreateTimeOf(std::size_t index) {
-  return static_cast<std::int64_t>(PostTimeMs(index) / 1000);
-}
-
 }  // namespace tavrimo::fake

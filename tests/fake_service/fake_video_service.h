@@ -284,8 +284,6 @@ class FakeVideoService {
   std::vector<BodyRequest> BodyRequestsOf(const std::string& path) const;
   // The bytes of a body's other version (kChangedAfterCut): every byte of the first one flipped.
   static std::string ChangedBytes(std::string bytes);
-  // The create_time (Unix seconds) of the post at place index of a homepage's list: newest first, seven hours apart.
-  static std::int64_t CreateTimeOf(std::size_t index);
   // A cap on the pace of each media body, in bytes per second; 0: none.
   void SetMediaRate(std::size_t bytesPerSecond) { mediaRate_.store(bytesPerSecond); }
   // Requests of exactly this path (without the query) so far, whatever their answer.

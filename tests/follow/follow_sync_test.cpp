@@ -251,7 +251,7 @@ TEST_F(FollowSyncTest, ADeletedFileStaysDeletedUnlessAskedAndAnIgnoredPostIsNeve
   EXPECT_TRUE(fs::exists(deleted)) << "全部下载 did not repair the missing file";
   EXPECT_EQ(BodyRequests(service, unwanted[0]), 0);
   EXPECT_FALSE(fs::exists(downloads / (*posts[1].title + ".mp4")));
-  EXPECT_EQ(program->prompts.Messages().back(), CompletionText(1, 2));
+  EXPECT_EQ(program->prompts.Messages().back(), CompletionText(RunTally{1, 0, 2, false}));
   for (int row = 0; row < program->rows.RowCount(); ++row) {
     const Text id = program->rows.RowMedia(row).postId;
     if (id == unwanted[0].id || id == posts[1].id) {
